@@ -122,4 +122,25 @@ inline Bytes Chunk(const Bytes& bytes, std::size_t length = 64) {
   return chunk;
 }
 
+// The card's identification, carrying the firmware version text that selects record formats.
+inline void Identify(EngineHost& host, const std::string& firmwareVersion) {
+  host.engine.OnPacket(CardPacket(kControlAck, 0xE0, 0, kSessionControl,
+                                  ControlMessage(kMessageIdentificationInformation,
+                                                 Concat({Parameter(0, Text("Ventra t6")),
+                                                         Parameter(4, Text(firmwareVersion))}))));
+}
+
+// Hands the engine one EA reply from the card, as its own report; each carries a new sequence
+// number, so that no two replies are taken for a repeated report.
+inline void ReceiveReply(EngineHost& host, const Bytes& reply) {
+  static std::uint8_t sequence = 0;
+  host.Receive(Chunk(CardPacket(kControlAck, ++sequence, 0, kSessionEa, Concat({{0x00, 0x01}, reply})), 64));
+}
+
+// The command bytes of an EA packet the engine wrote.
+inline Bytes EaCommand(const Bytes& packet) {
+  if (packet.size() < kEaOverhead || packet[offset::kSession] != kSessionEa) return {};
+  return Bytes(packet.begin() + 11, packet.end() - 1);
+}
+
 }  // namespace t6::test

@@ -5,13 +5,16 @@ namespace t6 {
 mfi::mfi() { Reset(); }
 
 void mfi::Reset() {
+  setParaCount_ = 0;
   ClearJoin();
   sequence_ = 1;
   acknowledgement_ = 0;
+  paramsReceived_ = false;
   probeCount_ = 0;
   currentStep_ = kStepIdle;
   lastChunk_.fill(0);
   identity_.Clear();
+  cpSerial_.clear();
 }
 
 void mfi::Notify(int code, int argument) {

@@ -6,6 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include <memory>
+#include <string>
+
+#include "core/device/params.h"
 #include "core/link/card_identity.h"
 #include "core/link/engine_events.h"
 #include "core/link/link_packet.h"
@@ -23,6 +27,8 @@ class mfi {
   static constexpr std::size_t kIdentificationAreaSize = 1024;
   static constexpr std::size_t kEaDataAreaSize = 128;
   static constexpr std::uint8_t kMaxSequenceNumber = 250;
+  static constexpr std::size_t kFirmwareStoreSize = 196608;
+  static constexpr std::size_t kMaxBlockLength = 44;
 
   mfi();
   mfi(const mfi&) = delete;
@@ -45,6 +51,30 @@ class mfi {
 
   // Builds EA data packet around `command` as the pending packet; nothing above 52 bytes.
   void BuildEaPacket(std::span<const std::uint8_t> command);
+
+  // Records and the firmware version rules.
+  static int ValidateReverb(const ReverbParams& params);
+  int ValidateAdvanced(const AdvancedParams& params) const;
+  static int ValidateTexiao(const TexiaoParams& params);
+  bool FirmwareVersionAbove(int threshold) const;
+  bool ParamsReceived() const { return paramsReceived_; }
+  const ReverbParams& ReceivedReverb() const { return received_.reverb; }
+  const AdvancedParams& ReceivedAdvanced() const { return received_.advanced; }
+  const TexiaoParams& ReceivedTexiao() const { return received_.texiao; }
+
+  // Device commands: each makes its step current and runs it at once.
+  void SetPara(const ReverbParams& params);
+  int SetAdvanced(const AdvancedParams& params);
+  int SetTexiao(const TexiaoParams& params);
+  void SetMix(int on);
+  void SetCharge(int on);
+  void TryListen(int effectIndex);
+  const std::string& CpSerial() const { return cpSerial_; }
+  const std::string& BatteryText() const { return batteryText_; }
+
+  // Firmware write. Refuses an empty image or one larger than the store.
+  bool StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksum);
+  std::uint32_t UpdateOffset() const { return updateOffset_; }
 
   std::span<const std::uint8_t> PendingPacket() const { return {pending_.data(), pendingLength_}; }
   void ClearPending() { pendingLength_ = 0; }
@@ -75,6 +105,30 @@ class mfi {
   void BuildStartEaSession();
   void BuildGetCpSerial();
   void BuildBareAcknowledgement(std::uint8_t acknowledgedSequence);
+  void BuildEaCommand(std::uint8_t code, std::span<const std::uint8_t> arguments);
+  void BuildGetPara();
+  void BuildSetPara();
+  void BuildSetMix();
+  void BuildSetCharge();
+  void BuildSetAdvanced();
+  void BuildSetTexiao();
+  void BuildTryListen();
+  void BuildUpdateStart();
+  void BuildUpdateErase();
+  void BuildUpdateOver();
+  void RunUpdateBlock();
+
+  // The card's replies.
+  void OnCpSerial(std::span<const std::uint8_t> reply);
+  void OnBattery(std::span<const std::uint8_t> reply);
+  void OnParameters(std::span<const std::uint8_t> reply);
+  bool TakeParameterParts(std::span<const std::uint8_t> reply);
+  bool TakeRecord(RecordKind kind, std::span<const std::uint8_t> part);
+  void OnUpdateStarted(std::span<const std::uint8_t> reply);
+  void OnUpdateErased(std::span<const std::uint8_t> reply);
+  void OnBlockWritten(std::span<const std::uint8_t> reply);
+  void OnUpdateOver(std::span<const std::uint8_t> reply);
+  void Fail(std::string text);
 
   // Receive path pieces.
   void ClearJoin();
@@ -105,6 +159,26 @@ class mfi {
   std::array<std::uint8_t, kChunkBufferSize> lastChunk_{};
 
   CardIdentity identity_;
+
+  struct Records {
+    ReverbParams reverb{};
+    AdvancedParams advanced{};
+    TexiaoParams texiao{};
+  };
+  Records received_;
+  Records toSend_;
+  std::uint8_t mixToSend_ = 0;
+  std::uint8_t chargeToSend_ = 0;
+  std::uint8_t effectToPlay_ = 1;
+  bool paramsReceived_ = false;
+  int setParaCount_ = 0;
+  std::string cpSerial_;
+  std::string batteryText_;
+
+  std::unique_ptr<std::uint8_t[]> firmwareStore_ = std::make_unique<std::uint8_t[]>(kFirmwareStoreSize);
+  std::uint32_t imageLength_ = 0;
+  std::uint32_t imageChecksum_ = 0;
+  std::uint32_t updateOffset_ = 0;
 };
 
 }  // namespace t6

@@ -175,8 +175,4 @@ void mfi::OnEaData(std::span<const std::uint8_t> packet) {
   OnEaReply(packet.subspan(kEaDataAt, length));
 }
 
-void mfi::OnEaReply(std::span<const std::uint8_t> /*reply*/) {
-  // The card's replies are taken by the device commands.
-}
-
 }  // namespace t6

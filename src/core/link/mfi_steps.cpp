@@ -18,6 +18,16 @@ const mfi::StepEntry* mfi::FindStep(std::uint8_t step) {
       {kStepIdentificationAccepted, "IdentificationAccepted", &mfi::BuildIdentificationAccepted},
       {kStepStartEaSession, "StartEAProtocolSession", &mfi::BuildStartEaSession},
       {kStepGetCpSerial, "getCpSerail", &mfi::BuildGetCpSerial},
+      {kStepUpdateStart, "updateStart", &mfi::BuildUpdateStart},
+      {kStepUpdateOver, "updateOver", &mfi::BuildUpdateOver},
+      {kStepUpdateErase, "updateEarse", &mfi::BuildUpdateErase},
+      {kStepGetPara, "getpara", &mfi::BuildGetPara},
+      {kStepSetPara, "setpara", &mfi::BuildSetPara},
+      {kStepSetMix, "setmix", &mfi::BuildSetMix},
+      {kStepSetCharge, "setcharge", &mfi::BuildSetCharge},
+      {kStepSetAdvanced, "SetAdvanced", &mfi::BuildSetAdvanced},
+      {kStepSetTexiao, "SetTexiao", &mfi::BuildSetTexiao},
+      {kStepTryListen, "TXTryListen", &mfi::BuildTryListen},
   };
   const auto* found = std::find_if(std::begin(kSteps), std::end(kSteps),
                                    [step](const StepEntry& entry) { return entry.step == step; });
@@ -27,6 +37,11 @@ const mfi::StepEntry* mfi::FindStep(std::uint8_t step) {
 void mfi::StartLink() { MoveTo(kStepDetect); }
 
 void mfi::RunStep() {
+  // A firmware block is written by whoever ran the step; it reports progress, not STEP_SENT.
+  if (currentStep_ == kStepUpdateBlock) {
+    RunUpdateBlock();
+    return;
+  }
   if (const StepEntry* entry = FindStep(currentStep_)) {
     (this->*entry->build)();
     Trace(entry->trace);
@@ -59,11 +74,6 @@ void mfi::BuildStartIdentification() { BuildPacket(kControlAck, kSessionControl,
 void mfi::BuildIdentificationAccepted() { BuildPacket(kControlAck, kSessionControl, kIdentificationAcceptedMessage); }
 
 void mfi::BuildStartEaSession() { BuildPacket(kControlAck, kSessionControl, kStartEaSessionMessage); }
-
-void mfi::BuildGetCpSerial() {
-  static constexpr std::uint8_t kCommand[] = {0x0A};
-  BuildEaPacket(kCommand);
-}
 
 void mfi::BuildEaPacket(std::span<const std::uint8_t> command) {
   if (command.size() > kMaxEaCommandLength) return;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace t6 {
+
+// The card's firmware version text read as a number: "1.0.4" gives 104. Only a text that leaves
+// exactly three decimal digits once its dots are removed gives a number.
+std::optional<int> FirmwareVersionNumber(std::string_view text);
+
+}  // namespace t6

@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "core/device/opcodes.h"
+#include "core/device/reply_bytes.h"
+#include "core/link/mfi.h"
+
+namespace t6 {
+
+namespace {
+
+std::string FormatCode(const char* format, int code) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, code);
+  return text;
+}
+
+const char* RejectionText(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return "收到的参数错误（%d）";
+    case RecordKind::kAdvanced:
+      return "收到的高级设置错误（%d）";
+    case RecordKind::kTexiao:
+      return "收到的特效错误（%d）";
+  }
+  return "";
+}
+
+}  // namespace
+
+void mfi::OnEaReply(std::span<const std::uint8_t> reply) {
+  switch (ReplyByte(reply, 0)) {
+    case opcode::kBatteryReport:
+      OnBattery(reply);
+      break;
+    case opcode::kReverbReply:
+    case opcode::kParametersReply:
+      OnParameters(reply);
+      break;
+    case opcode::ReplyTo(opcode::kGetCpSerial):
+      OnCpSerial(reply);
+      break;
+    case opcode::ReplyTo(opcode::kUpdateStart):
+      OnUpdateStarted(reply);
+      break;
+    case opcode::ReplyTo(opcode::kUpdateErase):
+      OnUpdateErased(reply);
+      break;
+    case opcode::ReplyTo(opcode::kUpdateBlock):
+      OnBlockWritten(reply);
+      break;
+    case opcode::ReplyTo(opcode::kUpdateOver):
+      OnUpdateOver(reply);
+      break;
+    default:
+      break;
+  }
+}
+
+void mfi::OnCpSerial(std::span<const std::uint8_t> reply) {
+  const auto text = ReplyPart(reply, 1, kCpSerialMaxLength);
+  cpSerial_.assign(text.begin(), std::find(text.begin(), text.end(), std::uint8_t{0}));
+  MoveTo(kStepGetPara);
+  Notify(EV_SERIAL, 1);
+}
+
+void mfi::OnBattery(std::span<const std::uint8_t> reply) {
+  const unsigned raw = ReplyByte(reply, 1) | ReplyByte(reply, 2) << 8;
+  char text[32];
+  std::snprintf(text, sizeof text, "%1.2f V", static_cast<double>(static_cast<float>(raw) / 100.0f));
+  batteryText_ = text;
+  Notify(EV_BATTERY, 1);
+}
+
+void mfi::OnParameters(std::span<const std::uint8_t> reply) {
+  paramsReceived_ = true;
+  if (!TakeParameterParts(reply)) return;
+  if (currentStep_ == kStepGetPara) currentStep_ = kStepIdle;
+  Notify(EV_RECORDS, 1);
+}
+
+// 0x82 holds a reverb record alone. 0x83 leads with the part lengths: in format 2 those of the
+// reverb, settings and effects parts, in format 1 those of the settings and effects parts only.
+// The format is the one this engine asked for, not a field of the reply.
+bool mfi::TakeParameterParts(std::span<const std::uint8_t> reply) {
+  if (ReplyByte(reply, 0) == opcode::kReverbReply) {
+    return TakeRecord(RecordKind::kReverb, ReplyPart(reply, 1, sizeof(ReverbParams)));
+  }
+  static constexpr RecordKind kParts[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
+  const auto parts = FirmwareVersionAbove(kVersionReplyFormat2) ? std::span(kParts) : std::span(kParts).subspan(1);
+  std::size_t at = 1 + parts.size();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t length = ReplyByte(reply, 1 + i);
+    if (!TakeRecord(parts[i], ReplyPart(reply, at, length))) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Checks one received part and keeps it; a record out of range is reported and never kept.
+bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
+  int code = 0;
+  switch (kind) {
+    case RecordKind::kReverb: {
+      const auto record = RecordFrom<ReverbParams>(part);
+      if ((code = ValidateReverb(record)) == 0) received_.reverb = record;
+      break;
+    }
+    case RecordKind::kAdvanced: {
+      const auto record = RecordFrom<AdvancedParams>(part);
+      if ((code = ValidateAdvanced(record)) == 0) received_.advanced = record;
+      break;
+    }
+    case RecordKind::kTexiao: {
+      const auto record = RecordFrom<TexiaoParams>(part);
+      if ((code = ValidateTexiao(record)) == 0) received_.texiao = record;
+      break;
+    }
+  }
+  if (code == 0) return true;
+  currentStep_ = kStepIdle;
+  Fail(FormatCode(RejectionText(kind), code));
+  return false;
+}
+
+void mfi::Fail(std::string text) {
+  if (listener_ != nullptr) listener_->OnEngineError(text);
+}
+
+}  // namespace t6

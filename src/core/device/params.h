@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace t6 {
+
+// The card's three settings records, byte for byte as they travel. Every field is one unsigned
+// byte with the card's own name.
+struct ReverbParams {
+  std::uint8_t rebvol;
+  std::uint8_t delay;
+  std::uint8_t hpfCutoff;
+  std::uint8_t lpfCutoff;
+};
+
+struct AdvancedParams {
+  std::uint8_t mode;
+  std::uint8_t chatMode;
+  std::uint8_t singMode;
+  std::uint8_t hanmaiMode;
+  std::uint8_t customMode;
+  std::uint8_t monitorVol;
+  std::uint8_t micVol;
+  std::uint8_t musicVol;
+  std::uint8_t recordVol;
+  std::uint8_t dondge_en;
+  std::uint8_t effectSwitch;
+  std::uint8_t effectTone;
+  std::uint8_t eqTone;
+  std::uint8_t autoTouchApp;
+  std::uint8_t sample_rate;
+  std::uint8_t promptSwitch;
+  std::uint8_t erfan;
+  std::uint8_t guobiao;
+  std::uint8_t doubleLiveSwitch;
+  std::uint8_t denoise_switch;
+  std::uint8_t denoise_thr;
+  std::uint8_t noise_ctr;
+};
+
+struct TexiaoParams {
+  std::uint8_t texiaoVol;
+  std::uint8_t texiaoIdx[4];
+};
+
+static_assert(sizeof(ReverbParams) == 4);
+static_assert(sizeof(AdvancedParams) == 22);
+static_assert(sizeof(TexiaoParams) == 5);
+
+// Older firmware knows the settings record only up to `guobiao`.
+inline constexpr std::size_t kAdvancedParamsShortLength = 18;
+inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2
+inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings, checks -19 to -22
+
+// One field of a record: where it lies, what it may hold, and the code its check fails with.
+struct FieldInfo {
+  std::string_view name;
+  std::uint8_t byte;
+  std::uint8_t min;
+  std::uint8_t max;
+  int checkCode;
+};
+
+enum class RecordKind { kReverb, kAdvanced, kTexiao };
+
+// The fields of a record in byte order.
+std::span<const FieldInfo> RecordFields(RecordKind kind);
+
+template <typename Record>
+std::span<const std::uint8_t> RecordBytes(const Record& record) {
+  return {reinterpret_cast<const std::uint8_t*>(&record), sizeof(Record)};
+}
+template <typename Record>
+std::span<std::uint8_t> RecordBytes(Record& record) {
+  return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
+}
+
+// Fills a record from a received part: at most the record's length taken, zeros behind a short part.
+template <typename Record>
+Record RecordFrom(std::span<const std::uint8_t> part) {
+  Record record{};
+  const std::size_t length = part.size() < sizeof(Record) ? part.size() : sizeof(Record);
+  for (std::size_t i = 0; i < length; ++i) RecordBytes(record)[i] = part[i];
+  return record;
+}
+
+// 0, or the check code of the first field out of range, fields tested in the order of their codes
+// (-1 first). Fields with a code below `lowestCode` are not looked at.
+int ValidateRecord(RecordKind kind, std::span<const std::uint8_t> bytes, int lowestCode);
+
+}  // namespace t6
