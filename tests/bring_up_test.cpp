@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/device/opcodes.h"
 #include "support/card_link.h"
 
 namespace t6::test {
 namespace {
 
 const std::vector<std::string> kBringUpTrace{"iPodAckSync",           "StartIdentification", "IdentificationAccepted",
-                                             "StartEAProtocolSession", "getCpSerail"};
+                                             "StartEAProtocolSession", "getCpSerail",         "getpara"};
+
+// A card that never answers the command keeps the engine at its step.
+void NeverAnswer(CardLink& link, std::uint8_t command) {
+  link.card.faults.dropReply = {std::numeric_limits<int>::max(), command};
+}
 
 std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& dropped) {
   std::vector<std::string> kept;
@@ -25,7 +33,7 @@ struct BringUpCase {
 
 class BringUp : public testing::TestWithParam<BringUpCase> {};
 
-TEST_P(BringUp, ReachesGetCpSerialWithTheCardsIdentity) {
+TEST_P(BringUp, ReachesTheCardsRecordsWithItsIdentity) {
   sim::CardConfig config;
   config.inputReportLength = GetParam().inputReportLength;
   config.detectAnswer = GetParam().answer;
@@ -33,10 +41,11 @@ TEST_P(BringUp, ReachesGetCpSerialWithTheCardsIdentity) {
   CardLink link(config);
 
   link.Start(GetParam().startMode);
-  for (int tick = 0; tick < 4 && link.engine.CurrentStep() != kStepGetCpSerial; ++tick) link.TickAndPump();
+  for (int tick = 0; tick < 4 && link.CountEvents(EV_RECORDS, 1) == 0; ++tick) link.TickAndPump();
 
-  ASSERT_EQ(link.engine.CurrentStep(), kStepGetCpSerial);
-  EXPECT_TRUE(link.card.EaSessionOpen());
+  ASSERT_EQ(link.engine.CurrentStep(), kStepIdle);
+  EXPECT_EQ(link.CountEvents(EV_SERIAL, 1), 1);
+  EXPECT_EQ(link.CountEvents(EV_RECORDS, 1), 1);
   EXPECT_EQ(link.card.Violations(), std::vector<std::string>{});
   EXPECT_EQ(link.engine.Identity().texts, config.identity);
   EXPECT_EQ(link.CountEvents(EV_IDENTIFIED, 1), 1);
@@ -90,20 +99,22 @@ TEST(BringUpTrace, SilentCardSeesWellFormedProbesOnly) {
 
 TEST(BringUpTrace, SyncRequestMidSessionStartsOverAtStepOne) {
   CardLink link;
+  NeverAnswer(link, opcode::kGetPara);
   link.Start(kStartModeArrival);
-  ASSERT_EQ(link.engine.CurrentStep(), kStepGetCpSerial);
+  ASSERT_EQ(link.engine.CurrentStep(), kStepGetPara);
   link.trace.lines.clear();
 
   link.card.SendSyncRequest();
   link.Pump();
 
   EXPECT_EQ(link.trace.lines, kBringUpTrace);
-  EXPECT_EQ(link.engine.CurrentStep(), kStepGetCpSerial);
+  EXPECT_EQ(link.engine.CurrentStep(), kStepGetPara);
   EXPECT_EQ(link.card.Violations(), std::vector<std::string>{});
 }
 
 TEST(BringUpTrace, UnansweredCommandIsSentAgainOnEveryTick) {
   CardLink link;
+  NeverAnswer(link, opcode::kGetCpSerial);
   link.Start(kStartModeArrival);
   const auto commands = link.card.EaCommands().size();
   for (int tick = 0; tick < 3; ++tick) link.TickAndPump();

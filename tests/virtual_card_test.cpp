@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,65 +9,26 @@
 #include <vector>
 
 #include "core/link/link_packet.h"
-#include "core/link/output_report.h"
 #include "sim/virtual_card.h"
+#include "support/card_reports.h"
 
 namespace t6::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Packet(std::uint8_t control, std::uint8_t sequence, std::uint8_t acknowledgement, std::uint8_t session,
-             std::span<const std::uint8_t> payload = {}) {
-  Bytes packet(kHeaderLength + payload.size() + 1);
-  packet.resize(EncodeLinkPacket({control, sequence, acknowledgement, session}, payload, packet));
-  return packet;
-}
-
-Bytes LinkSync(std::uint8_t sequence) {
-  return Packet(kControlSyncAnswer, sequence, 0, kSessionLink, kLinkSyncPayload);
-}
-
-Bytes Message(std::uint8_t sequence, std::span<const std::uint8_t> message) {
-  return Packet(kControlAck, sequence, 0, kSessionControl, message);
-}
-
-Bytes EaData(std::uint8_t sequence, const Bytes& command) {
-  Bytes payload(kEaSessionIdentifier.begin(), kEaSessionIdentifier.end());
-  payload.insert(payload.end(), command.begin(), command.end());
-  return Packet(kControlAck, sequence, 0, kSessionEa, payload);
-}
-
-Bytes BareAck(std::uint8_t sequence, std::uint8_t acknowledged) {
-  return Packet(kControlAck, sequence, acknowledged, kSessionLink);
-}
-
-// As the host writes it: report id 0, the bytes, zeros to the end.
-Bytes Report(std::span<const std::uint8_t> bytes, std::size_t length = 65) {
-  ReportBuffer report;
-  const std::size_t used = BuildOutputReport(bytes, length, report);
-  return Bytes(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(used));
-}
+using test::BareAck;
+using test::Bytes;
+using test::Drain;
+using test::EaData;
+using test::LinkSync;
+using test::Message;
+using test::Packet;
+using test::Padded;
+using test::Report;
+using test::Send;
 
 Bytes With(Bytes bytes, std::size_t at, std::uint8_t value) {
   bytes[at] = value;
   return bytes;
-}
-
-// An input report as the host reads it: 64 bytes behind a 65-byte report's id by default.
-Bytes Padded(Bytes bytes, std::size_t length = 64) {
-  bytes.resize(length, 0);
-  return bytes;
-}
-
-void Send(VirtualCard& card, std::span<const std::uint8_t> bytes) {
-  card.OnOutputReport(Report(bytes, card.Config().outputReportLength));
-}
-
-std::vector<Bytes> Drain(VirtualCard& card) {
-  std::vector<Bytes> reports;
-  while (card.HasInputReport()) reports.push_back(card.TakeInputReport());
-  return reports;
 }
 
 // Control, sequence, acknowledgement and session of the first packet the card has queued.
@@ -78,6 +40,7 @@ std::array<std::uint8_t, 4> AnswerHeader(VirtualCard& card) {
 }
 
 const std::vector<std::string> kNone;
+const Bytes kMixOff{0x1A, 0x00, 0x00};  // a command the card takes without a reply
 
 struct DetectCase {
   const char* name;
@@ -126,7 +89,7 @@ TEST(VirtualCard, NumbersEachAnswerWithItsOwnSequenceAndTheHostsLastSequence) {
   EXPECT_EQ(AnswerHeader(card), (std::array<std::uint8_t, 4>{0x40, 0x23, 0x09, kSessionLink}));
   Send(card, Message(0xFA, kStartEaSessionMessage));
   EXPECT_EQ(AnswerHeader(card), (std::array<std::uint8_t, 4>{0x40, 0x24, 0xFA, kSessionLink}));
-  Send(card, EaData(0x01, {0x22}));
+  Send(card, EaData(0x01, kMixOff));
   EXPECT_EQ(AnswerHeader(card), (std::array<std::uint8_t, 4>{0x40, 0x25, 0x01, kSessionLink}));
   card.SendSyncRequest();
   EXPECT_EQ(AnswerHeader(card), (std::array<std::uint8_t, 4>{0x80, 0x26, 0x01, kSessionLink}));
@@ -182,17 +145,18 @@ TEST_P(CardIdentification, IsSplitOverInputReports) {
 
 INSTANTIATE_TEST_SUITE_P(VirtualCard, CardIdentification, testing::Values(65, 17, 128));
 
+// Even a command the card does not know is acknowledged: the link below it takes every packet.
 TEST(VirtualCard, TakesEaCommandsUpToFiftyTwoBytesAndAcknowledgesEach) {
   VirtualCard card;
   Send(card, Message(0x01, kStartEaSessionMessage));
-  Send(card, EaData(0x02, {0x22}));
+  Send(card, EaData(0x02, kMixOff));
   Send(card, EaData(0x03, Bytes(kMaxEaCommandLength, 0xAB)));  // fills a 65-byte report
 
-  EXPECT_EQ(card.EaCommands(), (std::vector<Bytes>{{0x22}, Bytes(kMaxEaCommandLength, 0xAB)}));
+  EXPECT_EQ(card.EaCommands(), (std::vector<Bytes>{kMixOff, Bytes(kMaxEaCommandLength, 0xAB)}));
   EXPECT_EQ(Drain(card), (std::vector<Bytes>{Padded(Packet(kControlAck, 0x21, 0x01, kSessionLink)),
                                              Padded(Packet(kControlAck, 0x22, 0x02, kSessionLink)),
                                              Padded(Packet(kControlAck, 0x23, 0x03, kSessionLink))}));
-  EXPECT_EQ(card.Violations(), kNone);
+  EXPECT_EQ(card.Violations(), std::vector<std::string>{"output report 3: unknown EA command 0xAB"});
 }
 
 TEST(VirtualCard, LinkSyncClosesTheSessionsAboveIt) {
@@ -238,14 +202,14 @@ TEST(VirtualCard, SilentCardChecksAndFollowsTheHostButSendsNothing) {
   card.SendEaData(Bytes{0x81});
   for (const auto& packet :
        {LinkSync(1), Message(2, kStartIdentificationMessage), Message(3, kIdentificationAcceptedMessage),
-        Message(4, kStartEaSessionMessage), EaData(5, {0x22}), BareAck(6, 0x21)}) {
+        Message(4, kStartEaSessionMessage), EaData(5, kMixOff), BareAck(6, 0x21)}) {
     Send(card, packet);
   }
   card.SendSyncRequest();
 
   EXPECT_FALSE(card.HasInputReport());
   EXPECT_TRUE(card.EaSessionOpen());
-  EXPECT_EQ(card.EaCommands(), std::vector<Bytes>{{0x22}});
+  EXPECT_EQ(card.EaCommands(), std::vector<Bytes>{kMixOff});
   EXPECT_EQ(card.Violations().size(), 1u) << "nothing was sent, so nothing may be acknowledged";
 }
 
@@ -373,7 +337,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"ZeroInIdentityText", [](CardConfig& c) { c.identity[3] = std::string("T6\0A", 4); },
                    "identity text 3"},
         ConfigCase{"IdentityBeyondOnePacket", [](CardConfig& c) { c.identity[0] = std::string(70000, 'x'); },
-                   "too long"}),
+                   "too long"},
+        ConfigCase{"CpSerialOf31Bytes", [](CardConfig& c) { c.cpSerial = std::string(31, '7'); }, "CP serial longer"},
+        ConfigCase{"ZeroInCpSerial", [](CardConfig& c) { c.cpSerial = std::string("T6\0CP", 5); }, "zero byte"},
+        ConfigCase{"NegativeBatteryInterval", [](CardConfig& c) { c.batteryInterval = std::chrono::milliseconds{-1}; },
+                   "battery interval"},
+        ConfigCase{"ReverbOutOfRange", [](CardConfig& c) { c.reverb.delay = 21; },
+                   "reverb field delay 21 outside 1..20"},
+        ConfigCase{"AdvancedOutOfRange", [](CardConfig& c) { c.advanced.noise_ctr = 17; }, "noise_ctr 17"},
+        ConfigCase{"TexiaoOutOfRange", [](CardConfig& c) { c.texiao.texiaoIdx[3] = 0; }, "texiaoIdx[3] 0"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

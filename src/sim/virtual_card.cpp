@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/device/opcodes.h"
 #include "core/link/link_packet.h"
 #include "core/link/output_report.h"
 #include "sim/host_report_checks.h"
@@ -11,6 +12,8 @@
 namespace t6::sim {
 
 namespace {
+
+using std::chrono_literals::operator""ms;
 
 // The whole packet has to fit its 16-bit length field.
 constexpr std::size_t kMaxPayloadLength = 0xFFFF - kHeaderLength - 1;
@@ -39,6 +42,13 @@ std::vector<std::uint8_t> IdentificationMessage(const std::array<std::string, kI
 // A report carries its id and at least one byte, and none is longer than the host's report buffer.
 bool ReportLengthFits(std::size_t length) { return length >= 2 && length <= kMaxReportLength; }
 
+// The card never keeps a record out of range; a reply that carries one is a fault to arm.
+std::optional<std::string> CheckRecords(const CardConfig& config) {
+  if (auto problem = FieldOutOfRange(RecordKind::kReverb, RecordBytes(config.reverb))) return problem;
+  if (auto problem = FieldOutOfRange(RecordKind::kAdvanced, RecordBytes(config.advanced))) return problem;
+  return FieldOutOfRange(RecordKind::kTexiao, RecordBytes(config.texiao));
+}
+
 std::optional<std::string> CheckConfig(const CardConfig& config, std::size_t identificationLength) {
   if (!ReportLengthFits(config.inputReportLength)) {
     return "input report length " + std::to_string(config.inputReportLength) + " outside 2.." +
@@ -54,7 +64,10 @@ std::optional<std::string> CheckConfig(const CardConfig& config, std::size_t ide
     }
   }
   if (identificationLength > kMaxPayloadLength) return "identity texts too long for one packet";
-  return std::nullopt;
+  if (config.cpSerial.size() > kCpSerialMaxLength) return "CP serial longer than 30 bytes";
+  if (config.cpSerial.find('\0') != std::string::npos) return "CP serial holds a zero byte";
+  if (config.batteryInterval < 0ms) return "negative battery interval";
+  return CheckRecords(config);
 }
 
 }  // namespace
@@ -62,7 +75,8 @@ std::optional<std::string> CheckConfig(const CardConfig& config, std::size_t ide
 VirtualCard::VirtualCard(CardConfig config)
     : config_(std::move(config)),
       identification_(IdentificationMessage(config_.identity)),
-      sequence_(config_.firstSequenceNumber) {
+      sequence_(config_.firstSequenceNumber),
+      settings_(config_) {
   if (auto problem = CheckConfig(config_, identification_.size())) {
     violations_.push_back("card configuration: " + *problem);
     usable_ = false;
@@ -133,6 +147,7 @@ void VirtualCard::OnLinkSync(std::span<const std::uint8_t> packet) {
   linkSynchronised_ = true;
   identificationAccepted_ = false;
   eaSessionOpen_ = false;
+  held_.clear();
   SendBareAcknowledgement();
 }
 
@@ -165,6 +180,7 @@ void VirtualCard::OnControlPacket(std::span<const std::uint8_t> packet) {
       break;
     case kMessageStartEaSession:
       eaSessionOpen_ = true;
+      nextBatteryReport_ = now_ + config_.batteryInterval;
       SendBareAcknowledgement();
       break;
   }
@@ -182,12 +198,6 @@ void VirtualCard::OnEaPacket(std::span<const std::uint8_t> packet) {
   }
   Accept(packet);
   OnEaCommand(payload.subspan(kEaSessionIdentifier.size()));
-}
-
-// Every EA command the host gets through lands here; replies follow the acknowledgement.
-void VirtualCard::OnEaCommand(std::span<const std::uint8_t> command) {
-  SendBareAcknowledgement();
-  eaCommands_.emplace_back(command.begin(), command.end());
 }
 
 void VirtualCard::Accept(std::span<const std::uint8_t> packet) { acknowledgement_ = packet[offset::kSequence]; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -8,27 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "core/device/params.h"
+#include "sim/card_config.h"
+#include "sim/card_faults.h"
+#include "sim/card_firmware.h"
+#include "sim/card_settings.h"
+
 namespace t6::sim {
-
-// What the card does when the host sends the detect sequence.
-enum class DetectAnswer { SyncRequest, Echo, None };
-
-// Name, model, manufacturer, serial number, firmware version, hardware version.
-inline constexpr std::size_t kIdentityTextCount = 6;
-
-struct CardConfig {
-  std::size_t inputReportLength = 65;   // report id included
-  std::size_t outputReportLength = 65;  // report id included
-  DetectAnswer detectAnswer = DetectAnswer::SyncRequest;
-  bool silent = false;  // receives and checks everything, sends nothing
-  // Sent as they are, so they may hold GBK bytes; a zero byte would cut the text short on the host.
-  std::array<std::string, kIdentityTextCount> identity{"Ventra t6", "t6", "Oroval", "T6A0001", "1.0.4", "1.0"};
-  std::uint8_t firstSequenceNumber = 0x21;
-};
 
 // The card's end of the HID link, in process: it answers the host's bring-up as the hardware does,
 // with sequence and acknowledgement numbers of its own, and records every report the host gets
-// wrong as a violation instead of answering it, so that a host test can fail on it.
+// wrong as a violation instead of answering it, so that a host test can fail on it. Above the
+// link it keeps the card's settings, answers the EA commands, writes firmware and reports its
+// battery; `faults` makes it fail on purpose. Time passes only through AdvanceTime.
 class VirtualCard {
  public:
   explicit VirtualCard(CardConfig config = {});
@@ -44,6 +36,13 @@ class VirtualCard {
   void SendSyncRequest();
   // Sends `data` in the EA session behind the session identifier; the host must acknowledge it.
   void SendEaData(std::span<const std::uint8_t> data);
+  // 0x81 with `raw` in hundredths of a volt; nothing before the EA session is open.
+  void SendBatteryReport(std::uint16_t raw);
+  // Moves the card's clock on: sends the held replies that are due, then the battery reports.
+  void AdvanceTime(std::chrono::milliseconds by);
+
+  // Armed by tests at any time; see CardFaults.
+  CardFaults faults;
 
   const std::vector<std::string>& Violations() const { return violations_; }
   bool LinkSynchronised() const { return linkSynchronised_; }
@@ -53,6 +52,17 @@ class VirtualCard {
   const std::vector<std::vector<std::uint8_t>>& EaCommands() const { return eaCommands_; }
   const CardConfig& Config() const { return config_; }
 
+  const ReverbParams& Reverb() const { return settings_.Reverb(); }
+  const AdvancedParams& Advanced() const { return settings_.Advanced(); }
+  const TexiaoParams& Texiao() const { return settings_.Texiao(); }
+  bool MixOn() const { return settings_.MixOn(); }
+  bool ChargeOn() const { return settings_.ChargeOn(); }
+  // The effect index of every 0x07 taken, in order.
+  const std::vector<std::uint8_t>& PlayedEffects() const { return settings_.PlayedEffects(); }
+  const std::vector<std::uint8_t>& FirmwareImage() const { return firmware_.Image(); }
+  bool UpdateCompleted() const { return firmware_.Completed(); }
+  std::size_t BlocksReceived() const { return firmware_.BlocksReceived(); }
+
  private:
   void Dispatch(std::span<const std::uint8_t> packet);
   void AnswerDetect();
@@ -61,6 +71,11 @@ class VirtualCard {
   void OnControlPacket(std::span<const std::uint8_t> packet);
   void OnEaPacket(std::span<const std::uint8_t> packet);
   void OnEaCommand(std::span<const std::uint8_t> command);
+  CommandAnswer Handle(std::span<const std::uint8_t> command);
+  void Answer(std::uint8_t command, std::vector<std::uint8_t> reply);
+  void SendAnswer(std::span<const std::uint8_t> reply);
+  void ReleaseDueAnswers();
+  void SendDueBatteryReports();
 
   void Accept(std::span<const std::uint8_t> packet);
   void Reject(const std::string& violation);
@@ -83,6 +98,18 @@ class VirtualCard {
   std::deque<std::vector<std::uint8_t>> outbox_;
   std::vector<std::string> violations_;
   std::vector<std::vector<std::uint8_t>> eaCommands_;
+
+  CardSettings settings_;
+  FirmwareWrite firmware_;
+
+  // An answer that a delay fault holds back, and when it goes out.
+  struct HeldAnswer {
+    std::chrono::milliseconds due;
+    std::vector<std::uint8_t> reply;
+  };
+  std::chrono::milliseconds now_{0};
+  std::chrono::milliseconds nextBatteryReport_{0};
+  std::vector<HeldAnswer> held_;
 };
 
 }  // namespace t6::sim

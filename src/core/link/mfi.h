@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/device/params.h"
@@ -75,6 +76,8 @@ class mfi {
   // Firmware write. Refuses an empty image or one larger than the store.
   bool StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksum);
   std::uint32_t UpdateOffset() const { return updateOffset_; }
+  // The status of the card's answer to "updateOver" in the current write; none before it came.
+  std::optional<std::uint8_t> UpdateOverStatus() const { return updateOverStatus_; }
 
   std::span<const std::uint8_t> PendingPacket() const { return {pending_.data(), pendingLength_}; }
   void ClearPending() { pendingLength_ = 0; }
@@ -179,6 +182,7 @@ class mfi {
   std::uint32_t imageLength_ = 0;
   std::uint32_t imageChecksum_ = 0;
   std::uint32_t updateOffset_ = 0;
+  std::optional<std::uint8_t> updateOverStatus_;
 };
 
 }  // namespace t6

@@ -29,6 +29,7 @@ bool mfi::StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksu
   imageLength_ = static_cast<std::uint32_t>(image.size());
   imageChecksum_ = checksum;
   updateOffset_ = 0;
+  updateOverStatus_.reset();
   Trace(FormatStatus("UpdateDateFileLength(%d), ", imageLength_) + FormatStatus("UpdateCheckSum(0x%08x)", checksum));
   MoveTo(kStepUpdateStart);
   return true;
@@ -101,6 +102,7 @@ void mfi::OnBlockWritten(std::span<const std::uint8_t> reply) {
 void mfi::OnUpdateOver(std::span<const std::uint8_t> reply) {
   const std::uint8_t status = ReplyByte(reply, 1);
   currentStep_ = kStepIdle;
+  updateOverStatus_ = status;
   Trace(FormatStatus("CMD_UPDATE_OVER_OK(0x%02x)", status));
   if (status == kStatusOk) Notify(EV_STEP, STEP_UPDATE_DONE);
 }

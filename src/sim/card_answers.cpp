@@ -1,0 +1,82 @@
+// What the card sends above the link: answers to EA commands, answers held back by a fault, and
+// battery reports.
+#include <utility>
+
+#include "core/device/opcodes.h"
+#include "sim/virtual_card.h"
+
+namespace t6::sim {
+
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+}  // namespace
+
+void VirtualCard::SendBatteryReport(std::uint16_t raw) {
+  if (!eaSessionOpen_) return;
+  const std::uint8_t report[] = {opcode::kBatteryReport, static_cast<std::uint8_t>(raw & 0xFF),
+                                 static_cast<std::uint8_t>(raw >> 8)};
+  SendEaData(report);
+}
+
+void VirtualCard::AdvanceTime(std::chrono::milliseconds by) {
+  if (by < 0ms) return;  // the card's clock never runs back
+  now_ += by;
+  ReleaseDueAnswers();
+  SendDueBatteryReports();
+}
+
+// Every EA command the host gets through lands here. One the card does not like is still
+// acknowledged, as the link below it would.
+void VirtualCard::OnEaCommand(std::span<const std::uint8_t> command) {
+  eaCommands_.emplace_back(command.begin(), command.end());
+  CommandAnswer answer = Handle(command);
+  if (!answer.violation.empty()) Reject(answer.violation);
+  Answer(command[0], std::move(answer.reply));
+}
+
+CommandAnswer VirtualCard::Handle(std::span<const std::uint8_t> command) {
+  if (FirmwareWrite::Handles(command[0])) return firmware_.Handle(command, faults);
+  return settings_.Handle(command, faults);
+}
+
+void VirtualCard::Answer(std::uint8_t command, std::vector<std::uint8_t> reply) {
+  if (faults.dropReply.opcode == command && Strike(faults.dropReply.times)) return;
+  if (faults.delayReply.opcode == command && Strike(faults.delayReply.times)) {
+    held_.push_back({now_ + faults.delayReply.delay, std::move(reply)});
+    return;
+  }
+  SendAnswer(reply);
+}
+
+// A command with a reply is answered by the reply alone; any other by a bare acknowledgement.
+void VirtualCard::SendAnswer(std::span<const std::uint8_t> reply) {
+  if (reply.empty()) {
+    SendBareAcknowledgement();
+  } else {
+    SendEaData(reply);
+  }
+}
+
+// In the order they were held, which for equal delays is the order of the commands.
+void VirtualCard::ReleaseDueAnswers() {
+  for (auto held = held_.begin(); held != held_.end();) {
+    if (held->due > now_) {
+      ++held;
+      continue;
+    }
+    const auto reply = std::move(held->reply);
+    held = held_.erase(held);
+    SendAnswer(reply);
+  }
+}
+
+void VirtualCard::SendDueBatteryReports() {
+  if (!eaSessionOpen_ || config_.batteryInterval == 0ms) return;
+  for (; nextBatteryReport_ <= now_; nextBatteryReport_ += config_.batteryInterval) {
+    SendBatteryReport(config_.batteryRaw);
+  }
+}
+
+}  // namespace t6::sim
