@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "core/hid/unique_fd.h"
+#include "core/link/output_report.h"
+#include "core/link/trace_sink.h"
+
+namespace t6 {
+
+inline constexpr std::uint16_t kCardVendorId = 0x0416;
+inline constexpr std::uint16_t kCardProductId = 0x1291;
+
+// Report lengths as the card's protocol counts them: with the report id byte. The shortest that
+// can carry anything is the report id and one byte; the longest is kMaxReportLength.
+inline constexpr std::size_t kMinReportLength = 2;
+struct ReportLengths {
+  std::size_t input = 0;
+  std::size_t output = 0;
+};
+
+enum class OpenStatus {
+  kOpened,
+  kNotFound,          // no device with the card's ids, or no socket at the address
+  kPermissionDenied,  // the card is there but may not be opened (udev rule missing)
+  kBadAddress,        // the device address cannot be understood
+  kError,             // any other failure; the message says which
+};
+
+struct OpenResult {
+  OpenStatus status = OpenStatus::kNotFound;
+  std::string message;  // for the user: what was tried and why it failed
+};
+
+enum class ReadStatus { kReport, kStopped, kVanished, kError };
+enum class WriteStatus { kWritten, kTooLong, kTimedOut, kVanished, kError };
+
+// One open device of one backend: hidraw or the virtual card's socket.
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+  virtual ReportLengths Lengths() const = 0;
+  // Writes one whole output report (report id first), waiting at most `timeoutMs`.
+  virtual WriteStatus Write(std::span<const std::uint8_t> report, int timeoutMs) = 0;
+  // Waits for one input report, or for `stopFd` to become readable. On kReport, `chunk` holds
+  // the report without its report id (Lin - 1 bytes) and `length` their number. Called on the
+  // reader thread while Write may run on another.
+  virtual ReadStatus Read(int stopFd, std::span<std::uint8_t> chunk, std::size_t& length) = 0;
+};
+
+// The card: found and opened by address, written to from one thread, read on a reader thread
+// of its own that hands each report over as a copy. The trace sink is written from both threads.
+class HidDevice {
+ public:
+  using ReportCallback = std::function<void(std::span<const std::uint8_t> chunk)>;
+  using EndCallback = std::function<void(ReadStatus why)>;
+
+  explicit HidDevice(TraceSink& trace = StandardOutputTrace());
+  ~HidDevice();
+  HidDevice(const HidDevice&) = delete;
+  HidDevice& operator=(const HidDevice&) = delete;
+
+  // `address` is empty (search hidraw for the card's vendor and product), a /dev/hidrawN path
+  // (taken for the card whatever its ids), or "unix:PATH[?in=N&out=N]". Closes what was open
+  // before, stopping its reader first.
+  OpenResult FindAndOpen(const std::string& address = {});
+  bool IsOpen() const { return backend_ != nullptr; }
+  ReportLengths Lengths() const;
+
+  // Sends one packet as one output report, waiting at most 100 ms for the device to take it;
+  // nothing is written above Lout - 1 bytes (kTooLong), nor an empty packet (kError).
+  WriteStatus WriteReport(std::span<const std::uint8_t> packet);
+
+  // Starts the reader thread, stopping a running one first; `onReport` gets a copy of each report
+  // on that thread (the span is valid during the call), and `onEnd` once when the loop ends other
+  // than by StopReader: kVanished, or kError after repeated read errors. The callbacks must not
+  // call StopReader, Close or FindAndOpen. False when nothing is open or no thread could start.
+  bool StartReader(ReportCallback onReport, EndCallback onEnd);
+  // Wakes the reader at once and joins it; does nothing when no reader runs.
+  void StopReader();
+  void Close();
+
+ private:
+  void ReadLoop(HidBackend& backend, int stopFd, const ReportCallback& onReport, const EndCallback& onEnd);
+
+  TraceSink* trace_;
+  std::unique_ptr<HidBackend> backend_;
+  // An eventfd, one per reader: the reader sleeps in poll on it and on the device alone, so that
+  // StopReader wakes it at once without any polling interval.
+  UniqueFd stopFd_;
+  std::thread reader_;
+};
+
+}  // namespace t6

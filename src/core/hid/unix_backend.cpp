@@ -1,0 +1,82 @@
+#include "core/hid/unix_backend.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "core/hid/fd_io.h"
+
+namespace t6 {
+namespace {
+
+// MSG_NOSIGNAL: a card gone must give EPIPE, not SIGPIPE that would end the program.
+ssize_t SendWhole(int fd, std::span<const std::uint8_t> report) {
+  return ::send(fd, report.data(), report.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool SendGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
+
+OpenStatus StatusOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ECONNREFUSED: return OpenStatus::kNotFound;
+    case EACCES:
+    case EPERM: return OpenStatus::kPermissionDenied;
+    default: return OpenStatus::kError;
+  }
+}
+
+OpenResult Failure(const UnixAddress& address, int error) {
+  return {StatusOf(error),
+          "Cannot connect to the card at " + address.path + ": " + std::generic_category().message(error)};
+}
+
+}  // namespace
+
+UnixBackend::UnixBackend(UniqueFd fd, ReportLengths lengths) : fd_(std::move(fd)), lengths_(lengths) {}
+
+WriteStatus UnixBackend::Write(std::span<const std::uint8_t> report, int timeoutMs) {
+  return WriteWithin(fd_.Get(), report, timeoutMs, SendWhole, SendGone);
+}
+
+ReadStatus UnixBackend::Read(int stopFd, std::span<std::uint8_t> chunk, std::size_t& length) {
+  const std::size_t dataLength = std::min(lengths_.input - 1, chunk.size());
+  for (;;) {
+    switch (WaitForInput(fd_.Get(), stopFd)) {
+      case Wake::kReadable: break;
+      case Wake::kStop: return ReadStatus::kStopped;
+      case Wake::kHangUp: return ReadStatus::kVanished;
+      case Wake::kError: return ReadStatus::kError;
+    }
+    const ssize_t got = ::recv(fd_.Get(), chunk.data(), dataLength, MSG_DONTWAIT);
+    if (got > 0) {
+      length = static_cast<std::size_t>(got);
+      return ReadStatus::kReport;
+    }
+    // 0 is the end of the connection; so is an empty datagram, which the card never sends.
+    if (got == 0 || errno == ECONNRESET) return ReadStatus::kVanished;
+    if (errno != EAGAIN && errno != EINTR) return ReadStatus::kError;
+  }
+}
+
+OpenedBackend ConnectUnix(const UnixAddress& address) {
+  sockaddr_un socketAddress{};
+  if (address.path.size() >= sizeof socketAddress.sun_path) return {nullptr, Failure(address, ENAMETOOLONG)};
+  socketAddress.sun_family = AF_UNIX;
+  std::memcpy(socketAddress.sun_path, address.path.data(), address.path.size());
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.Valid()) return {nullptr, Failure(address, errno)};
+  // A Unix connect does not wait for the server to accept: it completes or fails at once, and
+  // with EAGAIN when the server's backlog is full.
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) < 0) {
+    return {nullptr, Failure(address, errno)};
+  }
+  return {std::make_unique<UnixBackend>(std::move(fd), address.lengths),
+          {OpenStatus::kOpened, "Connected to the card at " + address.path}};
+}
+
+}  // namespace t6

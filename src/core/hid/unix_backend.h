@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/hid/device_address.h"
+#include "core/hid/hid_device.h"
+#include "core/hid/opened_backend.h"
+#include "core/hid/unique_fd.h"
+
+namespace t6 {
+
+// The virtual card's end: a Unix SOCK_SEQPACKET connection on which one datagram is one report.
+// The host sends the whole output report (report id 0 first); the card sends the input report's
+// data alone, Lin - 1 bytes. A datagram of another size from the card is passed on as far as it
+// fits: a shorter one whole, a longer one cut to Lin - 1 bytes (the kernel drops the rest).
+class UnixBackend final : public HidBackend {
+ public:
+  UnixBackend(UniqueFd fd, ReportLengths lengths);
+  ReportLengths Lengths() const override { return lengths_; }
+  WriteStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
+  ReadStatus Read(int stopFd, std::span<std::uint8_t> chunk, std::size_t& length) override;
+
+ private:
+  UniqueFd fd_;
+  ReportLengths lengths_;
+};
+
+// Connects to the card's socket: kNotFound when nobody listens there, kPermissionDenied when the
+// socket may not be opened.
+OpenedBackend ConnectUnix(const UnixAddress& address);
+
+}  // namespace t6

@@ -1,0 +1,172 @@
+#include "ctl/card_session.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace t6::ctl {
+
+namespace {
+
+constexpr int kStepPeriodMs = 1000;
+constexpr int kUpdateOverPeriodMs = 3000;
+
+void Signal(int fd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const auto got = read(fd, &count, sizeof count);
+}
+
+}  // namespace
+
+CardSession::CardSession(TraceSink& trace, std::chrono::milliseconds timeout)
+    : trace_(trace),
+      timeout_(timeout),
+      device_(trace),
+      reportFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+  engine_.SetTraceSink(trace_);
+  engine_.SetListener(this);
+  MarkProgress();
+}
+
+CardSession::~CardSession() {
+  device_.Close();
+  if (reportFd_ >= 0) close(reportFd_);
+  if (timerFd_ >= 0) close(timerFd_);
+}
+
+OpenResult CardSession::Open(const std::string& address) {
+  OpenResult result = device_.FindAndOpen(address);
+  if (result.status != OpenStatus::kOpened) return result;
+  device_.StartReader(
+      [this](std::span<const std::uint8_t> chunk) {
+        {
+          std::lock_guard lock(mutex_);
+          reports_.emplace_back(chunk.begin(), chunk.end());
+        }
+        Signal(reportFd_);
+      },
+      [this](ReadStatus) {
+        {
+          std::lock_guard lock(mutex_);
+          deviceGone_ = true;
+        }
+        Signal(reportFd_);
+      });
+  return result;
+}
+
+void CardSession::StartLink() {
+  engine_.SetStartMode(kStartModeAtStartup);
+  engine_.Reset();
+  MarkProgress();
+  engine_.StartLink();
+}
+
+SessionEnd CardSession::RunUntil(const std::function<bool()>& done) {
+  MarkProgress();
+  while (true) {
+    if (errors_.size() > errorsSeen_) {
+      errorsSeen_ = errors_.size();
+      return SessionEnd::kCardError;
+    }
+    if (done()) return SessionEnd::kDone;
+    {
+      std::lock_guard lock(mutex_);
+      if (deviceGone_ && reports_.empty()) return SessionEnd::kCardGone;
+    }
+    if (!WaitForWork(lastProgress_ + timeout_)) return SessionEnd::kTimedOut;
+  }
+}
+
+// Returns false when the deadline passed with nothing to do.
+bool CardSession::WaitForWork(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd fds[] = {{reportFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}};
+  if (poll(fds, 2, static_cast<int>(left.count())) <= 0) return std::chrono::steady_clock::now() < deadline;
+  if (fds[0].revents & POLLIN) {
+    Drain(reportFd_);
+    TakeReports();
+  }
+  if (fds[1].revents & POLLIN) {
+    Drain(timerFd_);
+    engine_.RunStep();
+    WritePending();
+  }
+  return true;
+}
+
+void CardSession::TakeReports() {
+  while (true) {
+    std::vector<std::uint8_t> report;
+    {
+      std::lock_guard lock(mutex_);
+      if (reports_.empty()) return;
+      report = std::move(reports_.front());
+      reports_.pop_front();
+    }
+    const auto step = engine_.CurrentStep();
+    engine_.OnReport(report);
+    WritePending();
+    if (engine_.CurrentStep() != step) MarkProgress();
+  }
+}
+
+void CardSession::OnEngineEvent(int code, int argument) {
+  if (code != EV_STEP) MarkProgress();
+  switch (code) {
+    case EV_IDENTIFIED:
+      identified_ = true;
+      break;
+    case EV_RECORDS:
+      recordsReceived_ = true;
+      break;
+    case EV_BATTERY:
+      batteryReported_ = true;
+      break;
+    case EV_STEP:
+      if (argument == STEP_SENT) {
+        WritePending();
+        ArmStepTimer(kStepPeriodMs);
+      } else if (argument == STEP_PROGRESS) {
+        MarkProgress();
+        ArmStepTimer(kStepPeriodMs);
+        if (onProgress_) onProgress_(engine_.ProgressPercent());
+      } else if (argument == STEP_UPDATE_OVER_SENT) {
+        MarkProgress();
+        ArmStepTimer(kUpdateOverPeriodMs);
+      } else if (argument == STEP_UPDATE_DONE) {
+        updateDone_ = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CardSession::OnEngineError(std::string_view text) { errors_.emplace_back(text); }
+
+void CardSession::WritePending() {
+  const auto pending = engine_.PendingPacket();
+  if (!pending.empty()) device_.WriteReport(pending);
+  engine_.ClearPending();
+}
+
+void CardSession::ArmStepTimer(int milliseconds) {
+  itimerspec spec{};
+  spec.it_value.tv_sec = milliseconds / 1000;
+  spec.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  spec.it_interval = spec.it_value;
+  timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+}  // namespace t6::ctl

@@ -1,0 +1,164 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/net/text_encoding.h"
+#include "core/update/update_checksum.h"
+#include "ctl/card_session.h"
+#include "ctl/job.h"
+
+namespace t6::ctl {
+
+namespace {
+
+void Say(const std::string& text) { std::fputs(("t6ctl: " + text + "\n").c_str(), stderr); }
+
+// Turns how a wait ended into the exit status, telling the user what happened.
+int Explain(SessionEnd end, CardSession& session, const std::string& waitingFor) {
+  switch (end) {
+    case SessionEnd::kDone:
+      return kExitDone;
+    case SessionEnd::kTimedOut:
+      Say("the card did not answer while " + waitingFor + " (time-out)");
+      return kExitTimedOut;
+    case SessionEnd::kCardGone:
+      Say("the card was removed while " + waitingFor);
+      return kExitNoCard;
+    case SessionEnd::kCardError:
+      for (const auto& text : session.Errors()) std::fprintf(stderr, "%s\n", text.c_str());
+      return kExitCardError;
+  }
+  return kExitCardError;
+}
+
+std::size_t AdvancedLength(const mfi& engine) {
+  return engine.FirmwareVersionAbove(kVersionFullAdvanced) ? sizeof(AdvancedParams) : kAdvancedParamsShortLength;
+}
+
+CardRecords Received(const mfi& engine) {
+  return {engine.ReceivedReverb(), engine.ReceivedAdvanced(), engine.ReceivedTexiao()};
+}
+
+int PrintInfo(const mfi& engine) {
+  const CardIdentity& identity = engine.Identity();
+  static constexpr const char* kKeys[] = {"name", "model", "manufacturer", "serial", "firmware", "hardware"};
+  for (std::size_t id = 0; id < CardIdentity::kCount; ++id) {
+    std::printf("%s: %s\n", kKeys[id], GbkToUtf8(identity.texts[id]).c_str());
+  }
+  return kExitDone;
+}
+
+int PrintRecords(const mfi& engine, bool json) {
+  const CardRecords records = Received(engine);
+  const std::string text = json ? FormatJson(records, AdvancedLength(engine)) : FormatLines(records, AdvancedLength(engine));
+  std::fputs(text.c_str(), stdout);
+  return kExitDone;
+}
+
+// Sends one command and waits for the card to take it.
+int SendAndWait(CardSession& session, const std::function<void(mfi&)>& send, const std::string& what) {
+  send(session.Engine());
+  return Explain(session.RunUntil([&session] { return session.Engine().CurrentStep() == kStepIdle; }), session,
+                 "waiting for it to take " + what);
+}
+
+int SetFields(const Job& job, CardSession& session) {
+  mfi& engine = session.Engine();
+  const std::size_t advancedLength = AdvancedLength(engine);
+  for (const Assignment& assignment : job.assignments) {
+    if (assignment.target.kind == RecordKind::kAdvanced && assignment.target.field->byte >= advancedLength) {
+      Say(std::string(assignment.target.field->name) + " is not known to firmware " +
+          GbkToUtf8(engine.Identity().firmwareVersion()));
+      return kExitUsage;
+    }
+  }
+  CardRecords records = Received(engine);
+  bool touched[3] = {false, false, false};
+  for (const Assignment& assignment : job.assignments) {
+    Apply(assignment, records);
+    touched[static_cast<int>(assignment.target.kind)] = true;
+  }
+  int status = kExitDone;
+  if (status == kExitDone && touched[0]) {
+    status = SendAndWait(session, [&](mfi& e) { e.SetPara(records.reverb); }, "the reverb settings");
+  }
+  if (status == kExitDone && touched[1]) {
+    status = SendAndWait(session, [&](mfi& e) { e.SetAdvanced(records.advanced); }, "the settings");
+  }
+  if (status == kExitDone && touched[2]) {
+    status = SendAndWait(session, [&](mfi& e) { e.SetTexiao(records.texiao); }, "the effect settings");
+  }
+  return status;
+}
+
+void DrawProgress(int percent) {
+  constexpr int kWidth = 40;
+  const int filled = percent * kWidth / 100;
+  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), percent);
+  std::fflush(stderr);
+}
+
+int Flash(const Job& job, CardSession& session) {
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (terminal) session.OnProgress(DrawProgress);
+  mfi& engine = session.Engine();
+  engine.StartUpdate(job.image, UpdateChecksum(job.image));
+  const SessionEnd end = session.RunUntil([&] { return session.UpdateDone() || engine.UpdateOverStatus().has_value(); });
+  if (terminal) {
+    if (session.UpdateDone()) DrawProgress(100);
+    std::fputs("\n", stderr);
+  }
+  const int status = Explain(end, session, "writing the firmware (" + std::to_string(engine.ProgressPercent()) + "%)");
+  if (status != kExitDone) return status;
+  if (!session.UpdateDone()) {
+    char text[96];
+    std::snprintf(text, sizeof text, "the card did not confirm the written image (status 0x%02x)",
+                  static_cast<unsigned>(*engine.UpdateOverStatus()));
+    Say(text);
+    return kExitCardError;
+  }
+  std::printf("firmware written: %zu bytes\n", job.image.size());
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunJob(const Job& job, CardSession& session) {
+  session.StartLink();
+  const bool identityOnly = job.kind == Job::Kind::kInfo;
+  const bool batteryOnly = job.kind == Job::Kind::kBattery;
+  const SessionEnd ready = session.RunUntil([&] {
+    if (identityOnly) return session.Identified();
+    if (batteryOnly) return session.BatteryReported();
+    return session.RecordsReceived();
+  });
+  const int status =
+      Explain(ready, session, batteryOnly ? "waiting for a battery report" : "bringing the link up");
+  if (status != kExitDone) return status;
+
+  mfi& engine = session.Engine();
+  switch (job.kind) {
+    case Job::Kind::kInfo:
+      return PrintInfo(engine);
+    case Job::Kind::kGet:
+      return PrintRecords(engine, job.json);
+    case Job::Kind::kSet:
+      return SetFields(job, session);
+    case Job::Kind::kMix:
+      return SendAndWait(session, [&](mfi& e) { e.SetMix(job.value); }, "the stereo mix switch");
+    case Job::Kind::kCharge:
+      return SendAndWait(session, [&](mfi& e) { e.SetCharge(job.value); }, "the charging switch");
+    case Job::Kind::kPlay:
+      return SendAndWait(session, [&](mfi& e) { e.TryListen(job.value); }, "the effect to play");
+    case Job::Kind::kBattery:
+      std::printf("%s\n", engine.BatteryText().c_str());
+      return kExitDone;
+    case Job::Kind::kFlash:
+      return Flash(job, session);
+  }
+  return kExitUsage;
+}
+
+}  // namespace t6::ctl

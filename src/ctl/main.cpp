@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ctl/card_session.h"
+#include "ctl/job.h"
+#include "ctl/options.h"
+
+namespace {
+
+class SilentTrace final : public t6::TraceSink {
+ public:
+  void WriteLine(std::string_view) override {}
+};
+
+int OpenFailureStatus(t6::OpenStatus status) {
+  switch (status) {
+    case t6::OpenStatus::kNotFound:
+      return t6::ctl::kExitNoCard;
+    case t6::OpenStatus::kBadAddress:
+      return t6::ctl::kExitUsage;
+    default:
+      return t6::ctl::kExitCardError;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace t6::ctl;
+  std::string error;
+  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "t6ctl: %s\n%s", error.c_str(), UsageText());
+    return kExitUsage;
+  }
+  if (options->help) {
+    std::fputs(UsageText(), stdout);
+    return kExitDone;
+  }
+  const auto job = PrepareJob(*options, error);
+  if (!job) {
+    std::fprintf(stderr, "t6ctl: %s\n", error.c_str());
+    return kExitUsage;
+  }
+
+  SilentTrace silent;
+  t6::TraceSink& trace = options->trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
+  CardSession session(trace, std::chrono::seconds(options->timeoutSeconds));
+  const t6::OpenResult opened = session.Open(options->device);
+  if (opened.status != t6::OpenStatus::kOpened) {
+    std::fprintf(stderr, "t6ctl: %s\n", opened.message.c_str());
+    return OpenFailureStatus(opened.status);
+  }
+  return RunJob(*job, session);
+}

@@ -1,0 +1,73 @@
+#include "ctl/options.h"
+
+#include <charconv>
+
+namespace t6::ctl {
+
+namespace {
+
+bool ParseSeconds(const std::string& text, int& seconds) {
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  return problem == std::errc{} && end == text.data() + text.size() && seconds > 0 && seconds <= 86400;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::string& error) {
+  Options options;
+  std::size_t at = 0;
+  for (; at < words.size() && words[at].starts_with("-"); ++at) {
+    const std::string& word = words[at];
+    const bool hasValue = at + 1 < words.size();
+    if (word == "-h" || word == "--help") {
+      options.help = true;
+    } else if (word == "--trace") {
+      options.trace = true;
+    } else if (word == "--device" && hasValue) {
+      options.device = words[++at];
+    } else if (word == "--timeout" && hasValue) {
+      if (!ParseSeconds(words[++at], options.timeoutSeconds)) {
+        error = "bad --timeout '" + words[at] + "': give whole seconds, 1 to 86400";
+        return std::nullopt;
+      }
+    } else {
+      error = (word == "--device" || word == "--timeout") ? word + " needs a value" : "unknown option " + word;
+      return std::nullopt;
+    }
+  }
+  if (options.help) return options;
+  if (at == words.size()) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  options.command = words[at];
+  options.arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
+  return options;
+}
+
+const char* UsageText() {
+  return "usage: t6ctl [--device ADDR] [--timeout S] [--trace] COMMAND ...\n"
+         "\n"
+         "Drives an Oroval Ventra t6 sound card.\n"
+         "\n"
+         "commands:\n"
+         "  info                   the card's name, model, manufacturer, serial, firmware, hardware\n"
+         "  get [--json]           the card's settings, one FIELD=VALUE per line (or one JSON object)\n"
+         "  set FIELD=VALUE...     changes settings; each record written once\n"
+         "  mix on|off             stereo mix\n"
+         "  charge on|off          charging\n"
+         "  play N                 plays host effect N (1 to 36) once\n"
+         "  battery                waits for the card's next battery report\n"
+         "  flash FILE             writes a firmware image (1 to 98304 bytes)\n"
+         "\n"
+         "options:\n"
+         "  --device ADDR   /dev/hidrawN, or unix:PATH[?in=N&out=N] for a virtual card;\n"
+         "                  without it the card is searched among the hidraw devices\n"
+         "  --timeout S     give up when the card has not moved on for S seconds (default 10)\n"
+         "  --trace         protocol trace on standard error\n"
+         "\n"
+         "exit status: 0 done, 1 the card refused or reported an error, 2 usage error or bad value,\n"
+         "3 no card, 4 time-out\n";
+}
+
+}  // namespace t6::ctl

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace t6::ctl {
+
+enum ExitStatus : int {
+  kExitDone = 0,
+  kExitCardError = 1,
+  kExitUsage = 2,
+  kExitNoCard = 3,
+  kExitTimedOut = 4,
+};
+
+struct Options {
+  std::string device;  // empty: search hidraw
+  int timeoutSeconds = 10;
+  bool trace = false;
+  bool help = false;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::string& error);
+const char* UsageText();
+
+}  // namespace t6::ctl

@@ -1,0 +1,98 @@
+#include "ctl/record_text.h"
+
+#include <charconv>
+
+namespace t6::ctl {
+
+namespace {
+
+constexpr RecordKind kRecordOrder[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
+
+// The bytes of one record of the set, writable when the set is.
+template <typename Records>
+auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.reverb)) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return RecordBytes(records.reverb);
+    case RecordKind::kAdvanced:
+      return RecordBytes(records.advanced);
+    case RecordKind::kTexiao:
+      return RecordBytes(records.texiao);
+  }
+  return {};
+}
+
+std::string RangeText(const FieldInfo& field) {
+  return std::to_string(field.min) + ".." + std::to_string(field.max);
+}
+
+// Calls `visit(field, value)` for every field the card knows, in record order.
+template <typename Visit>
+void ForEachField(const CardRecords& records, std::size_t advancedLength, Visit visit) {
+  for (const RecordKind kind : kRecordOrder) {
+    const auto bytes = BytesOf(kind, records);
+    for (const FieldInfo& field : RecordFields(kind)) {
+      if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
+      visit(field, bytes[field.byte]);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<FieldRef> FindField(std::string_view name) {
+  for (const RecordKind kind : kRecordOrder) {
+    for (const FieldInfo& field : RecordFields(kind)) {
+      if (field.name == name) return FieldRef{kind, &field};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    error = "expected FIELD=VALUE, got '" + std::string(text) + "'";
+    return std::nullopt;
+  }
+  const std::string_view name = text.substr(0, equals);
+  const std::string_view value = text.substr(equals + 1);
+  const auto target = FindField(name);
+  if (!target) {
+    error = "unknown field '" + std::string(name) + "' (t6ctl get lists the fields)";
+    return std::nullopt;
+  }
+  unsigned number = 0;
+  const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), number);
+  const FieldInfo& field = *target->field;
+  if (value.empty() || problem != std::errc{} || end != value.data() + value.size() || number < field.min ||
+      number > field.max) {
+    error = "bad value '" + std::string(value) + "' for " + std::string(field.name) + ": the range is " +
+            RangeText(field);
+    return std::nullopt;
+  }
+  return Assignment{*target, static_cast<std::uint8_t>(number)};
+}
+
+void Apply(const Assignment& assignment, CardRecords& records) {
+  BytesOf(assignment.target.kind, records)[assignment.target.field->byte] = assignment.value;
+}
+
+std::string FormatLines(const CardRecords& records, std::size_t advancedLength) {
+  std::string text;
+  ForEachField(records, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
+    text.append(field.name).append("=").append(std::to_string(value)).append("\n");
+  });
+  return text;
+}
+
+std::string FormatJson(const CardRecords& records, std::size_t advancedLength) {
+  std::string text = "{";
+  ForEachField(records, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
+    if (text.size() > 1) text.append(", ");
+    text.append("\"").append(field.name).append("\": ").append(std::to_string(value));
+  });
+  return text + "}\n";
+}
+
+}  // namespace t6::ctl
