@@ -27,6 +27,15 @@ void VirtualCard::AdvanceTime(std::chrono::milliseconds by) {
   SendDueBatteryReports();
 }
 
+std::optional<std::chrono::milliseconds> VirtualCard::NextDueTime() const {
+  std::optional<std::chrono::milliseconds> next;
+  if (eaSessionOpen_ && config_.batteryInterval > 0ms) next = nextBatteryReport_;
+  for (const HeldAnswer& held : held_) {
+    if (!next || held.due < *next) next = held.due;
+  }
+  return next;
+}
+
 // Every EA command the host gets through lands here. One the card does not like is still
 // acknowledged, as the link below it would.
 void VirtualCard::OnEaCommand(std::span<const std::uint8_t> command) {

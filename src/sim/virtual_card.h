@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class VirtualCard {
   void SendBatteryReport(std::uint16_t raw);
   // Moves the card's clock on: sends the held replies that are due, then the battery reports.
   void AdvanceTime(std::chrono::milliseconds by);
+  // The card's time, counted from its start, at which AdvanceTime next has something to send: a
+  // held reply or a battery report; nullopt when nothing waits for the clock.
+  std::optional<std::chrono::milliseconds> NextDueTime() const;
 
   // Armed by tests at any time; see CardFaults.
   CardFaults faults;

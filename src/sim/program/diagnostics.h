@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace t6::cardsim {
+
+// Lines on standard error, each written whole and at once, so that a test or a person reading
+// along sees every one as it happens.
+class Diagnostics {
+ public:
+  explicit Diagnostics(bool trace) : trace_(trace) {}
+
+  void Line(std::string_view text) const;
+  // With --trace only: "in" for a report the card takes, "out" for one it sends.
+  void Report(std::string_view direction, std::span<const std::uint8_t> report) const;
+
+ private:
+  bool trace_;
+};
+
+}  // namespace t6::cardsim

@@ -1,0 +1,130 @@
+#include "sim/program/fault_options.h"
+
+#include <array>
+#include <optional>
+
+#include "core/device/params.h"
+#include "sim/program/option_numbers.h"
+
+namespace t6::cardsim {
+
+namespace {
+
+// The card's firmware room holds 196608 bytes, and no block is shorter than one byte.
+constexpr std::uint32_t kMostBlockNumber = 196608;
+// Blocks carry at most 44 bytes, so a limit of 44 or more would never cut one short.
+constexpr std::uint32_t kMostShortBlockBytes = 43;
+constexpr std::uint32_t kMostReplyDelayMs = 600000;
+
+int* ArmStatus(std::string_view value, sim::CardFaults::Status& fault) {
+  const auto status = ParseByte(value);
+  if (!status) return nullptr;
+  fault = {1, *status};
+  return &fault.times;
+}
+
+int* ArmRefuseUpdateStart(std::string_view value, sim::CardFaults& faults) {
+  return ArmStatus(value, faults.refuseUpdateStart);
+}
+
+int* ArmFailErase(std::string_view value, sim::CardFaults& faults) { return ArmStatus(value, faults.failErase); }
+
+int* ArmResendBlock(std::string_view value, sim::CardFaults& faults) {
+  const auto block = ParseNumber(value, 0, kMostBlockNumber);
+  if (!block) return nullptr;
+  faults.resendBlock.times = 1;
+  faults.resendBlock.fromBlock = *block;
+  return &faults.resendBlock.times;
+}
+
+// K[:STATUS], the card's usual failure status when none is given.
+int* ArmFailBlock(std::string_view value, sim::CardFaults& faults) {
+  const ColonSplit parts = SplitAtColon(value);
+  const auto block = ParseNumber(parts.head, 0, kMostBlockNumber);
+  const auto status = parts.tail ? ParseByte(*parts.tail) : sim::CardFaults{}.failBlock.status;
+  if (!block || !status) return nullptr;
+  faults.failBlock = {1, *block, *status};
+  return &faults.failBlock.times;
+}
+
+int* ArmDenyUpdateOver(std::string_view, sim::CardFaults& faults) {
+  faults.denyUpdateOver.times = 1;
+  return &faults.denyUpdateOver.times;
+}
+
+int* ArmShortBlocks(std::string_view value, sim::CardFaults& faults) {
+  const auto most = ParseNumber(value, 0, kMostShortBlockBytes);
+  if (!most) return nullptr;
+  faults.shortBlocks = {1, *most};
+  return &faults.shortBlocks.times;
+}
+
+int* ArmDropReply(std::string_view value, sim::CardFaults& faults) {
+  const auto opcode = ParseByte(value);
+  if (!opcode) return nullptr;
+  faults.dropReply = {1, *opcode};
+  return &faults.dropReply.times;
+}
+
+int* ArmDelayReply(std::string_view value, sim::CardFaults& faults) {
+  const ColonSplit parts = SplitAtColon(value);
+  const auto opcode = ParseByte(parts.head);
+  const auto delay = parts.tail ? ParseNumber(*parts.tail, 0, kMostReplyDelayMs) : std::nullopt;
+  if (!opcode || !delay) return nullptr;
+  faults.delayReply = {1, *opcode, std::chrono::milliseconds(*delay)};
+  return &faults.delayReply.times;
+}
+
+struct RecordName {
+  std::string_view name;
+  RecordKind kind;
+  std::uint32_t length;
+};
+constexpr std::array<RecordName, 3> kRecordNames{{
+    {"reverb", RecordKind::kReverb, sizeof(ReverbParams)},
+    {"advanced", RecordKind::kAdvanced, sizeof(AdvancedParams)},
+    {"texiao", RecordKind::kTexiao, sizeof(TexiaoParams)},
+}};
+
+const RecordName* FindRecord(std::string_view name) {
+  for (const RecordName& record : kRecordNames) {
+    if (record.name == name) return &record;
+  }
+  return nullptr;
+}
+
+// RECORD:BYTE:VALUE, BYTE inside the record.
+int* ArmRecordOutOfRange(std::string_view value, sim::CardFaults& faults) {
+  const ColonSplit record = SplitAtColon(value);
+  const RecordName* named = FindRecord(record.head);
+  if (!named || !record.tail) return nullptr;
+  const ColonSplit byte = SplitAtColon(*record.tail);
+  const auto at = ParseNumber(byte.head, 0, named->length - 1);
+  const auto carried = byte.tail ? ParseByte(*byte.tail) : std::nullopt;
+  if (!at || !carried) return nullptr;
+  faults.recordOutOfRange = {1, named->kind, static_cast<std::uint8_t>(*at), *carried};
+  return &faults.recordOutOfRange.times;
+}
+
+constexpr std::array<FaultOption, 9> kFaultOptions{{
+    {"--refuse-update-start", "STATUS", ArmRefuseUpdateStart},
+    {"--fail-erase", "STATUS", ArmFailErase},
+    {"--resend-block", "K", ArmResendBlock},
+    {"--fail-block", "K[:STATUS]", ArmFailBlock},
+    {"--deny-update-over", "", ArmDenyUpdateOver},
+    {"--short-blocks", "M (0 to 43)", ArmShortBlocks},
+    {"--drop-reply", "OPCODE", ArmDropReply},
+    {"--delay-reply", "OPCODE:MS (MS up to 600000)", ArmDelayReply},
+    {"--record-out-of-range", "reverb|advanced|texiao:BYTE:VALUE (BYTE inside the record)", ArmRecordOutOfRange},
+}};
+
+}  // namespace
+
+const FaultOption* FindFaultOption(std::string_view name) {
+  for (const FaultOption& option : kFaultOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace t6::cardsim

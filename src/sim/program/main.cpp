@@ -1,0 +1,37 @@
+#include <sys/prctl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/program/card_server.h"
+#include "sim/program/diagnostics.h"
+#include "sim/program/program_options.h"
+#include "sim/program/signal_events.h"
+
+int main(int argc, char** argv) {
+  using namespace t6::cardsim;
+  // A report delay of 1 ms stands for a USB frame; the default 50 us of timer slack on every
+  // wait would stretch it measurably.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  std::string error;
+  const auto options = ParseProgramOptions(words, error);
+  if (!options) {
+    Diagnostics(false).Line(error);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  const Diagnostics log(options->trace);
+  // Before the socket appears, so that a signal sent as soon as it is there is not lost.
+  auto signals = SignalEvents::Open(error);
+  if (!signals) {
+    log.Line(error);
+    return 1;
+  }
+  CardServer server(*options, *signals, log);
+  return server.Run();
+}

@@ -1,0 +1,274 @@
+#include "sim/program/program_options.h"
+
+#include <sys/un.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "core/link/output_report.h"
+#include "sim/program/fault_options.h"
+#include "sim/program/gbk_text.h"
+#include "sim/program/option_numbers.h"
+#include "sim/virtual_card.h"
+
+namespace t6::cardsim {
+
+namespace {
+
+constexpr std::uint32_t kMostIntervalMs = 86400000;  // a day
+constexpr std::uint32_t kMostReportDelayMs = 1000;
+constexpr std::uint32_t kMostBlocks = 196608;  // one byte each fills the card's firmware room
+constexpr std::uint32_t kMostTimes = 1000000;
+
+// The socket is bound under the path with "~" behind it first, so that name has to fit too.
+bool SetSocket(std::string_view value, ProgramOptions& options) {
+  if (value.empty() || value.size() + 1 >= sizeof(sockaddr_un::sun_path)) return false;
+  options.socketPath = value;
+  return true;
+}
+
+template <std::size_t kText>
+bool SetIdentity(std::string_view value, ProgramOptions& options) {
+  auto gbk = Utf8ToGbk(value);
+  if (!gbk) return false;
+  options.card.identity[kText] = std::move(*gbk);
+  return true;
+}
+
+bool SetReportLength(std::string_view value, std::size_t& length) {
+  const auto number = ParseNumber(value, 2, kMaxReportLength);
+  if (!number) return false;
+  length = *number;
+  return true;
+}
+
+bool SetIn(std::string_view value, ProgramOptions& options) {
+  return SetReportLength(value, options.card.inputReportLength);
+}
+
+bool SetOut(std::string_view value, ProgramOptions& options) {
+  return SetReportLength(value, options.card.outputReportLength);
+}
+
+bool SetDetectAnswer(std::string_view value, ProgramOptions& options) {
+  if (value == "sync") {
+    options.card.detectAnswer = sim::DetectAnswer::SyncRequest;
+  } else if (value == "echo") {
+    options.card.detectAnswer = sim::DetectAnswer::Echo;
+  } else if (value == "none") {
+    options.card.detectAnswer = sim::DetectAnswer::None;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SetMs(std::string_view value, std::uint32_t most, std::chrono::milliseconds& ms) {
+  const auto number = ParseNumber(value, 0, most);
+  if (!number) return false;
+  ms = std::chrono::milliseconds(*number);
+  return true;
+}
+
+bool SetReportDelay(std::string_view value, ProgramOptions& options) {
+  return SetMs(value, kMostReportDelayMs, options.reportDelay);
+}
+
+bool SetBatteryInterval(std::string_view value, ProgramOptions& options) {
+  return SetMs(value, kMostIntervalMs, options.card.batteryInterval);
+}
+
+bool SetAway(std::string_view value, ProgramOptions& options) { return SetMs(value, kMostIntervalMs, options.away); }
+
+bool SetBatteryRaw(std::string_view value, ProgramOptions& options) {
+  const auto raw = ParseNumber(value, 0, 0xFFFF);
+  if (!raw) return false;
+  options.card.batteryRaw = static_cast<std::uint16_t>(*raw);
+  return true;
+}
+
+bool SetVanishAfterBlocks(std::string_view value, ProgramOptions& options) {
+  const auto blocks = ParseNumber(value, 1, kMostBlocks);
+  if (!blocks) return false;
+  options.vanishAfterBlocks = *blocks;
+  return true;
+}
+
+struct ValueOption {
+  std::string_view name;
+  std::string_view expected;  // for the error message
+  bool (*apply)(std::string_view value, ProgramOptions& options);
+};
+
+constexpr std::array<ValueOption, 15> kValueOptions{{
+    {"--socket", "a path of 1 to 106 bytes", SetSocket},
+    {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
+    {"--model", "UTF-8 text that GBK can hold", SetIdentity<1>},
+    {"--manufacturer", "UTF-8 text that GBK can hold", SetIdentity<2>},
+    {"--serial", "UTF-8 text that GBK can hold", SetIdentity<3>},
+    {"--firmware-version", "UTF-8 text that GBK can hold", SetIdentity<sim::kFirmwareVersionText>},
+    {"--hardware-version", "UTF-8 text that GBK can hold", SetIdentity<5>},
+    {"--in", "a report length from 2 to 128", SetIn},
+    {"--out", "a report length from 2 to 128", SetOut},
+    {"--detect-answer", "sync, echo or none", SetDetectAnswer},
+    {"--report-delay-ms", "0 to 1000", SetReportDelay},
+    {"--battery-interval-ms", "0 to 86400000", SetBatteryInterval},
+    {"--battery-raw", "0 to 65535", SetBatteryRaw},
+    {"--vanish-after-blocks", "1 to 196608", SetVanishAfterBlocks},
+    {"--away-ms", "0 to 86400000", SetAway},
+}};
+
+const ValueOption* FindValueOption(std::string_view name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+std::string BadValue(std::string_view option, std::string_view value, std::string_view expected) {
+  return "bad value '" + std::string(value) + "' for " + std::string(option) + ": expected " + std::string(expected);
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const std::string> words) : words_(words) {}
+
+  std::optional<ProgramOptions> Run(std::string& error) {
+    while (at_ < words_.size()) {
+      if (!TakeOption(error)) return std::nullopt;
+    }
+    if (!Finish(error)) return std::nullopt;
+    return std::move(options_);
+  }
+
+ private:
+  bool TakeOption(std::string& error) {
+    const std::string& word = words_[at_++];
+    int* const faultBefore = std::exchange(lastFault_, nullptr);
+    if (word == "--silent") {
+      options_.card.silent = true;
+    } else if (word == "--trace") {
+      options_.trace = true;
+    } else if (word == "--times") {
+      return TakeTimes(faultBefore, error);
+    } else if (const FaultOption* fault = FindFaultOption(word)) {
+      return TakeFault(*fault, error);
+    } else if (const ValueOption* option = FindValueOption(word)) {
+      return TakeValue(*option, error);
+    } else {
+      error = "unknown option '" + word + "'";
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<std::string_view> NextValue(std::string_view option, std::string& error) {
+    if (at_ == words_.size()) {
+      error = std::string(option) + " needs a value";
+      return std::nullopt;
+    }
+    return words_[at_++];
+  }
+
+  bool TakeValue(const ValueOption& option, std::string& error) {
+    const auto value = NextValue(option.name, error);
+    if (!value) return false;
+    if (option.apply(*value, options_)) return true;
+    error = BadValue(option.name, *value, option.expected);
+    return false;
+  }
+
+  bool TakeFault(const FaultOption& fault, std::string& error) {
+    const auto value = fault.value.empty() ? std::string_view{} : NextValue(fault.name, error);
+    if (!value) return false;
+    lastFault_ = fault.arm(*value, options_.faults);
+    if (!lastFault_) error = BadValue(fault.name, *value, fault.value);
+    return lastFault_ != nullptr;
+  }
+
+  // `faultTimes` is the count of the fault armed by the option just before.
+  bool TakeTimes(int* faultTimes, std::string& error) {
+    if (!faultTimes) {
+      error = "--times has to follow a fault option";
+      return false;
+    }
+    const auto value = NextValue("--times", error);
+    if (!value) return false;
+    const auto times = ParseNumber(*value, 1, kMostTimes);
+    if (!times) {
+      error = BadValue("--times", *value, "1 to 1000000");
+      return false;
+    }
+    *faultTimes = static_cast<int>(*times);
+    return true;
+  }
+
+  // The card checks its configuration as a whole, the length of all identity texts together too.
+  bool Finish(std::string& error) {
+    if (options_.socketPath.empty()) {
+      error = "--socket PATH is required";
+      return false;
+    }
+    const sim::VirtualCard probe(options_.card);
+    if (probe.Violations().empty()) return true;
+    error = "bad " + probe.Violations().front();
+    return false;
+  }
+
+  std::span<const std::string> words_;
+  std::size_t at_ = 0;
+  ProgramOptions options_;
+  int* lastFault_ = nullptr;  // the count of the fault armed by the option just taken
+};
+
+bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+}  // namespace
+
+std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> words, std::string& error) {
+  if (std::any_of(words.begin(), words.end(), IsHelp)) {
+    ProgramOptions options;
+    options.help = true;
+    return options;
+  }
+  return Parser(words).Run(error);
+}
+
+const char* UsageText() {
+  return "usage: t6card-sim --socket PATH [options]\n"
+         "\n"
+         "Serves a virtual Oroval Ventra t6 on a Unix SOCK_SEQPACKET socket, one report per datagram,\n"
+         "for t6ctl --device unix:PATH[?in=N&out=N]. One host at a time: a second connection is closed\n"
+         "at once. When the host leaves, the card forgets the link and keeps its settings.\n"
+         "\n"
+         "  --socket PATH              where to listen; a socket file there is replaced, nothing else\n"
+         "  --name, --model, --manufacturer, --serial, --firmware-version (default 1.0.4),\n"
+         "  --hardware-version TEXT    the card's identity, in UTF-8; the card sends it in GBK\n"
+         "  --in N, --out N            input and output report lengths with the report id, 2 to 128\n"
+         "                             (default 65 each)\n"
+         "  --detect-answer sync|echo|none   the answer to the detect sequence (default sync)\n"
+         "  --silent                   checks what the host sends, sends nothing\n"
+         "  --report-delay-ms N        waits N ms (0 to 1000) before taking or sending each report\n"
+         "  --battery-interval-ms N    a battery report every N ms once the EA session is open (0: none)\n"
+         "  --battery-raw N            the battery voltage in hundredths of a volt (default 385)\n"
+         "  --trace                    every report in and out, in hex, on standard error\n"
+         "\n"
+         "faults, each striking once unless --times N follows it:\n"
+         "  --refuse-update-start STATUS   --fail-erase STATUS        --resend-block K\n"
+         "  --fail-block K[:STATUS]        --deny-update-over         --short-blocks M\n"
+         "  --drop-reply OPCODE            --delay-reply OPCODE:MS\n"
+         "  --record-out-of-range reverb|advanced|texiao:BYTE:VALUE\n"
+         "  (K counts blocks from 0 after the update start; numbers in decimal or 0x hex)\n"
+         "\n"
+         "leaving and coming back:\n"
+         "  SIGUSR1 makes the card leave (closes the connection, removes the socket); SIGUSR2 brings\n"
+         "  it back. SIGINT or SIGTERM removes the socket and ends the program.\n"
+         "  --vanish-after-blocks N    leaves after taking N firmware blocks (once)\n"
+         "  --away-ms N                comes back on its own N ms after leaving (0: on SIGUSR2 only)\n"
+         "\n"
+         "exit status: 0 ended by a signal, 1 cannot serve at PATH, 2 bad options\n";
+}
+
+}  // namespace t6::cardsim

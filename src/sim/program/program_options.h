@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sim/card_config.h"
+#include "sim/card_faults.h"
+
+namespace t6::cardsim {
+
+struct ProgramOptions {
+  std::string socketPath;
+  sim::CardConfig card;
+  sim::CardFaults faults;
+  std::chrono::milliseconds reportDelay{0};
+  std::size_t vanishAfterBlocks = 0;  // 0: never
+  std::chrono::milliseconds away{0};  // after leaving; 0: until SIGUSR2
+  bool trace = false;
+  bool help = false;
+};
+
+// The command line without the program's name. On nullopt `error` is one line for the user.
+std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> words, std::string& error);
+
+const char* UsageText();
+
+}  // namespace t6::cardsim

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/sim_process.h"
+
+namespace t6::test {
+namespace {
+
+struct CtlRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+// A virtual card in its own process, and t6ctl run against it as a user would run it.
+class CtlAgainstCard : public testing::Test {
+ protected:
+  void StartCard(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"--socket", Socket()});
+    card = std::make_unique<SimProcess>(options);
+    ASSERT_TRUE(card->WaitForLine("listening on"));
+  }
+
+  CtlRun Ctl(std::vector<std::string> arguments, const std::string& device = {}) {
+    arguments.insert(arguments.begin(), {"--device", device.empty() ? "unix:" + Socket() : device, "--timeout", "5"});
+    ChildProcess ctl(T6CTL_PATH, arguments);
+    CtlRun run;
+    run.status = ctl.WaitForExit().value_or(-1);
+    run.output = ctl.Output();
+    for (const auto& line : ctl.ErrorLines()) run.errors += line + "\n";
+    return run;
+  }
+
+  std::string Image(std::size_t length) {
+    const std::string path = folder.Path() + "/image.bin";
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 37);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  bool CardSawAHost() {
+    card->Signal(SIGTERM);
+    card->WaitForExit();
+    for (const auto& line : card->ErrorLines()) {
+      if (line.find("host connected") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::string Socket() const { return folder.Path() + "/card"; }
+
+  TempFolder folder;
+  std::unique_ptr<SimProcess> card;
+};
+
+TEST_F(CtlAgainstCard, InfoShowsTheIdentityInUtf8) {
+  StartCard({"--name", "声卡 t6", "--firmware-version", "1.0.3"});
+  const CtlRun run = Ctl({"info"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "name: 声卡 t6\nmodel: t6\nmanufacturer: Oroval\nserial: T6A0001\nfirmware: 1.0.3\nhardware: 1.0\n");
+}
+
+TEST_F(CtlAgainstCard, SetChangesTheCardAndGetShowsIt) {
+  StartCard();
+  const CtlRun set = Ctl({"set", "micVol=9", "rebvol=3", "texiaoIdx[3]=36"});
+  ASSERT_EQ(set.status, 0) << set.errors;
+  const CtlRun get = Ctl({"get"});
+  EXPECT_EQ(get.status, 0) << get.errors;
+  EXPECT_NE(get.output.find("rebvol=3\n"), std::string::npos) << get.output;
+  EXPECT_NE(get.output.find("micVol=9\n"), std::string::npos);
+  EXPECT_NE(get.output.find("texiaoIdx[3]=36\n"), std::string::npos);
+  EXPECT_EQ(std::count(get.output.begin(), get.output.end(), '\n'), 31);
+  const CtlRun json = Ctl({"get", "--json"});
+  EXPECT_NE(json.output.find("\"micVol\": 9"), std::string::npos) << json.output;
+}
+
+TEST_F(CtlAgainstCard, SwitchesEffectsAndBattery) {
+  StartCard({"--battery-interval-ms", "100", "--battery-raw", "372"});
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"mix", "on"}, {"charge", "off"}, {"play", "36"}}) {
+    const CtlRun run = Ctl(arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0] << ": " << run.errors;
+  }
+  const CtlRun battery = Ctl({"battery"});
+  EXPECT_EQ(battery.status, 0) << battery.errors;
+  EXPECT_EQ(battery.output, "3.72 V\n");
+}
+
+TEST_F(CtlAgainstCard, TraceGoesToStandardError) {
+  StartCard();
+  const CtlRun run = Ctl({"--trace", "info"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("mfiDecete\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("StartIdentification\n"), std::string::npos);
+}
+
+struct FlashCase {
+  const char* name;
+  std::vector<std::string> cardOptions;
+  int status;
+  const char* output;
+  const char* errors;
+};
+
+class Flash : public CtlAgainstCard, public testing::WithParamInterface<FlashCase> {};
+
+TEST_P(Flash, EndsWithWhatTheCardSaid) {
+  StartCard(GetParam().cardOptions);
+  const CtlRun run = Ctl({"flash", Image(1000)});
+  EXPECT_EQ(run.status, GetParam().status) << run.errors;
+  EXPECT_NE(run.output.find(GetParam().output), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find(GetParam().errors), std::string::npos) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CtlAgainstCard, Flash,
+    testing::Values(FlashCase{"Written", {}, 0, "firmware written: 1000 bytes", ""},
+                    FlashCase{"BlockResentAndShortBlocks", {"--resend-block", "3", "--short-blocks", "20"}, 0,
+                              "firmware written", ""},
+                    FlashCase{"StartRefused", {"--refuse-update-start", "0x05"}, 1, "", "开始升级失败,0x05！"},
+                    FlashCase{"EraseFailed", {"--fail-erase", "0x03"}, 1, "", "擦除失败,0x03！"},
+                    FlashCase{"NotConfirmed", {"--deny-update-over"}, 1, "", "did not confirm the written image (status 0x00)"},
+                    FlashCase{"CardPulledOut", {"--vanish-after-blocks", "5"}, 3, "", "removed"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CtlAgainstCard, RecordOutOfRangeIsTheCardsError) {
+  StartCard({"--record-out-of-range", "texiao:1:0"});
+  const CtlRun run = Ctl({"get"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("收到的特效错误（-2）"), std::string::npos) << run.errors;
+}
+
+TEST_F(CtlAgainstCard, BadInputNeverReachesTheCard) {
+  StartCard();
+  const std::vector<std::vector<std::string>> refused = {
+      {"set", "volume=3"}, {"set", "rebvol=17"}, {"play", "37"}, {"flash", folder.Path() + "/missing.bin"},
+      {"flash", Image(98305)}, {"mix", "up"}};
+  for (const auto& arguments : refused) {
+    const CtlRun run = Ctl(arguments);
+    EXPECT_EQ(run.status, 2) << arguments[0];
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  }
+  EXPECT_FALSE(CardSawAHost());
+}
+
+TEST_F(CtlAgainstCard, NoCardSilentCardAndBadAddress) {
+  EXPECT_EQ(Ctl({"info"}, "unix:" + folder.Path() + "/nothing").status, 3);
+  EXPECT_EQ(Ctl({"info"}, "usb:1").status, 2);
+  StartCard({"--silent"});
+  const CtlRun silent = Ctl({"--timeout", "1", "info"});
+  EXPECT_EQ(silent.status, 4);
+  EXPECT_NE(silent.errors.find("time-out"), std::string::npos) << silent.errors;
+}
+
+}  // namespace
+}  // namespace t6::test

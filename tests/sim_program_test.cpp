@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/device/opcodes.h"
+#include "support/card_reports.h"
+#include "support/hid_card_socket.h"
+#include "support/sim_process.h"
+
+namespace t6 {
+namespace {
+
+using test::Bytes;
+using test::SimProcess;
+
+Bytes SyncRequest() { return test::Packet(kControlSyncRequest, 0x21, 0, kSessionLink, kLinkSyncPayload); }
+
+UniqueFd Connect(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) fd.Reset();
+  return fd;
+}
+
+// A plain host on the card's socket: output reports of `outLength` bytes, link packets read
+// back from as many datagrams as they fill.
+class Host {
+ public:
+  explicit Host(const std::string& path, std::size_t outLength = 65) : fd_(Connect(path)), outLength_(outLength) {}
+
+  bool Connected() const { return fd_.Valid(); }
+  int Fd() const { return fd_.Get(); }
+
+  bool Send(std::span<const std::uint8_t> packet) {
+    return test::SendDatagram(fd_.Get(), test::Report(packet, outLength_));
+  }
+
+  // Empty at the connection's end, nullopt after the hang limit.
+  std::optional<Bytes> Datagram() { return test::ReceiveDatagram(fd_.Get()); }
+
+  std::optional<Bytes> Packet() {
+    auto packet = Datagram();
+    if (!packet || packet->size() < 4) return std::nullopt;
+    const std::size_t length = ReadBigEndian16(*packet, offset::kLength);
+    while (packet->size() < length) {
+      const auto more = Datagram();
+      if (!more || more->empty()) return std::nullopt;
+      packet->insert(packet->end(), more->begin(), more->end());
+    }
+    packet->resize(length);
+    return packet;
+  }
+
+  // From the detect sequence to the open EA session; the card's identification packet, or
+  // nullopt when the card answered a step otherwise.
+  std::optional<Bytes> BringUp() {
+    if (!Send(kDetectSequence) || Packet() != SyncRequest()) return std::nullopt;
+    if (!Send(test::LinkSync(Next())) || !IsBareAck(Packet())) return std::nullopt;
+    if (!Send(test::Message(Next(), kStartIdentificationMessage))) return std::nullopt;
+    const auto identification = Packet();
+    if (!identification || (*identification)[offset::kSession] != kSessionControl) return std::nullopt;
+    if (!Send(test::Message(Next(), kIdentificationAcceptedMessage)) || !IsBareAck(Packet())) return std::nullopt;
+    if (!Send(test::Message(Next(), kStartEaSessionMessage)) || !IsBareAck(Packet())) return std::nullopt;
+    return identification;
+  }
+
+  // The card's next EA data, acknowledged, without session identifier and checksum; empty for
+  // a bare acknowledgement.
+  std::optional<Bytes> EaAnswer() {
+    const auto packet = Packet();
+    if (!packet || packet->size() < kHeaderLength) return std::nullopt;
+    if (packet->size() == kHeaderLength) return Bytes{};
+    Send(test::BareAck(Next(), (*packet)[offset::kSequence]));
+    return Bytes(packet->begin() + offset::kPayload + kEaSessionIdentifier.size(), packet->end() - 1);
+  }
+
+  std::optional<Bytes> Command(const Bytes& command) {
+    if (!Send(test::EaData(Next(), command))) return std::nullopt;
+    return EaAnswer();
+  }
+
+ private:
+  static bool IsBareAck(const std::optional<Bytes>& packet) {
+    return packet && packet->size() == kHeaderLength && (*packet)[offset::kSession] == kSessionLink;
+  }
+  std::uint8_t Next() { return sequence_++; }
+
+  UniqueFd fd_;
+  std::size_t outLength_;
+  std::uint8_t sequence_ = 1;
+};
+
+class SimProgramTest : public ::testing::Test {
+ protected:
+  // The program serving at `socket`, or nullptr when it did not say it listens.
+  std::unique_ptr<SimProcess> Start(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), {"--socket", socket});
+    auto sim = std::make_unique<SimProcess>(options);
+    if (!sim->WaitForLine("t6card-sim: listening on " + socket)) return nullptr;
+    return sim;
+  }
+
+  test::TempFolder folder;
+  std::string socket = folder.Path() + "/card";
+};
+
+TEST_F(SimProgramTest, DetectGetsTheSyncRequestInDatagramsOfTheInputReportLength) {
+  struct Case {
+    std::size_t in;
+    std::size_t out;
+    std::size_t datagrams;
+  };
+  for (const Case c : {Case{65, 65, 1}, Case{33, 65, 1}, Case{17, 9, 2}}) {
+    SCOPED_TRACE("in " + std::to_string(c.in) + ", out " + std::to_string(c.out));
+    auto sim = Start({"--in", std::to_string(c.in), "--out", std::to_string(c.out)});
+    ASSERT_TRUE(sim);
+    Host host(socket, c.out);
+    ASSERT_TRUE(host.Send(kDetectSequence));
+    Bytes received;
+    for (std::size_t i = 0; i < c.datagrams; ++i) {
+      const auto datagram = host.Datagram();
+      ASSERT_TRUE(datagram);
+      EXPECT_EQ(datagram->size(), c.in - 1);
+      received.insert(received.end(), datagram->begin(), datagram->end());
+    }
+    EXPECT_EQ(received, test::Padded(SyncRequest(), c.datagrams * (c.in - 1)));
+  }
+}
+
+TEST_F(SimProgramTest, IdentityTextsReachTheHostInGbk) {
+  auto sim = Start({"--name", "声卡"});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  const auto identification = host.BringUp();
+  ASSERT_TRUE(identification);
+  // Parameter 0: length 9, id 0, the name, its zero byte.
+  const Bytes name{0x00, 0x09, 0x00, 0x00, 0xC9, 0xF9, 0xBF, 0xA8, 0x00};
+  EXPECT_NE(std::search(identification->begin(), identification->end(), name.begin(), name.end()),
+            identification->end());
+}
+
+TEST_F(SimProgramTest, ASecondHostIsClosedAtOnceWhileTheFirstIsServed) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  auto first = std::make_unique<Host>(socket);
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  Host second(socket);
+  ASSERT_TRUE(second.Connected());
+  EXPECT_EQ(second.Datagram(), Bytes{});
+  EXPECT_TRUE(sim->WaitForLine("refused a second host"));
+  ASSERT_TRUE(first->Send(kDetectSequence));
+  EXPECT_EQ(first->Packet(), SyncRequest());
+
+  first.reset();
+  ASSERT_TRUE(sim->WaitForLine("host left"));
+  Host third(socket);
+  ASSERT_TRUE(third.Send(kDetectSequence));
+  EXPECT_EQ(third.Packet(), SyncRequest());
+}
+
+// The card holds the first host's report back, so it cannot have read up to that host's end
+// when the next one comes.
+TEST_F(SimProgramTest, AHostComingRightAfterTheLastOneClosedIsServed) {
+  auto sim = Start({"--report-delay-ms", "200"});
+  ASSERT_TRUE(sim);
+  {
+    Host first(socket);
+    ASSERT_TRUE(sim->WaitForLine("host connected"));
+    ASSERT_TRUE(first.Send(kDetectSequence));
+  }
+  Host next(socket);
+  ASSERT_TRUE(next.Send(kDetectSequence));
+  EXPECT_EQ(next.Packet(), SyncRequest());
+}
+
+// A fresh card answers the next host: its link starts over from the first sequence number, and
+// the settings the last host wrote are still there.
+TEST_F(SimProgramTest, TheNextHostFindsTheLinkForgottenAndTheSettingsKept) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  const Bytes reverb{3, 4, 5, 6};
+  {
+    Host host(socket);
+    ASSERT_TRUE(host.BringUp());
+    Bytes setPara{opcode::kSetPara};
+    setPara.insert(setPara.end(), reverb.begin(), reverb.end());
+    EXPECT_EQ(host.Command(setPara), Bytes{});
+  }
+  ASSERT_TRUE(sim->WaitForLine("host left"));
+  Host host(socket);
+  ASSERT_TRUE(host.BringUp());
+  const auto reply = host.Command({opcode::kGetPara, 2});
+  ASSERT_TRUE(reply);
+  ASSERT_GE(reply->size(), 8u);
+  EXPECT_EQ(Bytes(reply->begin() + 4, reply->begin() + 8), reverb);
+}
+
+// Counts of faults that have not struck yet carry over to the next host's card.
+TEST_F(SimProgramTest, AFaultStrikesAsOftenAsTimesSaysAcrossHosts) {
+  auto sim = Start({"--fail-erase", "0x03", "--times", "2"});
+  ASSERT_TRUE(sim);
+  const Bytes start{opcode::kUpdateStart, 8, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes erase{opcode::kUpdateErase};
+  {
+    Host host(socket);
+    ASSERT_TRUE(host.BringUp());
+    EXPECT_EQ(host.Command(start), (Bytes{0x90, kStatusOk}));
+    EXPECT_EQ(host.Command(erase), (Bytes{0x91, 0x03}));
+  }
+  ASSERT_TRUE(sim->WaitForLine("host left"));
+  Host host(socket);
+  ASSERT_TRUE(host.BringUp());
+  EXPECT_EQ(host.Command(start), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(host.Command(erase), (Bytes{0x91, 0x03}));
+  EXPECT_EQ(host.Command(erase), (Bytes{0x91, kStatusOk}));
+}
+
+TEST_F(SimProgramTest, SigusrOneRemovesTheCardAndSigusrTwoBringsItBack) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  Host before(socket);
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+
+  sim->Signal(SIGUSR1);
+  ASSERT_TRUE(sim->WaitForLine("leaving"));
+  EXPECT_EQ(before.Datagram(), Bytes{});
+  EXPECT_FALSE(std::filesystem::exists(socket));
+
+  sim->Signal(SIGUSR2);
+  ASSERT_TRUE(sim->WaitForLine("coming back"));
+  ASSERT_TRUE(sim->WaitForLine("listening on " + socket));
+  Host after(socket);
+  ASSERT_TRUE(after.Send(kDetectSequence));
+  EXPECT_EQ(after.Packet(), SyncRequest());
+}
+
+TEST_F(SimProgramTest, ACardThatVanishesDuringAFlashComesBackOnItsOwn) {
+  auto sim = Start({"--vanish-after-blocks", "2", "--away-ms", "100"});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  ASSERT_TRUE(host.BringUp());
+  EXPECT_EQ(host.Command({opcode::kUpdateStart, 8, 0, 0, 0, 0, 0, 0, 0}), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateErase}), (Bytes{0x91, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateBlock, 0, 0, 0, 0, 4, 1, 2, 3, 4}),
+            (Bytes{0x92, kStatusOk, 0, 0, 0, 0, 4}));
+  ASSERT_TRUE(host.Send(test::EaData(20, {opcode::kUpdateBlock, 4, 0, 0, 0, 4, 5, 6, 7, 8})));
+  EXPECT_EQ(host.Datagram(), Bytes{});
+  ASSERT_TRUE(sim->WaitForLine("leaving"));
+
+  ASSERT_TRUE(sim->WaitForLine("coming back"));
+  ASSERT_TRUE(sim->WaitForLine("listening on " + socket));
+  Host again(socket);
+  ASSERT_TRUE(again.Send(kDetectSequence));
+  EXPECT_EQ(again.Packet(), SyncRequest());
+}
+
+TEST_F(SimProgramTest, TheReportDelayHoldsEachReportBothWays) {
+  auto sim = Start({"--report-delay-ms", "50"});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.Send(kDetectSequence));
+  EXPECT_EQ(host.Packet(), SyncRequest());
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(40));
+}
+
+// Nothing from the host wakes the card for these: only its clock running in real time.
+TEST_F(SimProgramTest, BatteryReportsAndHeldRepliesComeOnTheRealClock) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    Bytes command;  // none when empty
+    Bytes answer;
+  };
+  const Bytes serialReply{0x8A, 'T', '6', 'C', 'P', '2', '0', '2', '6', '0', '0', '0', '1', 0};
+  const std::vector<Case> cases{
+      {"battery", {"--battery-interval-ms", "50", "--battery-raw", "412"}, {}, {opcode::kBatteryReport, 0x9C, 0x01}},
+      {"held reply", {"--delay-reply", "0x0A:50"}, {opcode::kGetCpSerial}, serialReply},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sim = Start(c.options);
+    ASSERT_TRUE(sim);
+    Host host(socket);
+    ASSERT_TRUE(host.BringUp());
+    if (!c.command.empty()) {
+      ASSERT_TRUE(host.Send(test::EaData(20, c.command)));
+    }
+    EXPECT_EQ(host.EaAnswer(), c.answer);
+  }
+}
+
+TEST_F(SimProgramTest, TraceAndViolationsGoToStandardError) {
+  auto sim = Start({"--trace"});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  ASSERT_TRUE(host.Send(kDetectSequence));
+  ASSERT_TRUE(host.Packet());
+  EXPECT_TRUE(sim->WaitForLine("t6card-sim: in 00 FF 55 02 00 EE 10 50 43 00"));
+  EXPECT_TRUE(sim->WaitForLine("t6card-sim: out FF 5A 00 1A 80 21 00 00"));
+
+  ASSERT_TRUE(test::SendDatagram(host.Fd(), Bytes(10, 0)));
+  EXPECT_TRUE(sim->WaitForLine("t6card-sim: violation: output report 2: report of 10 bytes, expected 65"));
+}
+
+TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"--socket"},
+      {"--socket", "PATH", "--bogus"},
+      {"--socket", "PATH", "--in", "1"},
+      {"--socket", "PATH", "--out", "129"},
+      {"--socket", "PATH", "--in", "sixty"},
+      {"--socket", "PATH", "--detect-answer", "maybe"},
+      {"--socket", "PATH", "--report-delay-ms", "1001"},
+      {"--socket", "PATH", "--battery-raw", "65536"},
+      {"--socket", "PATH", "--name", "\xFF"},
+      {"--socket", "PATH", "--name", "😀"},
+      {"--socket", "PATH", "--fail-block", "3:0x100"},
+      {"--socket", "PATH", "--delay-reply", "0x0A"},
+      {"--socket", "PATH", "--record-out-of-range", "texiao:5:1"},
+      {"--socket", "PATH", "--record-out-of-range", "echo:0:1"},
+      {"--socket", "PATH", "--short-blocks", "44"},
+      {"--socket", "PATH", "--vanish-after-blocks", "0"},
+      {"--socket", "PATH", "--times", "2"},
+      {"--socket", "PATH", "--drop-reply", "0x02", "--times", "0"},
+      {"--socket", std::string(107, 'p')},
+  };
+  for (std::vector<std::string> options : cases) {
+    std::replace(options.begin(), options.end(), std::string("PATH"), socket);
+    SCOPED_TRACE(::testing::PrintToString(options));
+    SimProcess sim(options);
+    EXPECT_EQ(sim.WaitForExit(), 2);
+    ASSERT_EQ(sim.ErrorLines().size(), 1u);
+    EXPECT_TRUE(sim.ErrorLines()[0].starts_with("t6card-sim: "));
+    EXPECT_EQ(sim.Output(), "");
+    EXPECT_FALSE(std::filesystem::exists(socket));
+  }
+}
+
+TEST_F(SimProgramTest, HelpGoesToStandardOutput) {
+  SimProcess sim({"--in", "1", "--help"});
+  EXPECT_EQ(sim.WaitForExit(), 0);
+  EXPECT_TRUE(sim.Output().starts_with("usage: t6card-sim --socket PATH"));
+  EXPECT_TRUE(sim.ErrorLines().empty());
+}
+
+TEST_F(SimProgramTest, SigtermOrSigintEndsWithStatusZeroAndRemovesTheSocket) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    auto sim = Start();
+    ASSERT_TRUE(sim);
+    Host host(socket);
+    ASSERT_TRUE(sim->WaitForLine("host connected"));
+    sim->Signal(signal);
+    EXPECT_EQ(sim->WaitForExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+  }
+}
+
+TEST_F(SimProgramTest, AStaleSocketFileIsReplaced) {
+  {
+    UniqueFd stale(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stale.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  ASSERT_TRUE(std::filesystem::is_socket(socket));
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  ASSERT_TRUE(host.Send(kDetectSequence));
+  EXPECT_EQ(host.Packet(), SyncRequest());
+}
+
+TEST_F(SimProgramTest, AnyOtherFileAtThePathIsLeftAloneAndEndsWithStatusOne) {
+  std::ofstream(socket) << "keep me";
+  SimProcess sim({"--socket", socket});
+  EXPECT_EQ(sim.WaitForExit(), 1);
+  ASSERT_EQ(sim.ErrorLines().size(), 1u);
+  EXPECT_NE(sim.ErrorLines()[0].find("is not a socket"), std::string::npos);
+  std::string kept;
+  std::getline(std::ifstream(socket), kept);
+  EXPECT_EQ(kept, "keep me");
+}
+
+}  // namespace
+}  // namespace t6
