@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
+#include "sim/service/version_service.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -124,6 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FlashCase{"CardPulledOut", {"--vanish-after-blocks", "5"}, 3, "", "removed"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST_F(CtlAgainstCard, TheCardSavesExactlyTheImageItConfirmed) {
+  const std::string saved = folder.Path() + "/saved.bin";
+  StartCard({"--save-image", saved});
+  const std::string image = Image(4099);
+  const CtlRun run = Ctl({"flash", image});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(card->WaitForLine("saved the written image to " + saved + " (4099 bytes)"));
+  const auto contents = [](const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  EXPECT_EQ(contents(saved), contents(image));
+}
+
 TEST_F(CtlAgainstCard, RecordOutOfRangeIsTheCardsError) {
   StartCard({"--record-out-of-range", "texiao:1:0"});
   const CtlRun run = Ctl({"get"});
@@ -151,6 +168,57 @@ TEST_F(CtlAgainstCard, NoCardSilentCardAndBadAddress) {
   const CtlRun silent = Ctl({"--timeout", "1", "info"});
   EXPECT_EQ(silent.status, 4);
   EXPECT_NE(silent.errors.find("time-out"), std::string::npos) << silent.errors;
+}
+
+// The version service in the test's process, found by t6ctl through T6_VERSION_SERVICE_URL.
+class CtlUpdate : public CtlAgainstCard {
+ protected:
+  void StartService(service::VersionConfig config) {
+    std::string error;
+    service = service::VersionService::Start(std::move(config), 0, error);
+    ASSERT_TRUE(service) << error;
+    setenv("T6_VERSION_SERVICE_URL", service->CheckUrl().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("T6_VERSION_SERVICE_URL"); }
+
+  std::unique_ptr<service::VersionService> service;
+};
+
+TEST_F(CtlUpdate, CheckUpdateShowsTheOffer) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(1000, 0x5A);
+  config.firmwareVersion = "1.0.5";
+  config.description = "修复噪音";
+  StartService(config);
+  const CtlRun run = Ctl({"check-update"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "version: 1.0.5\ndescription: 修复噪音\nsize: 1000\n");
+  EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"1.0\",\"softwareVersion\" : \"1.0.4\""),
+            std::string::npos)
+      << "asked with the card's own versions";
+}
+
+TEST_F(CtlUpdate, UpdateWritesTheVerifiedImage) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(3000, 0x33);
+  StartService(config);
+  const CtlRun run = Ctl({"update", "--yes"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("firmware written: 3000 bytes"), std::string::npos) << run.output;
+}
+
+TEST_F(CtlUpdate, NoOfferAndNoService) {
+  StartCard();
+  StartService({});
+  const CtlRun none = Ctl({"check-update"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.output, "no update\n");
+  service.reset();
+  const CtlRun unreachable = Ctl({"update", "--yes"});
+  EXPECT_EQ(unreachable.status, 5);
+  EXPECT_NE(unreachable.errors.find("could not be reached"), std::string::npos) << unreachable.errors;
 }
 
 }  // namespace

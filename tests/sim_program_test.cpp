@@ -338,6 +338,8 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
       {"--socket", "PATH", "--times", "2"},
       {"--socket", "PATH", "--drop-reply", "0x02", "--times", "0"},
       {"--socket", std::string(107, 'p')},
+      {"--socket", "PATH", "--uhid"},
+      {"--uhid", "--save-image"},
   };
   for (std::vector<std::string> options : cases) {
     std::replace(options.begin(), options.end(), std::string("PATH"), socket);

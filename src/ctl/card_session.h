@@ -33,6 +33,7 @@ class CardSession final : public EngineListener {
   SessionEnd RunUntil(const std::function<bool()>& done);
 
   mfi& Engine() { return engine_; }
+  TraceSink& Trace() { return trace_; }
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Identified() const { return identified_; }
   bool RecordsReceived() const { return recordsReceived_; }

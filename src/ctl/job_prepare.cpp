@@ -94,6 +94,7 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
       {"info", Job::Kind::kInfo},   {"get", Job::Kind::kGet},         {"set", Job::Kind::kSet},
       {"mix", Job::Kind::kMix},     {"charge", Job::Kind::kCharge},   {"play", Job::Kind::kPlay},
       {"battery", Job::Kind::kBattery}, {"flash", Job::Kind::kFlash},
+      {"check-update", Job::Kind::kCheckUpdate}, {"update", Job::Kind::kUpdate},
   };
   const auto kind = kKinds.find(options.command);
   if (kind == kKinds.end()) {
@@ -122,8 +123,13 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
     case Job::Kind::kFlash:
       ok = ReadImage(arguments, job.image, error);
       break;
+    case Job::Kind::kUpdate:
+      job.confirmed = arguments.size() == 1 && arguments[0] == "--yes";
+      ok = job.confirmed || NoArguments(arguments, error);
+      break;
     case Job::Kind::kInfo:
     case Job::Kind::kBattery:
+    case Job::Kind::kCheckUpdate:
       ok = NoArguments(arguments, error);
       break;
   }

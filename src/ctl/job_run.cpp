@@ -12,7 +12,11 @@ namespace t6::ctl {
 
 namespace {
 
+}  // namespace
+
 void Say(const std::string& text) { std::fputs(("t6ctl: " + text + "\n").c_str(), stderr); }
+
+namespace {
 
 // Turns how a wait ended into the exit status, telling the user what happened.
 int Explain(SessionEnd end, CardSession& session, const std::string& waitingFor) {
@@ -100,11 +104,13 @@ void DrawProgress(int percent) {
   std::fflush(stderr);
 }
 
-int Flash(const Job& job, CardSession& session) {
+}  // namespace
+
+int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
   if (terminal) session.OnProgress(DrawProgress);
   mfi& engine = session.Engine();
-  engine.StartUpdate(job.image, UpdateChecksum(job.image));
+  engine.StartUpdate(image, UpdateChecksum(image));
   const SessionEnd end = session.RunUntil([&] { return session.UpdateDone() || engine.UpdateOverStatus().has_value(); });
   if (terminal) {
     if (session.UpdateDone()) DrawProgress(100);
@@ -119,13 +125,11 @@ int Flash(const Job& job, CardSession& session) {
     Say(text);
     return kExitCardError;
   }
-  std::printf("firmware written: %zu bytes\n", job.image.size());
+  std::printf("firmware written: %zu bytes\n", image.size());
   return kExitDone;
 }
 
-}  // namespace
-
-int RunJob(const Job& job, CardSession& session) {
+int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
   session.StartLink();
   const bool identityOnly = job.kind == Job::Kind::kInfo;
   const bool batteryOnly = job.kind == Job::Kind::kBattery;
@@ -156,7 +160,10 @@ int RunJob(const Job& job, CardSession& session) {
       std::printf("%s\n", engine.BatteryText().c_str());
       return kExitDone;
     case Job::Kind::kFlash:
-      return Flash(job, session);
+      return FlashImage(job.image, session);
+    case Job::Kind::kCheckUpdate:
+    case Job::Kind::kUpdate:
+      return CheckAndUpdate(job, session, timeout);
   }
   return kExitUsage;
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net/http_client.h"
 #include "ctl/card_session.h"
 #include "ctl/job.h"
 #include "ctl/options.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return kExitDone;
   }
+  if (!t6::HttpGlobalInit()) {
+    std::fprintf(stderr, "t6ctl: the HTTP library could not be set up\n");
+    return kExitCardError;
+  }
   const auto job = PrepareJob(*options, error);
   if (!job) {
     std::fprintf(stderr, "t6ctl: %s\n", error.c_str());
@@ -52,5 +57,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "t6ctl: %s\n", opened.message.c_str());
     return OpenFailureStatus(opened.status);
   }
-  return RunJob(*job, session);
+  return RunJob(*job, session, std::chrono::seconds(options->timeoutSeconds));
 }

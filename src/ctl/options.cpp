@@ -59,6 +59,8 @@ const char* UsageText() {
          "  play N                 plays host effect N (1 to 36) once\n"
          "  battery                waits for the card's next battery report\n"
          "  flash FILE             writes a firmware image (1 to 98304 bytes)\n"
+         "  check-update           asks the version service for newer firmware for this card\n"
+         "  update [--yes]         checks, downloads, verifies and (once confirmed) writes it\n"
          "\n"
          "options:\n"
          "  --device ADDR   /dev/hidrawN, or unix:PATH[?in=N&out=N] for a virtual card;\n"
@@ -66,8 +68,10 @@ const char* UsageText() {
          "  --timeout S     give up when the card has not moved on for S seconds (default 10)\n"
          "  --trace         protocol trace on standard error\n"
          "\n"
+         "The version service is asked at T6_VERSION_SERVICE_URL when that is set.\n"
+         "\n"
          "exit status: 0 done, 1 the card refused or reported an error, 2 usage error or bad value,\n"
-         "3 no card, 4 time-out\n";
+         "3 no card, 4 time-out, 5 the version service could not be reached or gave no usable reply\n";
 }
 
 }  // namespace t6::ctl

@@ -12,6 +12,7 @@ enum ExitStatus : int {
   kExitUsage = 2,
   kExitNoCard = 3,
   kExitTimedOut = 4,
+  kExitNoService = 5,
 };
 
 struct Options {

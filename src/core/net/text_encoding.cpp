@@ -55,4 +55,9 @@ std::string GbkToUtf8(std::string_view gbk) {
   return utf8;
 }
 
+void AnsiToUtf8(std::string& text) {
+  const auto end = text.find('\0');
+  text = GbkToUtf8(std::string_view(text).substr(0, end));
+}
+
 }  // namespace t6

@@ -21,6 +21,7 @@ void ClockedCard::Restart(Clock::time_point now) {
   hostReport_.reset();
   reportDue_.reset();
   violationsShown_ = 0;
+  completedSeen_ = false;
 }
 
 sim::CardConfig ClockedCard::KeptConfig() const {
@@ -61,6 +62,14 @@ std::optional<std::vector<std::uint8_t>> ClockedCard::TakeDueReport(Clock::time_
   auto report = card_.TakeInputReport();
   log_.Report("out", report);
   return report;
+}
+
+// The card stops counting a write as completed when the next one starts, which rearms this.
+std::optional<std::vector<std::uint8_t>> ClockedCard::TakeCompletedImage() {
+  const bool fresh = card_.UpdateCompleted() && !completedSeen_;
+  completedSeen_ = card_.UpdateCompleted();
+  if (!fresh) return std::nullopt;
+  return card_.FirmwareImage();
 }
 
 std::optional<Clock::time_point> ClockedCard::NextCatchUp() const {

@@ -49,6 +49,8 @@ class ClockedCard {
   std::optional<Clock::time_point> NextReport() const { return reportDue_; }
 
   std::size_t BlocksReceived() const { return card_.BlocksReceived(); }
+  // The image the card holds, once after each firmware write it has confirmed; nullopt otherwise.
+  std::optional<std::vector<std::uint8_t>> TakeCompletedImage();
 
  private:
   sim::CardConfig KeptConfig() const;
@@ -67,6 +69,7 @@ class ClockedCard {
   std::optional<HostReport> hostReport_;
   std::optional<Clock::time_point> reportDue_;
   std::size_t violationsShown_ = 0;
+  bool completedSeen_ = false;  // whether TakeCompletedImage has handed out the confirmed image
 };
 
 }  // namespace t6::cardsim

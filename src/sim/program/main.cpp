@@ -1,13 +1,28 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "sim/program/card_server.h"
+#include "sim/program/card_loop.h"
 #include "sim/program/diagnostics.h"
 #include "sim/program/program_options.h"
 #include "sim/program/signal_events.h"
+#include "sim/program/socket_transport.h"
+#include "sim/program/uhid_transport.h"
+
+namespace {
+
+std::unique_ptr<t6::cardsim::CardTransport> MakeTransport(const t6::cardsim::ProgramOptions& options,
+                                                           const t6::cardsim::Diagnostics& log) {
+  using namespace t6::cardsim;
+  if (!options.uhid) return std::make_unique<SocketTransport>(options.socketPath, log);
+  return std::make_unique<UhidTransport>(
+      CardHidIdentity(options.card.inputReportLength, options.card.outputReportLength), log);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace t6::cardsim;
@@ -26,12 +41,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const Diagnostics log(options->trace);
-  // Before the socket appears, so that a signal sent as soon as it is there is not lost.
+  // Before the card appears, so that a signal sent as soon as it is there is not lost.
   auto signals = SignalEvents::Open(error);
   if (!signals) {
     log.Line(error);
     return 1;
   }
-  CardServer server(*options, *signals, log);
-  return server.Run();
+  const std::unique_ptr<CardTransport> transport = MakeTransport(*options, log);
+  CardLoop loop(*options, *transport, *signals, log);
+  return loop.Run();
 }

@@ -89,6 +89,12 @@ bool SetBatteryRaw(std::string_view value, ProgramOptions& options) {
   return true;
 }
 
+bool SetSaveImage(std::string_view value, ProgramOptions& options) {
+  if (value.empty()) return false;
+  options.saveImagePath = value;
+  return true;
+}
+
 bool SetVanishAfterBlocks(std::string_view value, ProgramOptions& options) {
   const auto blocks = ParseNumber(value, 1, kMostBlocks);
   if (!blocks) return false;
@@ -102,7 +108,7 @@ struct ValueOption {
   bool (*apply)(std::string_view value, ProgramOptions& options);
 };
 
-constexpr std::array<ValueOption, 15> kValueOptions{{
+constexpr std::array<ValueOption, 16> kValueOptions{{
     {"--socket", "a path of 1 to 106 bytes", SetSocket},
     {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
     {"--model", "UTF-8 text that GBK can hold", SetIdentity<1>},
@@ -118,6 +124,7 @@ constexpr std::array<ValueOption, 15> kValueOptions{{
     {"--battery-raw", "0 to 65535", SetBatteryRaw},
     {"--vanish-after-blocks", "1 to 196608", SetVanishAfterBlocks},
     {"--away-ms", "0 to 86400000", SetAway},
+    {"--save-image", "a file path", SetSaveImage},
 }};
 
 const ValueOption* FindValueOption(std::string_view name) {
@@ -149,6 +156,8 @@ class Parser {
     int* const faultBefore = std::exchange(lastFault_, nullptr);
     if (word == "--silent") {
       options_.card.silent = true;
+    } else if (word == "--uhid") {
+      options_.uhid = true;
     } else if (word == "--trace") {
       options_.trace = true;
     } else if (word == "--times") {
@@ -207,8 +216,8 @@ class Parser {
 
   // The card checks its configuration as a whole, the length of all identity texts together too.
   bool Finish(std::string& error) {
-    if (options_.socketPath.empty()) {
-      error = "--socket PATH is required";
+    if (options_.socketPath.empty() == !options_.uhid) {
+      error = options_.uhid ? "--socket and --uhid exclude each other" : "--socket PATH or --uhid is required";
       return false;
     }
     const sim::VirtualCard probe(options_.card);
@@ -238,12 +247,17 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> w
 
 const char* UsageText() {
   return "usage: t6card-sim --socket PATH [options]\n"
+         "       t6card-sim --uhid [options]\n"
          "\n"
          "Serves a virtual Oroval Ventra t6 on a Unix SOCK_SEQPACKET socket, one report per datagram,\n"
          "for t6ctl --device unix:PATH[?in=N&out=N]. One host at a time: a second connection is closed\n"
          "at once. When the host leaves, the card forgets the link and keeps its settings.\n"
+         "With --uhid the card is a USB HID device (vendor 0416, product 1291) that the kernel serves\n"
+         "through /dev/uhid, found by t6ctl among the hidraw devices; the host is there from the first\n"
+         "open of its hidraw node to the last close.\n"
          "\n"
          "  --socket PATH              where to listen; a socket file there is replaced, nothing else\n"
+         "  --uhid                     a HID device through /dev/uhid instead (root, or access to it)\n"
          "  --name, --model, --manufacturer, --serial, --firmware-version (default 1.0.4),\n"
          "  --hardware-version TEXT    the card's identity, in UTF-8; the card sends it in GBK\n"
          "  --in N, --out N            input and output report lengths with the report id, 2 to 128\n"
@@ -254,6 +268,8 @@ const char* UsageText() {
          "  --battery-interval-ms N    a battery report every N ms once the EA session is open (0: none)\n"
          "  --battery-raw N            the battery voltage in hundredths of a volt (default 385)\n"
          "  --trace                    every report in and out, in hex, on standard error\n"
+         "  --save-image FILE          writes the image the card holds to FILE after each firmware\n"
+         "                             write it confirms, before its answer goes out\n"
          "\n"
          "faults, each striking once unless --times N follows it:\n"
          "  --refuse-update-start STATUS   --fail-erase STATUS        --resend-block K\n"
@@ -263,12 +279,12 @@ const char* UsageText() {
          "  (K counts blocks from 0 after the update start; numbers in decimal or 0x hex)\n"
          "\n"
          "leaving and coming back:\n"
-         "  SIGUSR1 makes the card leave (closes the connection, removes the socket); SIGUSR2 brings\n"
-         "  it back. SIGINT or SIGTERM removes the socket and ends the program.\n"
+         "  SIGUSR1 makes the card leave (closes the connection, removes the socket or the HID device);\n"
+         "  SIGUSR2 brings it back. SIGINT or SIGTERM removes the socket or device and ends the program.\n"
          "  --vanish-after-blocks N    leaves after taking N firmware blocks (once)\n"
          "  --away-ms N                comes back on its own N ms after leaving (0: on SIGUSR2 only)\n"
          "\n"
-         "exit status: 0 ended by a signal, 1 cannot serve at PATH, 2 bad options\n";
+         "exit status: 0 ended by a signal, 1 cannot serve at PATH or make the HID device, 2 bad options\n";
 }
 
 }  // namespace t6::cardsim

@@ -13,6 +13,8 @@ namespace t6::cardsim {
 
 struct ProgramOptions {
   std::string socketPath;
+  bool uhid = false;          // a HID device through /dev/uhid instead of the socket
+  std::string saveImagePath;  // where the image of each confirmed firmware write goes; empty: nowhere
   sim::CardConfig card;
   sim::CardFaults faults;
   std::chrono::milliseconds reportDelay{0};

@@ -1,0 +1,72 @@
+#include "core/net/firmware_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "core/net/text_encoding.h"
+#include "core/net/version_service.h"
+
+namespace t6 {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+FirmwareCheckResult Failed(std::string reason) {
+  return {FirmwareCheckResult::Outcome::kFailed, std::nullopt, std::move(reason)};
+}
+
+}  // namespace
+
+std::uint32_t ImageChecksum(const std::uint8_t* bytes, std::uint64_t wordCount) {
+  std::uint32_t sum = 0;
+  for (std::uint64_t word = 0; word < wordCount; ++word) {
+    const std::uint8_t* at = bytes + word * 4;
+    sum += static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+  }
+  return sum;
+}
+
+int DownloadFirmwareImage(const std::string& url, const std::string& checksum, std::uint32_t size,
+                          std::uint8_t* buffer, const HttpContext& context) {
+  CHttpClient client(kHttpUserAgent, context);
+  std::uint32_t bytesRead = 0;
+  if (client.HttpGet(url, nullptr, buffer, size, bytesRead) != kHttpDone || bytesRead != size) return -1;
+  char computed[9];
+  std::snprintf(computed, sizeof computed, "%08x", ImageChecksum(buffer, size / 4));
+  return Lower(checksum) == computed ? 0 : -1;
+}
+
+FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,
+                                         const std::string& serviceUrl, const HttpContext& context) {
+  std::string body = CheckVersionBody(hardwareVersion, firmwareVersion, kFirmwareType);
+  AnsiToUtf8(body);
+  std::string text;
+  {
+    CHttpClient client(kHttpUserAgent, context);
+    if (client.HttpPost(serviceUrl, body.c_str(), text) != kHttpDone) {
+      return Failed("the version service at " + serviceUrl + " could not be reached");
+    }
+  }
+  const auto reply = ParseVersionReply(text);
+  if (!reply) return Failed("the version service gave no usable reply");
+  if (!reply->Offers()) return {FirmwareCheckResult::Outcome::kNoUpdate, std::nullopt, {}};
+  // An empty image could never be written, so it is no offer either.
+  if (reply->filesize == 0 || reply->filesize > kMaxFirmwareImage || reply->urlPath.empty()) {
+    return Failed("the version service offered an unusable image");
+  }
+  std::vector<std::uint8_t> image(reply->filesize);
+  if (DownloadFirmwareImage(reply->urlPath, reply->checksum, reply->filesize, image.data(), context) != 0 &&
+      DownloadFirmwareImage(reply->urlPath, reply->checksum, reply->filesize, image.data(), context) != 0) {
+    return Failed("the offered image could not be downloaded and verified");
+  }
+  return {FirmwareCheckResult::Outcome::kOffer, FirmwareOffer{std::move(image), reply->description, reply->softwareVersion},
+          {}};
+}
+
+}  // namespace t6

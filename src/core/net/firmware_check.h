@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/net/http_client.h"
+
+namespace t6 {
+
+inline constexpr std::uint32_t kMaxFirmwareImage = 98304;
+
+// The sum of `wordCount` little-endian 32-bit words from `bytes`.
+std::uint32_t ImageChecksum(const std::uint8_t* bytes, std::uint64_t wordCount);
+
+// Fetches `size` bytes from `url` into `buffer` and checks them against the announced checksum
+// text (eight hexadecimal digits, either case). 0 when the buffer holds the verified image.
+int DownloadFirmwareImage(const std::string& url, const std::string& checksum, std::uint32_t size,
+                          std::uint8_t* buffer, const HttpContext& context = {});
+
+struct FirmwareOffer {
+  std::vector<std::uint8_t> image;
+  std::string description;
+  std::string softwareVersion;
+};
+
+struct FirmwareCheckResult {
+  enum class Outcome { kOffer, kNoUpdate, kFailed };
+  Outcome outcome = Outcome::kFailed;
+  std::optional<FirmwareOffer> offer;
+  std::string reason;  // why there is no offer, for a user who asked
+};
+
+// Asks the service whether newer firmware exists for the card's versions; an offered image is
+// fetched and verified (once more on failure) before it is offered.
+FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,
+                                         const std::string& serviceUrl, const HttpContext& context = {});
+
+}  // namespace t6

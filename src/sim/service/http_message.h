@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace t6::service {
+
+struct Header {
+  std::string name;  // spelled as the sender spelled it
+  std::string value;
+
+  bool operator==(const Header&) const = default;
+};
+
+struct Request {
+  std::string method;
+  std::string target;
+  std::string version;          // "HTTP/1.1" or "HTTP/1.0"
+  std::vector<Header> headers;  // in the order they came
+  std::string body;
+  std::uint16_t localPort = 0;  // the server's own, so that an answer can name its own address
+};
+
+struct Response {
+  int status = 200;
+  std::string reason;           // empty: the usual phrase for the status
+  std::vector<Header> headers;  // sent in this order; the server adds the framing headers after them
+  std::string body;
+
+  // Ways to misbehave, for the clients under test.
+  std::chrono::milliseconds delay{0};  // nothing is sent before this has passed
+  bool silent = false;                 // never answered; the connection stays open until Stop()
+  // Sent as Content-Length in place of the length of the body on the wire, and the connection
+  // is closed after the body: larger than the body makes a short body.
+  std::optional<std::size_t> declaredLength{};
+  bool gzip = false;  // the body goes out gzip-compressed, with Content-Encoding: gzip
+};
+
+// The value of the first header called `name`, whatever the case of its letters.
+std::optional<std::string_view> FindHeader(const std::vector<Header>& headers, std::string_view name);
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// "Not Found" for 404 and so on; "Unknown" for a status this server never sends on its own.
+std::string_view ReasonPhrase(int status);
+
+}  // namespace t6::service

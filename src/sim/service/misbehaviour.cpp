@@ -1,0 +1,97 @@
+#include "sim/service/misbehaviour.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <utility>
+
+namespace t6::service {
+
+namespace {
+
+constexpr std::uint32_t kMostSlowMs = 600000;
+
+struct FaultName {
+  std::string_view name;
+  Fault fault;
+  bool anyRoute;
+};
+
+constexpr std::array<FaultName, 13> kFaultNames{{
+    {"not-found", Fault::kNotFound, true},
+    {"not-json", Fault::kNotJson, true},
+    {"cut-body", Fault::kCutBody, true},
+    {"slow", Fault::kSlow, true},
+    {"silent", Fault::kSilent, true},
+    {"gzip", Fault::kGzip, true},
+    {"wrong-checksum", Fault::kWrongChecksum, false},
+    {"string-filesize", Fault::kStringFilesize, false},
+    {"negative-filesize", Fault::kNegativeFilesize, false},
+    {"array-description", Fault::kArrayDescription, false},
+    {"huge-filesize", Fault::kHugeFilesize, false},
+    {"short-body", Fault::kShortBody, false},
+    {"first-download-short", Fault::kFirstDownloadShort, false},
+}};
+
+constexpr std::array<std::pair<std::string_view, Route>, 3> kRouteNames{{
+    {"check", Route::kCheck},
+    {"firmware", Route::kFirmware},
+    {"page", Route::kPage},
+}};
+
+std::optional<std::chrono::milliseconds> ParseMs(std::string_view text) {
+  std::uint32_t ms = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || ms > kMostSlowMs) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(ms);
+}
+
+// Splits "HEAD<mark>TAIL" at the last `mark`, leaving `text` the head.
+std::optional<std::string_view> TakeTail(std::string_view& text, char mark) {
+  const auto at = text.rfind(mark);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view tail = text.substr(at + 1);
+  text = text.substr(0, at);
+  return tail;
+}
+
+}  // namespace
+
+std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text) {
+  const auto routeName = TakeTail(text, '@');
+  const auto argument = TakeTail(text, ':');
+  const auto name = std::ranges::find(kFaultNames, text, &FaultName::name);
+  if (name == kFaultNames.end() || (name->fault == Fault::kSlow) != argument.has_value()) return std::nullopt;
+  Misbehaviour misbehaviour{name->fault, std::nullopt, {}};
+  if (argument) {
+    const auto ms = ParseMs(*argument);
+    if (!ms) return std::nullopt;
+    misbehaviour.delay = *ms;
+  }
+  if (!routeName) return misbehaviour;
+  const auto route = std::ranges::find(kRouteNames, *routeName, &std::pair<std::string_view, Route>::first);
+  if (!name->anyRoute || route == kRouteNames.end()) return std::nullopt;
+  misbehaviour.route = route->second;
+  return misbehaviour;
+}
+
+bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
+  return std::ranges::any_of(misbehaviours, [&](const Misbehaviour& misbehaviour) {
+    return misbehaviour.fault == fault && misbehaviour.route.value_or(route) == route;
+  });
+}
+
+std::chrono::milliseconds SlowFor(std::span<const Misbehaviour> misbehaviours, Route route) {
+  std::chrono::milliseconds longest{0};
+  for (const Misbehaviour& misbehaviour : misbehaviours) {
+    if (misbehaviour.fault == Fault::kSlow && misbehaviour.route.value_or(route) == route) {
+      longest = std::max(longest, misbehaviour.delay);
+    }
+  }
+  return longest;
+}
+
+}  // namespace t6::service

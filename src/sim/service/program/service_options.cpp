@@ -1,0 +1,125 @@
+#include "sim/service/program/service_options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+#include "sim/service/misbehaviour.h"
+#include "sim/service/program/firmware_file.h"
+
+namespace t6::service {
+
+namespace {
+
+// Each takes an option's value and says what is wrong with it, or nothing.
+using Apply = std::string (*)(const std::string& value, ServiceOptions& options);
+
+std::string SetPort(const std::string& value, ServiceOptions& options) {
+  std::uint16_t port = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return "a port from 0 to 65535";
+  options.port = port;
+  return {};
+}
+
+std::string SetFirmware(const std::string& value, ServiceOptions& options) {
+  std::string error;
+  options.config.firmware = ReadFirmwareFile(value, error);
+  return error;
+}
+
+std::string SetFirmwareVersion(const std::string& value, ServiceOptions& options) {
+  options.config.firmwareVersion = value;
+  return {};
+}
+
+std::string SetDescription(const std::string& value, ServiceOptions& options) {
+  options.config.description = value;
+  return {};
+}
+
+std::string SetPanelVersion(const std::string& value, ServiceOptions& options) {
+  options.config.panelVersion = value;
+  return {};
+}
+
+std::string SetPage(const std::string& value, ServiceOptions& options) {
+  options.config.pageUrl = value;
+  return {};
+}
+
+std::string AddMisbehaviour(const std::string& value, ServiceOptions& options) {
+  const auto misbehaviour = ParseMisbehaviour(value);
+  if (!misbehaviour) return "no misbehaviour " + value + " (see --help)";
+  options.config.misbehaviours.push_back(*misbehaviour);
+  return {};
+}
+
+constexpr std::array<std::pair<std::string_view, Apply>, 7> kOptions{{
+    {"--port", SetPort},
+    {"--firmware", SetFirmware},
+    {"--firmware-version", SetFirmwareVersion},
+    {"--description", SetDescription},
+    {"--panel-version", SetPanelVersion},
+    {"--page", SetPage},
+    {"--misbehave", AddMisbehaviour},
+}};
+
+}  // namespace
+
+std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> words, std::string& error) {
+  ServiceOptions options;
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string& name = words[at];
+    if (name == "--help") {
+      options.help = true;
+      continue;
+    }
+    const auto option = std::ranges::find(kOptions, name, &std::pair<std::string_view, Apply>::first);
+    if (option == kOptions.end()) {
+      error = "unknown option " + name + " (see --help)";
+      return std::nullopt;
+    }
+    if (at + 1 == words.size()) {
+      error = name + " needs a value";
+      return std::nullopt;
+    }
+    const std::string problem = option->second(words[++at], options);
+    if (!problem.empty()) {
+      error = name + ": " + problem;
+      return std::nullopt;
+    }
+  }
+  error = ConfigProblem(options.config);
+  if (!error.empty()) return std::nullopt;
+  return options;
+}
+
+const char* UsageText() {
+  return R"(usage: t6version-service [--port N] [--firmware FILE] [--firmware-version V]
+                         [--description TEXT] [--panel-version V] [--page URL]
+                         [--misbehave MODE]...
+
+Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and says
+"listening on http://127.0.0.1:PORT/admin/appios" once it listens.
+
+  --port N              0 to 65535; 0 (the default) takes a free one
+  --firmware FILE       offers this image (1 byte to 1 MiB) for type t6-release
+  --firmware-version V  the version offered with it (default 1.0.5)
+  --description TEXT    the offer's description, UTF-8
+  --panel-version V     offers this panel version for type panel-t6-release
+  --page URL            the download page the panel offer names; without it the
+                        panel uses its own
+  --misbehave MODE      may be given more than once:
+      not-found, not-json, cut-body, slow:MS, silent, gzip
+                        on every route, or on one with @check, @firmware or @page
+      wrong-checksum, string-filesize, negative-filesize, array-description,
+      huge-filesize     in the check's answer
+      short-body, first-download-short
+                        in the image's download
+)";
+}
+
+}  // namespace t6::service

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "core/net/firmware_check.h"
+#include "core/net/ini_file.h"
+#include "core/net/panel_check.h"
+#include "core/net/version_service.h"
+#include "sim/service/http_server.h"
+#include "sim/service/version_service.h"
+#include "support/engine_host.h"
+#include "support/hid_card_socket.h"
+
+namespace t6::test {
+namespace {
+
+std::vector<std::uint8_t> Image(std::size_t length) {
+  std::vector<std::uint8_t> image(length);
+  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 29 + 1);
+  return image;
+}
+
+TEST(VersionRequest, BodiesAreByteExact) {
+  EXPECT_EQ(CheckVersionBody("V2", "1.0.4", kFirmwareType),
+            "json={\"method\" : \"checkVersion\", \"parameters\" : { \"hardwareVersion\":\"V2\",\"softwareVersion\" : "
+            "\"1.0.4\",\"type\" : \"t6-release\"}}");
+  EXPECT_EQ(CheckVersionBody("1.0.0", "1.0.0", kPanelType),
+            "json={\"method\" : \"checkVersion\", \"parameters\" : { \"hardwareVersion\":\"1.0.0\",\"softwareVersion\" : "
+            "\"1.0.0\",\"type\" : \"panel-t6-release\"}}");
+}
+
+// An image served as it is, announced with a checksum text of the test's choosing.
+class Download : public testing::Test {
+ protected:
+  void Serve(std::string body) {
+    std::string error;
+    server = service::HttpServer::Start(
+        0, [body](const service::Request&) { return service::Response{200, {}, {}, body}; }, error);
+    ASSERT_TRUE(server) << error;
+  }
+  int Fetch(const std::string& checksum, std::uint32_t size) {
+    std::vector<std::uint8_t> buffer(size);
+    HttpContext context;
+    context.trace = &trace;
+    return DownloadFirmwareImage("http://127.0.0.1:" + std::to_string(server->Port()) + "/i.bin", checksum, size,
+                                 buffer.data(), context);
+  }
+  CapturedTrace trace;
+  std::unique_ptr<service::HttpServer> server;
+};
+
+TEST_F(Download, ChecksumTextMustBeEightHexDigits) {
+  Serve(std::string("\x01\x00\x00\x00\xFF", 5));
+  EXPECT_EQ(Fetch("00000001", 5), 0) << "the fifth byte does not count";
+  for (const char* text : {"1", "0x00000001", " 00000001", "00000001 ", "00000002", ""}) {
+    EXPECT_EQ(Fetch(text, 5), -1) << '"' << text << '"';
+  }
+  EXPECT_EQ(Fetch("00000001", 6), -1) << "a body one byte short of the size";
+}
+
+TEST_F(Download, ChecksumCaseDoesNotMatter) {
+  Serve(std::string("\xCD\xAB\x00\x00", 4));
+  EXPECT_EQ(Fetch("0000ABCD", 4), 0);
+  EXPECT_EQ(Fetch("0000abcd", 4), 0);
+}
+
+struct FirmwareCase {
+  const char* name;
+  std::vector<const char*> misbehaviours;
+  std::size_t imageLength;
+  FirmwareCheckResult::Outcome outcome;
+};
+
+class FirmwareCheck : public testing::TestWithParam<FirmwareCase> {};
+
+TEST_P(FirmwareCheck, OffersOnlyAVerifiedImage) {
+  service::VersionConfig config;
+  config.firmware = Image(GetParam().imageLength);
+  config.firmwareVersion = "1.0.5";
+  config.description = "修复噪音";
+  for (const char* text : GetParam().misbehaviours) config.misbehaviours.push_back(*service::ParseMisbehaviour(text));
+  std::string error;
+  const auto service = service::VersionService::Start(config, 0, error);
+  ASSERT_TRUE(service) << error;
+  CapturedTrace trace;
+  HttpContext context;
+  context.trace = &trace;
+  context.timeLimit = std::chrono::milliseconds(500);
+
+  const auto result = CheckFirmwareVersion("V2", "1.0.4", service->CheckUrl(), context);
+
+  EXPECT_EQ(result.outcome, GetParam().outcome) << result.reason;
+  if (result.outcome == FirmwareCheckResult::Outcome::kOffer) {
+    ASSERT_TRUE(result.offer);
+    EXPECT_EQ(result.offer->image, *config.firmware);
+    EXPECT_EQ(result.offer->softwareVersion, "1.0.5");
+    EXPECT_EQ(result.offer->description, "修复噪音");
+  }
+  const auto requests = service->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].body, CheckVersionBody("V2", "1.0.4", kFirmwareType));
+}
+
+using Outcome = FirmwareCheckResult::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    VersionService, FirmwareCheck,
+    testing::Values(FirmwareCase{"Offer", {}, 1000, Outcome::kOffer},
+                    FirmwareCase{"LargestImage", {}, 98304, Outcome::kOffer},
+                    FirmwareCase{"FirstDownloadShort", {"first-download-short"}, 1000, Outcome::kOffer},
+                    FirmwareCase{"SlowButAlive", {"slow:100"}, 1000, Outcome::kOffer},
+                    FirmwareCase{"NotFound", {"not-found@check"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"NotJson", {"not-json@check"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"Compressed", {"gzip@check"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"Silent", {"silent@check"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"WrongChecksum", {"wrong-checksum"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"ShortBody", {"short-body"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"CutBody", {"cut-body@firmware"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"StringFilesize", {"string-filesize"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"NegativeFilesize", {"negative-filesize"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"ArrayDescription", {"array-description"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"HugeFilesize", {"huge-filesize"}, 1000, Outcome::kFailed}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
+  std::string error;
+  const auto service = service::VersionService::Start({}, 0, error);
+  ASSERT_TRUE(service) << error;
+  CapturedTrace trace;
+  HttpContext context;
+  context.trace = &trace;
+  EXPECT_EQ(CheckFirmwareVersion("1.0", "1.0.4", service->CheckUrl(), context).outcome, Outcome::kNoUpdate);
+}
+
+TEST(FirmwareCheckNoOffer, CardTextsGoOutAsUtf8) {
+  std::string error;
+  const auto service = service::VersionService::Start({}, 0, error);
+  ASSERT_TRUE(service) << error;
+  CapturedTrace trace;
+  HttpContext context;
+  context.trace = &trace;
+  CheckFirmwareVersion("\xC9\xF9\xBF\xA8", "1.0.4", service->CheckUrl(), context);
+  EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"声卡\""), std::string::npos);
+}
+
+TEST(VersionReply, MembersOfAnotherTypeMakeItUnusable) {
+  EXPECT_TRUE(ParseVersionReply("{\"status\":\"112304\",\"filesize\":10}"));
+  EXPECT_TRUE(ParseVersionReply("{\"status\":null}")) << "null reads as empty";
+  for (const char* text : {"[1,2]", "\"112304\"", "{\"status\":112304}", "{\"filesize\":-1}", "{\"filesize\":1.5}",
+                           "{\"filesize\":\"10\"}", "{\"filesize\":4294967296}", "{\"urlPath\":{}}", "<html>", "",
+                           "{\"a\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["}) {
+    EXPECT_FALSE(ParseVersionReply(text)) << text;
+  }
+}
+
+TEST(PanelDates, DueUnlessTodayIsStored) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/config/VentraPanel.ini";
+  EXPECT_TRUE(IsPanelCheckDue(path, "2024-3-7")) << "no file: null";
+  ASSERT_TRUE(WriteIniValue(path, "Setting", "last_date", "2024-03-07"));
+  EXPECT_TRUE(IsPanelCheckDue(path, "2024-3-7")) << "leading zeros make another text";
+  ASSERT_TRUE(WriteIniValue(path, "Setting", "last_date", "2024-3-7"));
+  EXPECT_FALSE(IsPanelCheckDue(path, "2024-3-7"));
+  EXPECT_TRUE(std::regex_match(GetTodayText(), std::regex("[0-9]{4}-[1-9][0-9]?-[1-9][0-9]?")));
+}
+
+TEST(PanelDates, WritingKeepsTheRestOfTheFile) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/VentraPanel.ini";
+  std::ofstream(path) << "; kept\n[Window]\nx=1\n[setting]\nlast_date = 2020-1-1\nvolume=3\n[Other]\nlast_date=9\n";
+  ASSERT_TRUE(WriteIniValue(path, "Setting", "last_date", "2024-3-7"));
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "; kept\n[Window]\nx=1\n[setting]\nlast_date=2024-3-7\nvolume=3\n[Other]\nlast_date=9\n");
+  EXPECT_EQ(ReadIniValue(path, "Setting", "last_date", "null"), "2024-3-7");
+  EXPECT_EQ(ReadIniValue(path, "Setting", "missing", "null"), "null");
+}
+
+TEST(PageAddress, OnlyWebAddressesBetweenTheBrackets) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"get it at <https://www.oroval.example/t6> today", "https://www.oroval.example/t6"},
+      {"<HTTP://a.example/>", "HTTP://a.example/"},
+      {"no brackets at all", ""},
+      {"<https://a.example/ no end", ""},
+      {"https://b.example/x>", "https://b.example/x"},
+      {"<file:///etc/passwd>", ""},
+      {"<javascript:alert(1)>", ""},
+      {"<>", ""},
+      {"<https://>", ""},
+  };
+  for (const auto& [document, address] : cases) EXPECT_EQ(PageAddressFromDocument(document), address) << document;
+}
+
+struct PanelCase {
+  const char* name;
+  std::optional<std::string> panelVersion;
+  std::string pageUrl;
+  std::optional<std::string> expectedAddress;  // none: no offer
+};
+
+class PanelCheck : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(PanelCheck, StoresTheDayAndFindsThePage) {
+  service::VersionConfig config;
+  config.panelVersion = GetParam().panelVersion;
+  config.pageUrl = GetParam().pageUrl;
+  std::string error;
+  const auto service = service::VersionService::Start(config, 0, error);
+  ASSERT_TRUE(service) << error;
+  TempFolder folder;
+  const std::string path = folder.Path() + "/VentraPanel.ini";
+  CapturedTrace trace;
+  HttpContext context;
+  context.trace = &trace;
+
+  const auto offer = CheckPanelVersion(service->CheckUrl(), path, "2024-3-7", context);
+
+  EXPECT_EQ(service->Requests().at(0).body, CheckVersionBody("1.0.0", "1.0.0", kPanelType));
+  if (!GetParam().expectedAddress) {
+    EXPECT_FALSE(offer);
+    EXPECT_FALSE(std::ifstream(path).good()) << "no offer: the settings file is not created";
+    return;
+  }
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->softwareVersion, *GetParam().panelVersion);
+  EXPECT_EQ(offer->pageAddress, *GetParam().expectedAddress);
+  EXPECT_FALSE(IsPanelCheckDue(path, "2024-3-7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionService, PanelCheck,
+    testing::Values(PanelCase{"DefaultPage", "2.1.0", "", DefaultDownloadPage()},
+                    PanelCase{"NamedPage", "2.1.0", "https://www.oroval.example/t6/panel", "https://www.oroval.example/t6/panel"},
+                    PanelCase{"FilePageRefused", "2.1.0", "file:///etc/passwd", DefaultDownloadPage()},
+                    PanelCase{"ScriptPageRefused", "2.1.0", "javascript:alert(1)", DefaultDownloadPage()},
+                    PanelCase{"NoOffer", std::nullopt, "", std::nullopt}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace t6::test
