@@ -122,23 +122,25 @@ INSTANTIATE_TEST_SUITE_P(
                     FirmwareCase{"HugeFilesize", {"huge-filesize"}, 1000, Outcome::kFailed}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
-  std::string error;
-  const auto service = service::VersionService::Start({}, 0, error);
-  ASSERT_TRUE(service) << error;
+// A service with nothing to offer.
+class FirmwareCheckNoOffer : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    service = service::VersionService::Start({}, 0, error);
+    ASSERT_TRUE(service) << error;
+    context.trace = &trace;
+  }
   CapturedTrace trace;
   HttpContext context;
-  context.trace = &trace;
+  std::unique_ptr<service::VersionService> service;
+};
+
+TEST_F(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
   EXPECT_EQ(CheckFirmwareVersion("1.0", "1.0.4", service->CheckUrl(), context).outcome, Outcome::kNoUpdate);
 }
 
-TEST(FirmwareCheckNoOffer, CardTextsGoOutAsUtf8) {
-  std::string error;
-  const auto service = service::VersionService::Start({}, 0, error);
-  ASSERT_TRUE(service) << error;
-  CapturedTrace trace;
-  HttpContext context;
-  context.trace = &trace;
+TEST_F(FirmwareCheckNoOffer, CardTextsGoOutAsUtf8) {
   CheckFirmwareVersion("\xC9\xF9\xBF\xA8", "1.0.4", service->CheckUrl(), context);
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"声卡\""), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/device/format_text.h"
 #include "core/device/opcodes.h"
 #include "core/device/reply_bytes.h"
 #include "core/link/mfi.h"
@@ -8,12 +9,6 @@
 namespace t6 {
 
 namespace {
-
-std::string FormatCode(const char* format, int code) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, code);
-  return text;
-}
 
 const char* RejectionText(RecordKind kind) {
   switch (kind) {
@@ -120,7 +115,7 @@ bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
   }
   if (code == 0) return true;
   currentStep_ = kStepIdle;
-  Fail(FormatCode(RejectionText(kind), code));
+  Fail(FormatText(RejectionText(kind), code));
   return false;
 }
 

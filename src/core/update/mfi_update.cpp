@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/device/format_text.h"
 #include "core/device/opcodes.h"
 #include "core/device/reply_bytes.h"
 #include "core/link/mfi.h"
@@ -9,12 +10,6 @@
 namespace t6 {
 
 namespace {
-
-std::string FormatStatus(const char* format, unsigned value) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 void AppendLittleEndian32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -30,7 +25,7 @@ bool mfi::StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksu
   imageChecksum_ = checksum;
   updateOffset_ = 0;
   updateOverStatus_.reset();
-  Trace(FormatStatus("UpdateDateFileLength(%d), ", imageLength_) + FormatStatus("UpdateCheckSum(0x%08x)", checksum));
+  Trace(FormatText("UpdateDateFileLength(%d), ", static_cast<int>(imageLength_)) + FormatText("UpdateCheckSum(0x%08x)", checksum));
   MoveTo(kStepUpdateStart);
   return true;
 }
@@ -68,7 +63,7 @@ void mfi::OnUpdateStarted(std::span<const std::uint8_t> reply) {
     return;
   }
   currentStep_ = kStepIdle;
-  Fail(FormatStatus("开始升级失败,0x%02x！", status));
+  Fail(FormatText("开始升级失败,0x%02x！", unsigned{status}));
 }
 
 void mfi::OnUpdateErased(std::span<const std::uint8_t> reply) {
@@ -79,7 +74,7 @@ void mfi::OnUpdateErased(std::span<const std::uint8_t> reply) {
     return;
   }
   currentStep_ = kStepIdle;
-  Fail(FormatStatus("擦除失败,0x%02x！", status));
+  Fail(FormatText("擦除失败,0x%02x！", unsigned{status}));
 }
 
 // The card says where it wrote and how much it took; the next block starts behind what it took.
@@ -103,7 +98,7 @@ void mfi::OnUpdateOver(std::span<const std::uint8_t> reply) {
   const std::uint8_t status = ReplyByte(reply, 1);
   currentStep_ = kStepIdle;
   updateOverStatus_ = status;
-  Trace(FormatStatus("CMD_UPDATE_OVER_OK(0x%02x)", status));
+  Trace(FormatText("CMD_UPDATE_OVER_OK(0x%02x)", unsigned{status}));
   if (status == kStatusOk) Notify(EV_STEP, STEP_UPDATE_DONE);
 }
 
