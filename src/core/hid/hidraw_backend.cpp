@@ -42,12 +42,7 @@ ReadStatus HidrawBackend::Read(int stopFd, std::span<std::uint8_t> chunk, std::s
       std::min({lengths_.input > 0 ? lengths_.input - 1 : 0, chunk.size(), report.size() - 1});
   const std::size_t idLength = numbered_ ? 1 : 0;
   for (;;) {
-    switch (WaitForInput(fd_.Get(), stopFd)) {
-      case Wake::kReadable: break;
-      case Wake::kStop: return ReadStatus::kStopped;
-      case Wake::kHangUp: return ReadStatus::kVanished;
-      case Wake::kError: return ReadStatus::kError;
-    }
+    if (const auto end = EndOfRead(WaitForInput(fd_.Get(), stopFd))) return *end;
     const ssize_t got = ::read(fd_.Get(), report.data(), idLength + dataLength);
     if (got > 0) {
       length = static_cast<std::size_t>(got) - idLength;

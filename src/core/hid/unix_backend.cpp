@@ -46,12 +46,7 @@ WriteStatus UnixBackend::Write(std::span<const std::uint8_t> report, int timeout
 ReadStatus UnixBackend::Read(int stopFd, std::span<std::uint8_t> chunk, std::size_t& length) {
   const std::size_t dataLength = std::min(lengths_.input - 1, chunk.size());
   for (;;) {
-    switch (WaitForInput(fd_.Get(), stopFd)) {
-      case Wake::kReadable: break;
-      case Wake::kStop: return ReadStatus::kStopped;
-      case Wake::kHangUp: return ReadStatus::kVanished;
-      case Wake::kError: return ReadStatus::kError;
-    }
+    if (const auto end = EndOfRead(WaitForInput(fd_.Get(), stopFd))) return *end;
     const ssize_t got = ::recv(fd_.Get(), chunk.data(), dataLength, MSG_DONTWAIT);
     if (got > 0) {
       length = static_cast<std::size_t>(got);
