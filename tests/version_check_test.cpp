@@ -196,6 +196,9 @@ TEST(PageAddress, OnlyWebAddressesBetweenTheBrackets) {
       {"<javascript:alert(1)>", ""},
       {"<>", ""},
       {"<https://>", ""},
+      {"<http://a<>", ""},
+      {"see <https://a.ex<https://a.example/> thanks", ""},
+      {"<https://a.example/ x>", ""},
   };
   for (const auto& [document, address] : cases) EXPECT_EQ(PageAddressFromDocument(document), address) << document;
 }

@@ -1,5 +1,6 @@
 #include "core/net/panel_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -57,8 +58,14 @@ bool IsPanelCheckDue(const std::string& settingsPath, const std::string& today) 
 }
 
 bool IsWebAddress(std::string_view address) {
+  // Brackets, quotes, blanks and control characters never stand in an address the browser
+  // should be handed; a document that puts them there is not giving one.
+  const bool clean = std::none_of(address.begin(), address.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || c == '<' || c == '>' || c == '"';
+  });
   const auto colon = address.find("://");
-  if (colon == std::string_view::npos) return false;
+  if (!clean || colon == std::string_view::npos) return false;
   std::string scheme(address.substr(0, colon));
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return (scheme == "http" || scheme == "https") && address.size() > colon + 3;

@@ -19,7 +19,7 @@ std::string GetTodayText();
 bool IsPanelCheckDue(const std::string& settingsPath, const std::string& today);
 
 // The address between the document's first "<" and the next ">"; empty when there is none or
-// when it is no http or https address.
+// when it is no clean http or https address.
 std::string PageAddressFromDocument(std::string_view document);
 
 bool IsWebAddress(std::string_view address);
