@@ -41,11 +41,15 @@ class TlsServer : public testing::Test {
     for (int i = 0; i < 100 && !Reachable(); ++i) usleep(50000);
   }
 
-  bool Reachable() {
+  HttpContext Trusting(const std::string& caFile) {
     HttpContext context;
-    context.caFile = folder.Path() + "/ca.pem";
+    context.caFile = caFile;
     context.trace = &trace;
-    CHttpClient client(kHttpUserAgent, context);
+    return context;
+  }
+
+  bool Reachable() {
+    CHttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
     std::uint8_t buffer[8];
     std::uint32_t read = 0;
     return client.HttpGet(url, nullptr, buffer, sizeof buffer, read) == kHttpDone;
@@ -59,19 +63,13 @@ class TlsServer : public testing::Test {
 };
 
 TEST_F(TlsServer, CertificateForAnotherHostIsAcceptedWhenItsChainVerifies) {
-  HttpContext trusted;
-  trusted.caFile = folder.Path() + "/ca.pem";
-  trusted.trace = &trace;
-  CHttpClient client(kHttpUserAgent, trusted);
+  CHttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
   std::uint8_t buffer[200];
   std::uint32_t read = 0;
   ASSERT_EQ(client.HttpGet(url, nullptr, buffer, sizeof buffer, read), kHttpDone);
   EXPECT_EQ(read, 150u);
 
-  HttpContext untrusted;
-  untrusted.caFile = "/dev/null";
-  untrusted.trace = &trace;
-  CHttpClient stranger(kHttpUserAgent, untrusted);
+  CHttpClient stranger(kHttpUserAgent, Trusting("/dev/null"));
   EXPECT_EQ(stranger.HttpGet(url, nullptr, buffer, sizeof buffer, read), kHttpFailure) << "an unknown chain is refused";
 }
 

@@ -25,8 +25,13 @@ int mfi::ValidateReverb(const ReverbParams& params) {
 }
 
 int mfi::ValidateAdvanced(const AdvancedParams& params) const {
-  const int lowest = FirmwareVersionAbove(kVersionFullAdvanced) ? kLowestCode : kLowestShortAdvancedCode;
-  return ValidateRecord(RecordKind::kAdvanced, RecordBytes(params), lowest);
+  return ValidateRecord(RecordKind::kAdvanced, RecordBytes(params), LowestCheckCode(RecordKind::kAdvanced));
+}
+
+// Older firmware knows no settings bytes behind `guobiao`, so their checks do not count there.
+int mfi::LowestCheckCode(RecordKind kind) const {
+  if (kind == RecordKind::kAdvanced && !FirmwareVersionAbove(kVersionFullAdvanced)) return kLowestShortAdvancedCode;
+  return kLowestCode;
 }
 
 int mfi::ValidateTexiao(const TexiaoParams& params) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/device/format_text.h"
@@ -95,28 +96,30 @@ bool mfi::TakeParameterParts(std::span<const std::uint8_t> reply) {
 
 // Checks one received part and keeps it; a record out of range is reported and never kept.
 bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
-  int code = 0;
-  switch (kind) {
-    case RecordKind::kReverb: {
-      const auto record = RecordFrom<ReverbParams>(part);
-      if ((code = ValidateReverb(record)) == 0) received_.reverb = record;
-      break;
-    }
-    case RecordKind::kAdvanced: {
-      const auto record = RecordFrom<AdvancedParams>(part);
-      if ((code = ValidateAdvanced(record)) == 0) received_.advanced = record;
-      break;
-    }
-    case RecordKind::kTexiao: {
-      const auto record = RecordFrom<TexiaoParams>(part);
-      if ((code = ValidateTexiao(record)) == 0) received_.texiao = record;
-      break;
-    }
+  const std::span<std::uint8_t> kept = ReceivedBytes(kind);
+  std::array<std::uint8_t, sizeof(AdvancedParams)> candidate{};  // the longest record
+  std::copy_n(part.begin(), std::min(part.size(), kept.size()), candidate.begin());
+  const auto record = std::span(candidate).first(kept.size());
+  const int code = ValidateRecord(kind, record, LowestCheckCode(kind));
+  if (code == 0) {
+    std::copy(record.begin(), record.end(), kept.begin());
+    return true;
   }
-  if (code == 0) return true;
   currentStep_ = kStepIdle;
   Fail(FormatText(RejectionText(kind), code));
   return false;
+}
+
+std::span<std::uint8_t> mfi::ReceivedBytes(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return RecordBytes(received_.reverb);
+    case RecordKind::kAdvanced:
+      return RecordBytes(received_.advanced);
+    case RecordKind::kTexiao:
+      return RecordBytes(received_.texiao);
+  }
+  return {};
 }
 
 void mfi::Fail(std::string text) {

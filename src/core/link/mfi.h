@@ -127,6 +127,8 @@ class mfi {
   void OnParameters(std::span<const std::uint8_t> reply);
   bool TakeParameterParts(std::span<const std::uint8_t> reply);
   bool TakeRecord(RecordKind kind, std::span<const std::uint8_t> part);
+  std::span<std::uint8_t> ReceivedBytes(RecordKind kind);
+  int LowestCheckCode(RecordKind kind) const;
   void OnUpdateStarted(std::span<const std::uint8_t> reply);
   void OnUpdateErased(std::span<const std::uint8_t> reply);
   void OnBlockWritten(std::span<const std::uint8_t> reply);
