@@ -1,0 +1,100 @@
+#include "panel/app/ct6panel_app.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/hid/device_address.h"
+#include "core/net/http_client.h"
+#include "core/net/panel_check.h"
+#include "core/net/version_service.h"
+#include "panel/app/ct6panel_dlg.h"
+#include "panel/app/single_instance.h"
+
+namespace t6::panel {
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: t6panel [--device ADDRESS]\n"
+    "  --device ADDRESS  the card to use: /dev/hidrawN, or unix:PATH for a virtual card;\n"
+    "                    without it the card is searched among the hidraw devices\n"
+    "environment: T6_VERSION_SERVICE_URL overrides the version service\n";
+
+struct Arguments {
+  bool ok = true;
+  bool help = false;
+  std::string device;
+  std::string error;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "-h" || argument == "--help") {
+      arguments.help = true;
+    } else if (argument == "--device" && i + 1 < argc) {
+      arguments.device = argv[++i];
+    } else if (argument.rfind("--device=", 0) == 0) {
+      arguments.device = argument.substr(std::strlen("--device="));
+    } else {
+      arguments.ok = false;
+      arguments.error = "t6panel: unknown argument: " + argument + "\n";
+      return arguments;
+    }
+  }
+  if (arguments.ok && KindOf(arguments.device) == AddressKind::kBad) {
+    arguments.ok = false;
+    arguments.error = "t6panel: " + BadAddressMessage(arguments.device) + "\n";
+  }
+  return arguments;
+}
+
+}  // namespace
+
+int Ct6panelApp::InitInstance(int argc, char** argv) {
+  const Arguments arguments = ParseArguments(argc, argv);
+  if (arguments.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!arguments.ok) {
+    std::fputs(arguments.error.c_str(), stderr);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  // The network library wants to start before any other thread; Qt starts some of its own.
+  const bool networkReady = HttpGlobalInit();
+  QApplication application(argc, argv);
+  SingleInstance instance(QCoreApplication::applicationName());
+  if (instance.AskRunningInstance()) return 0;
+  if (!networkReady) {
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QString::fromUtf8("Windows 套接字初始化失败。"),
+                         QMessageBox::Ok);
+    return 0;
+  }
+
+  PanelSettings settings;
+  settings.deviceAddress = arguments.device;
+  settings.serviceUrl = VersionServiceUrl();
+  settings.settingsPath = PanelSettingsPath();
+  settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  Ct6panelDlg dialog(settings);
+  dialog.OnInitDialog();
+  instance.Listen([&dialog] { dialog.RestoreAndRaise(); });
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
+  dialog.show();
+  QApplication::exec();
+  dialog.DestroyWindow();
+  return 0;
+}
+
+}  // namespace t6::panel

@@ -1,0 +1,225 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/device/params.h"
+#include "core/hid/device_watcher.h"
+#include "core/hid/hid_device.h"
+#include "core/link/mfi.h"
+#include "core/net/firmware_check.h"
+#include "core/net/panel_check.h"
+#include "panel/app/dialog_values.h"
+#include "panel/app/record_dump.h"
+#include "panel/app/worker_thread.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSocketNotifier;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace t6::panel {
+
+class CRoundButton;
+
+struct PanelSettings {
+  std::string deviceAddress;  // as HidDevice::FindAndOpen takes it; empty: the card among hidraw
+  std::string serviceUrl;
+  std::string settingsPath;   // VentraPanel.ini
+  bool trayAvailable = true;
+  TraceSink* trace = &StandardOutputTrace();
+};
+
+// The panel's only window: mirrors the card's three settings records in its controls, writes
+// each change to the card at once, and drives the engine, the card's arrival and removal, the
+// firmware check and the firmware write. Everything here runs on the window's thread; the
+// reader and the version checks hand their results over as queued calls.
+class Ct6panelDlg final : public QDialog, public EngineListener {
+  Q_OBJECT
+
+ public:
+  explicit Ct6panelDlg(PanelSettings settings, QWidget* parent = nullptr);
+  ~Ct6panelDlg() override;
+
+  // Brings the window and everything it owns into the running state; call once, before show().
+  bool OnInitDialog();
+  // Stops what OnInitDialog started; the window may then be destroyed. Safe to call twice.
+  void DestroyWindow();
+
+  // A second start of the program asked for the window.
+  void RestoreAndRaise();
+
+  // EngineListener: synchronous calls from inside the engine.
+  void OnEngineEvent(int code, int argument) override;
+  void OnEngineError(std::string_view text) override;
+
+  mfi& Engine() { return m_engine; }
+  const mfi& Engine() const { return m_engine; }
+  bool Connected() const { return m_device.IsOpen(); }
+  bool StepTimerActive() const;
+  std::uint32_t FirmwareSize() const { return m_firmwareSize; }
+  const ReverbParams& LastSentReverb() const { return m_reverbSent; }
+  const AdvancedParams& LastSentAdvanced() const { return m_advancedSent; }
+  const TexiaoParams& LastSentTexiao() const { return m_texiaoSent; }
+  QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
+
+  // The host-effect dialog's answer for button k, as the button's click would take it: the
+  // chosen list index (0..35), or none when it was cancelled. Split out so that the choice can
+  // be made without a user at the keyboard.
+  void ApplyEffectChoice(int buttonIndex, int chosenIndex);
+
+  // The upgrade prompt's text for the held offer.
+  QString UpgradePromptText() const;
+  void StartFirmwareUpdate();
+
+ signals:
+  // The program should end: the tray menu's close, or closing the window without a tray.
+  void finished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // Building the window.
+  void BuildControls();
+  void BuildSceneGroups();
+  void BuildVolumeGroups();
+  void BuildNoiseAndUpgradeGroups();
+  void BuildPitchAndVoiceGroups();
+  void BuildGeneralAndEffectGroups();
+  void BuildStatusLine();
+  void ConnectHandlers();
+  QWidget* Control(int id) const;
+  template <typename Widget>
+  Widget* ControlAs(int id) const {
+    return static_cast<Widget*>(Control(id));
+  }
+
+  // Variables and controls.
+  void ReadControls();
+  void PushValues();
+  void EnableDeviceControls(bool enable);
+  void ApplyFirmwareRule();
+  void EnableKeys(bool enable);
+  void EnableDenoiseSliders(bool enable);
+  void RelabelPresets();
+  void SetGuobiaoCaption();
+  void RelabelEffectButtons();
+  void SetPercentText(const QString& text);
+
+  // Binding.
+  void ControlToSetting();
+  void ControlToAdvanced();
+  void ControlToTexiao();
+  void OnSceneClicked();
+  void OnPresetClicked();
+  void OnVolumeMoved();
+  void OnReverbMoved();
+  void OnPitchMoved();
+  void OnDenoiseRangeMoved();
+  void OnNoiseFloorMoved();
+  void OnEffectVolumeMoved();
+  void OnAdvancedSwitchClicked(int id);
+  void OnKeyClicked();
+  void OnStereoMixClicked();
+  void OnChargingClicked();
+  void OnEffectButtonClicked(int buttonIndex);
+  void ShowReverb(const ReverbParams& record);
+  void ShowAdvanced(const AdvancedParams& record);
+  void ShowTexiao(const TexiaoParams& record);
+
+  // Engine events.
+  void OnRecords();
+  void OnStep(int subCode);
+  void OnTryListen(int argument);
+  void WritePending();
+  void ArmStepTimer(int milliseconds);
+  void OnStepTimer();
+  void OnHidInput(const std::vector<std::uint8_t>& report);
+
+  // The card coming and going.
+  void Connect();
+  void StartReader();
+  void CloseFirmwareCheck();
+  void WatchForCard();
+  void OnDeviceChanges();
+  void OnDeviceArrival();
+  void OnDeviceRemoval();
+  void OnReaderEnded();
+  void TearDown();
+
+  // Version checks.
+  void StartFirmwareCheck();
+  void OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer);
+  void StartPanelCheck();
+  void OnPanelOffer(PanelOffer offer);
+  void OnUpgradeClicked();
+
+  void Trace(std::string_view line) { m_settings.trace->WriteLine(line); }
+
+  // Tray and About box.
+  void HideToTray();
+  void RestoreFromTray();
+  void ShowAbout();
+
+  PanelSettings m_settings;
+  HidDevice m_device;
+  mfi m_engine;
+  ReverbParams m_reverbSent{};
+  ReverbParams m_reverbEdit{};
+  TexiaoParams m_texiaoSent{};
+  TexiaoParams m_texiaoEdit{};
+  AdvancedParams m_advancedSent{};
+  AdvancedParams m_advancedEdit{};
+  std::string m_lastDate;
+  std::vector<std::uint8_t> m_firmwareImage = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
+  std::uint32_t m_firmwareSize = 0;
+  std::string m_offerDescription;
+  std::string m_offerSoftwareVersion;
+
+  DialogValues m_values;
+  bool m_pushing = false;  // the window itself is moving its controls: handlers must not read them
+  RecordDumper m_dumper;
+  std::unique_ptr<DeviceWatcher> m_watcher;
+  QSocketNotifier* m_watcherNotifier = nullptr;
+  // Bumped whenever the card goes or is opened anew, so that late results of the old card
+  // (queued reports, a firmware offer) are dropped.
+  std::uint64_t m_connection = 0;
+  QTimer* m_stepTimer = nullptr;
+
+  QButtonGroup* m_sceneGroup = nullptr;
+  QButtonGroup* m_presetGroup = nullptr;
+  QButtonGroup* m_keyGroup = nullptr;
+  std::array<QSlider*, 4> m_volumeSliders{};
+  std::array<QSlider*, 4> m_reverbSliders{};
+  std::array<CRoundButton*, 4> m_effectButtons{};
+  QProgressBar* m_progress = nullptr;
+  QLabel* m_percent = nullptr;
+  QPushButton* m_upgradeButton = nullptr;
+  QSystemTrayIcon* m_trayIcon = nullptr;
+  QMenu* m_trayMenu = nullptr;
+  QPointer<QDialog> m_aboutBox;
+  bool m_ending = false;
+  bool m_destroyed = false;
+
+  WorkerThread m_firmwareCheck;
+  WorkerThread m_panelCheck;
+};
+
+}  // namespace t6::panel

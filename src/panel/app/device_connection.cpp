@@ -1,0 +1,130 @@
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "core/hid/device_address.h"
+#include "panel/app/control_ids.h"
+#include "panel/app/ct6panel_dlg.h"
+
+namespace t6::panel {
+
+namespace {
+
+constexpr int kStepPeriodMs = 1000;
+
+}  // namespace
+
+void Ct6panelDlg::Connect() {
+  const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
+  if (opened.status == OpenStatus::kOpened) {
+    ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
+    CloseFirmwareCheck();
+    ++m_connection;
+    StartReader();
+    m_engine.Reset();
+    m_engine.StartLink();
+    m_stepTimer->start(kStepPeriodMs);
+  }
+  Trace("in");
+}
+
+// Each report reaches the window thread as its own copy, in order; one that arrives after the
+// card was opened anew or went away belongs to the old link and is dropped.
+void Ct6panelDlg::StartReader() {
+  const std::uint64_t connection = m_connection;
+  m_device.StartReader(
+      [this, connection](std::span<const std::uint8_t> chunk) {
+        std::vector<std::uint8_t> report(chunk.begin(), chunk.end());
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection, report = std::move(report)] {
+              if (connection == m_connection) OnHidInput(report);
+            },
+            Qt::QueuedConnection);
+      },
+      [this, connection](ReadStatus) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection] {
+              if (connection == m_connection) OnReaderEnded();
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void Ct6panelDlg::CloseFirmwareCheck() { m_firmwareCheck.Stop(); }
+
+void Ct6panelDlg::WatchForCard() {
+  std::string error;
+  m_watcher = WatchDevices(m_settings.deviceAddress, error);
+  if (!m_watcher) {
+    Trace("device watch: " + error);
+    return;
+  }
+  m_watcherNotifier = new QSocketNotifier(m_watcher->Fd(), QSocketNotifier::Read, this);
+  connect(m_watcherNotifier, &QSocketNotifier::activated, this, [this] { OnDeviceChanges(); });
+}
+
+void Ct6panelDlg::OnDeviceChanges() {
+  for (const DeviceChange change : m_watcher->TakeChanges()) {
+    if (change == DeviceChange::kArrival) {
+      OnDeviceArrival();
+    } else if (KindOf(m_settings.deviceAddress) != AddressKind::kUnix) {
+      // A virtual card is gone when its connection ends, which the reader sees first; the
+      // socket file going away says nothing more.
+      OnDeviceRemoval();
+    }
+  }
+}
+
+void Ct6panelDlg::OnDeviceArrival() {
+  m_engine.SetStartMode(kStartModeArrival);
+  Connect();
+}
+
+void Ct6panelDlg::OnDeviceRemoval() {
+  if (m_device.FindAndOpen(m_settings.deviceAddress).status == OpenStatus::kOpened) {
+    // Another device went; the card was opened anew and its reports come from the new handle.
+    ++m_connection;
+    StartReader();
+    Trace("out");
+    return;
+  }
+  TearDown();
+  Trace("out");
+}
+
+// The read loop ended on its own: a virtual card's connection is gone, which is its removal (a
+// card that comes back makes its socket anew, and that is its arrival). A hidraw card's removal
+// is told by the kernel as well, and handled there.
+void Ct6panelDlg::OnReaderEnded() {
+  if (KindOf(m_settings.deviceAddress) != AddressKind::kUnix) return;
+  TearDown();
+  Trace("out");
+}
+
+void Ct6panelDlg::TearDown() {
+  EnableDeviceControls(false);
+  ++m_connection;
+  CloseFirmwareCheck();
+  m_device.Close();
+  ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("没有找到Oroval声卡"));
+  ControlAs<QLabel>(IDC_BATTERY)->clear();
+  m_upgradeButton->setText(QString::fromUtf8("无新版本"));
+  m_upgradeButton->setEnabled(false);
+  m_values.stereoMix = 0;
+  m_values.charging = 0;
+  m_firmwareSize = 0;
+  m_progress->setValue(0);
+  SetPercentText(QStringLiteral("0%"));
+  m_engine.Reset();
+  m_reverbSent = m_reverbEdit = ReverbParams{};
+  m_advancedSent = m_advancedEdit = AdvancedParams{};
+  m_texiaoSent = m_texiaoEdit = TexiaoParams{};
+  PushValues();
+}
+
+}  // namespace t6::panel

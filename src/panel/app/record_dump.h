@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "core/device/params.h"
+#include "core/link/trace_sink.h"
+
+namespace t6::panel {
+
+// Writes received records to the trace, one field per line between numbered start and end
+// lines; each record kind keeps its own count.
+class RecordDumper {
+ public:
+  void Dump(TraceSink& trace, RecordKind kind, std::span<const std::uint8_t> bytes);
+
+ private:
+  std::array<int, 3> counts_{};
+};
+
+}  // namespace t6::panel

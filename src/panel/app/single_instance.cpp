@@ -1,0 +1,56 @@
+#include "panel/app/single_instance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace t6::panel {
+
+namespace {
+
+constexpr int kAnswerWaitMs = 1000;
+const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+
+QString RuntimeFolder() {
+  const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+  return folder.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(folder);
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const QString& applicationName, QObject* parent)
+    : QObject(parent),
+      socketPath_(RuntimeFolder() + QLatin1Char('/') + applicationName + QLatin1Char('-') +
+                  QString::number(getuid()) + QStringLiteral(".instance")) {}
+
+bool SingleInstance::AskRunningInstance() {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath_);
+  if (!socket.waitForConnected(kAnswerWaitMs)) return false;
+  socket.write(kShowRequest);
+  if (!socket.waitForBytesWritten(kAnswerWaitMs)) return false;
+  socket.disconnectFromServer();
+  return true;
+}
+
+bool SingleInstance::Listen(std::function<void()> onRequest) {
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // A socket left by a panel that did not end cleanly answers nobody; it is taken over.
+  QLocalServer::removeServer(socketPath_);
+  if (!server_->listen(socketPath_)) return false;
+  connect(server_, &QLocalServer::newConnection, this, [this, onRequest = std::move(onRequest)] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::readyRead, this, [socket, onRequest] {
+        if (socket->readAll().contains(kShowRequest)) onRequest();
+        socket->disconnectFromServer();
+      });
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  return true;
+}
+
+}  // namespace t6::panel

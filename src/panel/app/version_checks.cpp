@@ -1,0 +1,93 @@
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "core/net/text_encoding.h"
+#include "core/net/version_service.h"
+#include "core/update/update_checksum.h"
+#include "panel/app/ct6panel_dlg.h"
+#include "panel/app/prompt_texts.h"
+
+namespace t6::panel {
+
+namespace {
+
+HttpContext WorkerContext(TraceSink& trace, HttpAbort& abort) {
+  HttpContext context;
+  context.trace = &trace;
+  context.abort = &abort;
+  return context;
+}
+
+}  // namespace
+
+// The check reads the card's versions once, here, and hands a verified image back to the window
+// thread; one that arrives after the card went or was opened anew is dropped there.
+void Ct6panelDlg::StartFirmwareCheck() {
+  const std::string hardware = m_engine.Identity().hardwareVersion();
+  const std::string firmware = m_engine.Identity().firmwareVersion();
+  const std::uint64_t connection = m_connection;
+  m_firmwareCheck.Start([this, hardware, firmware, connection, url = m_settings.serviceUrl](HttpAbort& abort) {
+    FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(*m_settings.trace, abort));
+    if (!result.offer || abort.Aborted()) return;
+    QMetaObject::invokeMethod(
+        this, [this, connection, offer = std::move(*result.offer)]() mutable { OnFirmwareOffer(connection, std::move(offer)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void Ct6panelDlg::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer) {
+  if (connection != m_connection || !m_device.IsOpen()) return;
+  if (offer.image.empty() || offer.image.size() > kMaxFirmwareImage) return;
+  std::fill(m_firmwareImage.begin(), m_firmwareImage.end(), 0);
+  std::copy(offer.image.begin(), offer.image.end(), m_firmwareImage.begin());
+  m_firmwareSize = static_cast<std::uint32_t>(offer.image.size());
+  m_offerDescription = std::move(offer.description);
+  m_offerSoftwareVersion = std::move(offer.softwareVersion);
+  m_upgradeButton->setText(QString::fromUtf8("有新版本,点击更新"));
+  m_upgradeButton->setEnabled(true);
+}
+
+QString Ct6panelDlg::UpgradePromptText() const {
+  return QString::fromStdString(panel::UpgradePromptText(m_offerDescription, GbkToUtf8(m_engine.Identity().firmwareVersion()),
+                                                         m_offerSoftwareVersion));
+}
+
+void Ct6panelDlg::OnUpgradeClicked() {
+  if (m_firmwareSize == 0 || m_firmwareSize > kMaxFirmwareImage) return;
+  const auto answer = QMessageBox::question(this, QString::fromUtf8("更新提醒"), UpgradePromptText(),
+                                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+  if (answer == QMessageBox::Ok) StartFirmwareUpdate();
+}
+
+void Ct6panelDlg::StartFirmwareUpdate() {
+  // The card may have gone while the question was open.
+  if (m_firmwareSize == 0 || !m_device.IsOpen()) return;
+  EnableDeviceControls(false);
+  const std::uint32_t checksum = UpdateChecksum(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
+  m_engine.StartUpdate(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize), checksum);
+  m_upgradeButton->setEnabled(false);
+}
+
+void Ct6panelDlg::StartPanelCheck() {
+  m_panelCheck.Start([this, url = m_settings.serviceUrl, path = m_settings.settingsPath, today = m_lastDate](HttpAbort& abort) {
+    std::optional<PanelOffer> offer = CheckPanelVersion(url, path, today, WorkerContext(*m_settings.trace, abort));
+    if (!offer || abort.Aborted()) return;
+    QMetaObject::invokeMethod(this, [this, found = std::move(*offer)] { OnPanelOffer(found); }, Qt::QueuedConnection);
+  });
+}
+
+void Ct6panelDlg::OnPanelOffer(PanelOffer offer) {
+  const QString text = QString::fromStdString(PanelReleasePromptText(offer.softwareVersion, MakerSiteHost()));
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("新面板提醒"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("panelReleasePrompt"));
+  if (box.exec() != QMessageBox::Ok) return;
+  // Only web addresses ever reach the browser.
+  if (IsWebAddress(offer.pageAddress)) QDesktopServices::openUrl(QUrl(QString::fromStdString(offer.pageAddress)));
+}
+
+}  // namespace t6::panel

@@ -1,0 +1,23 @@
+#include "panel/app/worker_thread.h"
+
+namespace t6::panel {
+
+bool WorkerThread::Start(Work work) {
+  if (running_.load()) return false;
+  if (thread_.joinable()) thread_.join();
+  abort_ = std::make_unique<HttpAbort>();
+  running_.store(true);
+  thread_ = std::thread([this, job = std::move(work), abort = abort_.get()] {
+    job(*abort);
+    running_.store(false);
+  });
+  return true;
+}
+
+void WorkerThread::Stop() {
+  if (abort_) abort_->Abort();
+  if (thread_.joinable()) thread_.join();
+  running_.store(false);
+}
+
+}  // namespace t6::panel

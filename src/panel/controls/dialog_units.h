@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+namespace t6::panel {
+
+// The side dialogs are laid out in dialog units, as their templates give them; a unit is a
+// quarter of the font's average character width across and an eighth of its height down, so a
+// layout keeps its proportions with whatever font the desktop supplies.
+class DialogUnits {
+ public:
+  explicit DialogUnits(const QFont& font);
+
+  int X(int units) const;
+  int Y(int units) const;
+  QSize Size(int width, int height) const;
+  QRect Rect(int x, int y, int width, int height) const;
+
+ private:
+  int baseWidth_;
+  int baseHeight_;
+};
+
+}  // namespace t6::panel

@@ -1,0 +1,102 @@
+#include "panel/controls/texiao_edit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstddef>
+#include <utility>
+
+#include "core/link/engine_events.h"
+#include "panel/controls/dialog_units.h"
+#include "panel/controls/effect_names.h"
+
+namespace t6::panel {
+
+namespace {
+
+constexpr int kFontPoints = 8;
+
+QString PositionName(int buttonIndex) {
+  const std::string_view name = kEffectPositions[static_cast<std::size_t>(buttonIndex)];
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString Prompt(int buttonIndex) {
+  return QStringLiteral("请选择 ") + PositionName(buttonIndex) + QStringLiteral(" 按键需要替换的主持特效：");
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& id, const QString& text, const QRect& geometry) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(id);
+  button->setGeometry(geometry);
+  return button;
+}
+
+}  // namespace
+
+CTeXiaoEdit::CTeXiaoEdit(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
+                         QWidget* parent)
+    : QDialog(parent), notify_(std::move(notify)) {
+  if (buttonIndex < 0 || buttonIndex >= kEffectPositionCount) buttonIndex = 0;
+  if (effectNumber < 1 || effectNumber > kEffectCount) effectNumber = 1;
+  BuildControls(buttonIndex);
+  selection_ = effectNumber - 1;
+  list_->setCurrentIndex(selection_);
+  connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && !editFinishing_) selection_ = index;
+  });
+}
+
+// Only a pick from the list counts: text typed into the edit field never changes the choice. The
+// combo box itself makes a typed item name current when editing finishes; its handler runs
+// between the two handlers connected here, which ignore that change and then show the picked
+// item again, so the field never shows anything but what OK would give.
+void CTeXiaoEdit::BuildList(const DialogUnits& units) {
+  list_ = new QComboBox(this);
+  list_->setObjectName(QStringLiteral("1064"));
+  auto* edit = new QLineEdit(list_);
+  connect(edit, &QLineEdit::editingFinished, this, [this] { editFinishing_ = true; });
+  list_->setLineEdit(edit);
+  connect(edit, &QLineEdit::editingFinished, this, [this] {
+    editFinishing_ = false;
+    list_->setCurrentIndex(selection_);
+    list_->setEditText(list_->itemText(selection_));
+  });
+  list_->setInsertPolicy(QComboBox::NoInsert);
+  list_->setCompleter(nullptr);
+  for (int number = 1; number <= kEffectCount; ++number) list_->addItem(EffectName(number));
+  // The template's height is that of the dropped list; the closed box is as tall as its font needs.
+  list_->setGeometry(units.X(101), units.Y(45), units.X(108), list_->sizeHint().height());
+}
+
+void CTeXiaoEdit::BuildControls(int buttonIndex) {
+  setWindowTitle(QStringLiteral("主持特效编辑"));
+  QFont dialogFont = font();
+  dialogFont.setPointSize(kFontPoints);
+  setFont(dialogFont);
+  const DialogUnits units(dialogFont);
+  setFixedSize(units.Size(309, 103));
+
+  auto* prompt = new QLabel(Prompt(buttonIndex), this);
+  prompt->setObjectName(QStringLiteral("1083"));
+  prompt->setGeometry(units.Rect(20, 18, 191, 11));
+
+  BuildList(units);
+
+  auto* preview = MakeButton(this, QStringLiteral("3"), QStringLiteral("试听"), units.Rect(41, 72, 50, 24));
+  auto* replace = MakeButton(this, QStringLiteral("1"), QStringLiteral("替换"), units.Rect(129, 72, 50, 24));
+  auto* cancel = MakeButton(this, QStringLiteral("2"), QStringLiteral("取消"), units.Rect(217, 72, 50, 24));
+  replace->setDefault(true);
+  connect(preview, &QPushButton::clicked, this, &CTeXiaoEdit::Preview);
+  connect(replace, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The card plays whatever the list shows now, picked or not yet confirmed.
+void CTeXiaoEdit::Preview() {
+  if (notify_) notify_(EV_TRY_LISTEN, list_->currentIndex());
+}
+
+}  // namespace t6::panel

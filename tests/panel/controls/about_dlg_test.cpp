@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+
+#include "core/link/card_identity.h"
+#include "panel/controls/about_dlg.h"
+
+namespace t6::panel {
+namespace {
+
+QString FieldText(const CAboutDlg& dialog, int id) {
+  const auto* label = dialog.findChild<QLabel*>(QString::number(id));
+  return label == nullptr ? QStringLiteral("(missing)") : label->text();
+}
+
+CardIdentity Identity(std::string name) {
+  CardIdentity identity;
+  identity.texts = {std::move(name), "t6", "Oroval", "T6A0001", "1.0.4", "1.1"};
+  return identity;
+}
+
+TEST(AboutDlg, ShowsTheCardsTextsFromGbk) {
+  const CardIdentity identity = Identity("\xC9\xF9\xBF\xA8 t6");
+  const CAboutDlg dialog(&identity);
+  EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("声卡 t6"));
+  EXPECT_EQ(FieldText(dialog, 1053), QStringLiteral("t6"));
+  EXPECT_EQ(FieldText(dialog, 1054), QStringLiteral("1.0.4"));
+  EXPECT_EQ(FieldText(dialog, 1055), QStringLiteral("1.1"));
+  EXPECT_EQ(FieldText(dialog, 1056), QStringLiteral("T6A0001"));
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("Oroval"));
+}
+
+TEST(AboutDlg, EmptyWithoutACard) {
+  const CAboutDlg dialog(nullptr);
+  for (int id = 1052; id <= 1056; ++id) EXPECT_EQ(FieldText(dialog, id), QString()) << id;
+}
+
+// A card's text is data: markup in it shows as typed and is never rendered.
+TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
+  const CardIdentity identity = Identity("<b>x</b><br>y");
+  const CAboutDlg dialog(&identity);
+  const auto* name = dialog.findChild<QLabel*>(QStringLiteral("1052"));
+  ASSERT_NE(name, nullptr);
+  const QFontMetrics metrics(name->font());
+  EXPECT_GE(name->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("<b>x</b><br>y")));
+  EXPECT_LT(name->sizeHint().height(), 2 * metrics.lineSpacing());
+}
+
+}  // namespace
+}  // namespace t6::panel

@@ -1,0 +1,242 @@
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/device/opcodes.h"
+#include "panel/app/control_ids.h"
+#include "panel/controls/effect_names.h"
+#include "panel/support/panel_fixture.h"
+
+namespace t6::test {
+namespace {
+
+using panel::kDeviceControlIds;
+
+constexpr std::size_t kMicVolByte = 6;
+
+sim::CardConfig DistinctCard() {
+  sim::CardConfig config;
+  config.reverb = {12, 5, 7, 15};
+  config.advanced = {2, 1, 2, 4, 5, 8, 3, 2, 1, 1, 1, 5, 6, 1, 0, 1, 1, 1, 0, 1, 9, 7};
+  config.texiao = {6, {10, 11, 12, 13}};
+  return config;
+}
+
+TEST_F(PanelTest, ConnectingShowsTheCardsRecordsAndSendsNothingBack) {
+  StartPanel(DistinctCard());
+  ASSERT_TRUE(WaitForRecords());
+
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_TRUE(Button(1017)->isChecked());  // 喊麦
+  EXPECT_TRUE(Button(1093)->isChecked());  // its remembered preset, 4
+  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("喊麦1"));
+  EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("喊麦9"));
+  EXPECT_EQ(Slider(1001)->value(), 9 - 3);
+  EXPECT_EQ(Text(1034), QStringLiteral("3"));
+  EXPECT_EQ(Slider(1011)->value(), 16 - 12);
+  EXPECT_EQ(Text(1044), QStringLiteral("12"));
+  EXPECT_EQ(Slider(1007)->value(), 21 - 15);
+  EXPECT_EQ(Text(1087), QStringLiteral("15"));
+  EXPECT_TRUE(Button(1066)->isChecked());  // key 5 is F, the sixth of its group
+  EXPECT_TRUE(Button(1066)->isEnabled());
+  EXPECT_EQ(Text(1084), QStringLiteral("2"));
+  EXPECT_EQ(Button(1060)->text(), QString::fromUtf8("港标"));
+  EXPECT_TRUE(Slider(1089)->isEnabled());
+  EXPECT_EQ(Text(1099), QStringLiteral("9"));
+  EXPECT_EQ(Text(1100), QStringLiteral("7"));
+  EXPECT_EQ(Text(1077), QStringLiteral("6"));
+  EXPECT_EQ(Button(1081)->text(), panel::EffectName(13));
+  EXPECT_EQ(trace.Count("in"), 1);
+  EXPECT_EQ(trace.Count("------------(0 start)---------------"), 3);
+
+  // Repainting reads every control back; nothing differs, so nothing goes to the card.
+  const auto commands = card->With([](sim::VirtualCard& c) { return c.EaCommands().size(); });
+  dialog->repaint();
+  dialog->grab();
+  QTest::qWait(50);
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.EaCommands().size(); }), commands);
+  EXPECT_TRUE(Commands(opcode::kSetAdvanced).empty());
+  EXPECT_TRUE(Commands(opcode::kSetPara).empty());
+  EXPECT_TRUE(Commands(opcode::kSetTexiao).empty());
+}
+
+struct FirmwareCase {
+  const char* version;
+  bool reverb;
+  bool denoise;
+};
+
+class FirmwareRuleTest : public PanelTest, public ::testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(FirmwareRuleTest, EnablesWhatTheFirmwareKnows) {
+  sim::CardConfig config;
+  config.identity[sim::kFirmwareVersionText] = GetParam().version;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  for (const int id : {1011, 1014, 1006, 1007}) EXPECT_EQ(Control(id)->isEnabled(), GetParam().reverb) << id;
+  EXPECT_EQ(Control(panel::IDC_DENOISE_SWITCH)->isEnabled(), GetParam().denoise);
+  for (const int id : {1015, 1059, 1000, 1083, 1086, 1020, 1052, 1078, 1082}) EXPECT_TRUE(Control(id)->isEnabled()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FirmwareRuleTest,
+                         ::testing::Values(FirmwareCase{"1.0.0", false, false}, FirmwareCase{"1.0.3", true, false},
+                                           FirmwareCase{"1.0.4", true, true}, FirmwareCase{"1.0", false, false}));
+
+TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
+  sim::CardConfig config;
+  config.advanced.micVol = 9;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  ASSERT_EQ(Slider(1001)->value(), 0);
+
+  for (int position = 1; position <= 9; ++position) {
+    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    dialog->repaint();
+  }
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 9; }));
+  QTest::qWait(50);
+  std::vector<int> sent;
+  for (const auto& command : Commands(opcode::kSetAdvanced)) sent.push_back(command.at(kMicVolByte));
+  EXPECT_EQ(sent, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(Text(1034), QStringLiteral("0"));
+  EXPECT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 0; }); }));
+}
+
+TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
+  sim::CardConfig config;
+  config.advanced.mode = 0;
+  config.advanced.singMode = 7;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+
+  QTest::mouseClick(Button(1016), Qt::LeftButton);
+  EXPECT_TRUE(Button(1096)->isChecked());  // preset 7
+  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("唱歌1"));
+  QTest::mouseClick(Button(1016), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([this] { return !Commands(opcode::kSetAdvanced).empty(); }));
+  QTest::qWait(50);
+  const auto sent = Commands(opcode::kSetAdvanced);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], 1);  // mode
+  EXPECT_EQ(sent[0][2], 7);  // singMode
+
+  QTest::mouseClick(Button(1018), Qt::LeftButton);
+  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("主持1"));
+  EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("娃娃音"));
+}
+
+TEST_F(PanelTest, StereoMixSendsEveryClick) {
+  StartPanel();
+  ASSERT_TRUE(WaitForRecords());
+  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
+  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() >= 2; }));
+  std::vector<int> sent;
+  for (const auto& command : Commands(opcode::kSetMix)) sent.push_back(command.at(0));
+  EXPECT_EQ(sent, (std::vector<int>{1, 0}));
+}
+
+TEST_F(PanelTest, SwitchesChangeTheirDependentControlsAtOnce) {
+  sim::CardConfig config;
+  config.advanced.effectSwitch = 1;
+  config.advanced.denoise_switch = 1;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+
+  QTest::mouseClick(Button(panel::IDC_EFFECT_SWITCH), Qt::LeftButton);
+  for (const int id : panel::kKeyIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
+  QTest::mouseClick(Button(panel::IDC_DENOISE_SWITCH), Qt::LeftButton);
+  EXPECT_FALSE(Control(panel::IDC_DENOISE_RANGE)->isEnabled());
+  EXPECT_EQ(trace.Count("denoise_switch(0)"), 1);
+  QTest::mouseClick(Button(panel::IDC_GUOBIAO), Qt::LeftButton);
+  EXPECT_EQ(Button(panel::IDC_GUOBIAO)->text(), QString::fromUtf8("港标"));
+
+  ASSERT_TRUE(WaitUntil([this] {
+    return card->With([](sim::VirtualCard& c) {
+      const AdvancedParams& a = c.Advanced();
+      return a.effectSwitch == 0 && a.denoise_switch == 0 && a.guobiao == 1;
+    });
+  }));
+}
+
+TEST_F(PanelTest, RemovalDisablesAndClearsAndTheCardBackFillsAgain) {
+  StartPanel(DistinctCard());
+  ASSERT_TRUE(WaitForRecords());
+  QTest::mouseClick(Button(panel::IDC_CHARGING), Qt::LeftButton);
+
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
+  for (const int id : kDeviceControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_TRUE(Text(panel::IDC_BATTERY).isEmpty());
+  EXPECT_FALSE(Button(panel::IDC_CHARGING)->isChecked());
+  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
+  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_EQ(dialog->LastSentAdvanced().micVol, 0);
+  EXPECT_EQ(dialog->LastSentReverb().rebvol, 0);
+  EXPECT_EQ(dialog->LastSentTexiao().texiaoIdx[0], 0);
+  EXPECT_FALSE(dialog->Connected());
+  EXPECT_EQ(trace.Count("out"), 1);
+
+  card->Plug();
+  ASSERT_TRUE(WaitForRecords());
+  EXPECT_EQ(Slider(1001)->value(), 9 - 3);
+  EXPECT_EQ(dialog->LastSentAdvanced().micVol, 3);
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_EQ(trace.Count("in"), 2);
+  EXPECT_EQ(dialog->Engine().StartMode(), kStartModeArrival);
+}
+
+TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
+  StartPanel();
+  ASSERT_TRUE(WaitForRecords());
+  for (const int argument : {35, 36, -1, 0}) dialog->OnEngineEvent(EV_TRY_LISTEN, argument);
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kTryListen).size() >= 2; }));
+  QTest::qWait(50);
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), (std::vector<std::uint8_t>{36, 1}));
+}
+
+TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
+  StartPanel();
+  ASSERT_TRUE(WaitForRecords());
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
+  EXPECT_TRUE(dialog->StepTimerActive() || dialog->Engine().CurrentStep() == kStepIdle);
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+}
+
+TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {
+  StartPanel();
+  bool finished = false;
+  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(finished);
+}
+
+TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
+  ::chmod(folder.Path().c_str(), 0700);
+  panel::PanelSettings settings;
+  settings.deviceAddress = "unix:" + folder.Path() + "/absent";
+  settings.serviceUrl = serviceUrl;
+  settings.settingsPath = folder.Path() + "/VentraPanel.ini";
+  WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
+  settings.trace = &trace;
+  panel::Ct6panelDlg window(settings);
+  window.OnInitDialog();
+  auto* status = window.findChild<QLabel*>(QString::number(panel::IDC_STATUS));
+  EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_EQ(trace.Count("in"), 1);
+  EXPECT_FALSE(window.StepTimerActive());
+
+  SocketCard late(folder.Path() + "/absent");
+  ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));
+  EXPECT_EQ(window.Engine().StartMode(), kStartModeArrival);
+  window.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace t6::test

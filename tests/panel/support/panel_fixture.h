@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/net/ini_file.h"
+#include "core/net/panel_check.h"
+#include "panel/app/ct6panel_dlg.h"
+#include "panel/support/socket_card.h"
+#include "support/hid_card_socket.h"
+
+namespace t6::test {
+
+// Every line the panel traces, from whichever thread.
+class TraceLines final : public TraceSink {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  int Count(std::string_view line) {
+    int count = 0;
+    for (const std::string& seen : Lines()) count += seen == line ? 1 : 0;
+    return count;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Runs the window's event loop until `holds` or the hang limit; true when it held.
+inline bool WaitUntil(const std::function<bool()>& holds, int limitMs = kHangLimitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+// The panel's window against a virtual card at a socket in a folder of its own, with a version
+// service that is not there.
+class PanelTest : public ::testing::Test {
+ protected:
+  void StartPanel(sim::CardConfig config = {}) {
+    ::chmod(folder.Path().c_str(), 0700);
+    card = std::make_unique<SocketCard>(folder.Path() + "/card", std::move(config));
+    panel::PanelSettings settings;
+    settings.deviceAddress = card->Address();
+    settings.serviceUrl = serviceUrl;
+    settings.settingsPath = folder.Path() + "/VentraPanel.ini";
+    // Today's check is done already: these tests are not about it.
+    if (skipPanelCheck) WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
+    settings.trayAvailable = trayAvailable;
+    settings.trace = &trace;
+    dialog = std::make_unique<panel::Ct6panelDlg>(settings);
+    dialog->OnInitDialog();
+    dialog->show();
+  }
+
+  bool WaitForRecords() {
+    return WaitUntil([this] { return Control(1015)->isEnabled(); });
+  }
+
+  QWidget* Control(int id) const { return dialog->findChild<QWidget*>(QString::number(id)); }
+  QSlider* Slider(int id) const { return static_cast<QSlider*>(Control(id)); }
+  QAbstractButton* Button(int id) const { return static_cast<QAbstractButton*>(Control(id)); }
+  QString Text(int id) const { return static_cast<QLabel*>(Control(id))->text(); }
+
+  // The card's EA commands with this opcode, each without it.
+  std::vector<std::vector<std::uint8_t>> Commands(std::uint8_t opcode) {
+    return card->With([opcode](sim::VirtualCard& c) {
+      std::vector<std::vector<std::uint8_t>> found;
+      for (const auto& command : c.EaCommands()) {
+        if (!command.empty() && command[0] == opcode) found.emplace_back(command.begin() + 1, command.end());
+      }
+      return found;
+    });
+  }
+
+  TempFolder folder;
+  TraceLines trace;
+  std::string serviceUrl = "http://127.0.0.1:1/admin/appios";
+  bool skipPanelCheck = true;
+  bool trayAvailable = true;
+  std::unique_ptr<SocketCard> card;
+  std::unique_ptr<panel::Ct6panelDlg> dialog;
+};
+
+}  // namespace t6::test
