@@ -1,0 +1,168 @@
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "core/device/opcodes.h"
+#include "core/net/ini_file.h"
+#include "core/net/version_service.h"
+#include "panel/app/control_ids.h"
+#include "panel/support/panel_fixture.h"
+#include "sim/service/version_service.h"
+
+namespace t6::test {
+namespace {
+
+std::vector<std::uint8_t> Image(std::size_t length) {
+  std::vector<std::uint8_t> image(length);
+  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return image;
+}
+
+// Answers the next message box the window opens, as a user would, and gives back its text.
+class MessageBoxAnswer {
+ public:
+  explicit MessageBoxAnswer(QMessageBox::StandardButton answer) {
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title_ = box->windowTitle();
+      text_ = box->text();
+      poll_.stop();
+      box->button(answer)->click();
+    });
+    poll_.start();
+  }
+  bool Answered() const { return !poll_.isActive(); }
+  const QString& Title() const { return title_; }
+  const QString& Text() const { return text_; }
+
+ private:
+  QTimer poll_;
+  QString title_;
+  QString text_;
+};
+
+class PanelUpdateTest : public PanelTest {
+ protected:
+  void StartService(service::VersionConfig config) {
+    std::string error;
+    service = service::VersionService::Start(std::move(config), 0, error);
+    ASSERT_TRUE(service) << error;
+    serviceUrl = service->CheckUrl();
+  }
+
+  bool WaitForOffer() {
+    return WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); });
+  }
+
+  std::unique_ptr<service::VersionService> service;
+};
+
+TEST_F(PanelUpdateTest, AnOfferedFirmwareIsWrittenToTheCardOnConfirmation) {
+  service::VersionConfig config;
+  config.firmware = Image(5003);
+  config.description = "修复噪音";
+  StartService(config);
+  StartPanel();
+  ASSERT_TRUE(WaitForOffer());
+  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
+  EXPECT_EQ(dialog->FirmwareSize(), 5003u);
+
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(answer.Title(), QString::fromUtf8("更新提醒"));
+  EXPECT_EQ(answer.Text(), QString::fromUtf8("改善内容：修复噪音\n当前版本：1.0.4\n新的版本：1.0.5\n"
+                                             "更新过程中请保持Ventra连接电脑\n是否需要更新？"));
+  EXPECT_FALSE(Control(1015)->isEnabled());
+  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), *config.firmware);
+  EXPECT_GE(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 99);
+  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
+}
+
+TEST_F(PanelUpdateTest, CancellingKeepsTheOfferAndSendsNothing) {
+  service::VersionConfig config;
+  config.firmware = Image(2000);
+  StartService(config);
+  StartPanel();
+  ASSERT_TRUE(WaitForOffer());
+
+  MessageBoxAnswer answer(QMessageBox::Cancel);
+  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  ASSERT_TRUE(answer.Answered());
+  QTest::qWait(50);
+  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_TRUE(Control(1015)->isEnabled());
+  EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
+}
+
+TEST_F(PanelUpdateTest, RemovalDropsTheOffer) {
+  service::VersionConfig config;
+  config.firmware = Image(2000);
+  StartService(config);
+  StartPanel();
+  ASSERT_TRUE(WaitForOffer());
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
+  EXPECT_EQ(dialog->FirmwareSize(), 0u);
+  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
+  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+}
+
+TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {
+  service::VersionConfig config;
+  config.panelVersion = "2.1.0";
+  StartService(config);
+  skipPanelCheck = false;
+  MessageBoxAnswer answer(QMessageBox::Cancel);
+  StartPanel();
+  ASSERT_TRUE(WaitUntil([&answer] { return answer.Answered(); }));
+  EXPECT_EQ(answer.Title(), QString::fromUtf8("新面板提醒"));
+  EXPECT_EQ(answer.Text(), QString::fromUtf8("    Ventra面板有更新的版本(2.1.0)，请到Oroval官网（") +
+                               QString::fromStdString(MakerSiteHost()) +
+                               QString::fromUtf8("）下载，或找Oroval售后获取。\n    是否去官网下载？"));
+  EXPECT_EQ(ReadIniValue(folder.Path() + "/VentraPanel.ini", "Setting", "last_date", "null"), GetTodayText());
+}
+
+TEST_F(PanelTest, ClosingHidesBehindTheTrayUntilDoubleClicked) {
+  StartPanel();
+  ASSERT_TRUE(WaitForRecords());
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_NE(dialog->TrayIcon(), nullptr);
+  EXPECT_TRUE(dialog->TrayIcon()->isVisible());
+  EXPECT_EQ(dialog->TrayIcon()->toolTip(), QCoreApplication::applicationName());
+  EXPECT_TRUE(dialog->Connected());
+
+  emit dialog->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->TrayIcon()->isVisible());
+
+  bool finished = false;
+  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  dialog->close();
+  for (QAction* action : dialog->TrayIcon()->contextMenu()->actions()) {
+    if (action->text() == QString::fromUtf8("关闭")) action->trigger();
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(PanelTest, WithoutATrayClosingEndsTheProgram) {
+  trayAvailable = false;
+  StartPanel();
+  bool finished = false;
+  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  dialog->close();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(dialog->TrayIcon(), nullptr);
+}
+
+}  // namespace
+}  // namespace t6::test
