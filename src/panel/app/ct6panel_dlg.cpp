@@ -26,6 +26,7 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   m_engine.SetTraceSink(*m_settings.trace);
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
+  m_mailbox = new WindowMailbox(this);
   m_stepTimer = new QTimer(this);
   m_stepTimer->setSingleShot(true);
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);

@@ -17,6 +17,7 @@
 #include "core/net/panel_check.h"
 #include "panel/app/dialog_values.h"
 #include "panel/app/record_dump.h"
+#include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
 
 class QAbstractButton;
@@ -202,6 +203,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // (queued reports, a firmware offer) are dropped.
   std::uint64_t m_connection = 0;
   QTimer* m_stepTimer = nullptr;
+  WindowMailbox* m_mailbox = nullptr;
 
   QButtonGroup* m_sceneGroup = nullptr;
   QButtonGroup* m_presetGroup = nullptr;

@@ -1,5 +1,4 @@
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -37,21 +36,14 @@ void Ct6panelDlg::StartReader() {
   const std::uint64_t connection = m_connection;
   m_device.StartReader(
       [this, connection](std::span<const std::uint8_t> chunk) {
-        std::vector<std::uint8_t> report(chunk.begin(), chunk.end());
-        QMetaObject::invokeMethod(
-            this,
-            [this, connection, report = std::move(report)] {
-              if (connection == m_connection) OnHidInput(report);
-            },
-            Qt::QueuedConnection);
+        m_mailbox->Post([this, connection, report = std::vector<std::uint8_t>(chunk.begin(), chunk.end())] {
+          if (connection == m_connection) OnHidInput(report);
+        });
       },
       [this, connection](ReadStatus) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, connection] {
-              if (connection == m_connection) OnReaderEnded();
-            },
-            Qt::QueuedConnection);
+        m_mailbox->Post([this, connection] {
+          if (connection == m_connection) OnReaderEnded();
+        });
       });
 }
 

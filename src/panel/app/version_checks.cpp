@@ -1,6 +1,5 @@
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QUrl>
 
@@ -34,9 +33,9 @@ void Ct6panelDlg::StartFirmwareCheck() {
   m_firmwareCheck.Start([this, hardware, firmware, connection, url = m_settings.serviceUrl](HttpAbort& abort) {
     FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(*m_settings.trace, abort));
     if (!result.offer || abort.Aborted()) return;
-    QMetaObject::invokeMethod(
-        this, [this, connection, offer = std::move(*result.offer)]() mutable { OnFirmwareOffer(connection, std::move(offer)); },
-        Qt::QueuedConnection);
+    m_mailbox->Post([this, connection, offer = std::move(*result.offer)]() mutable {
+      OnFirmwareOffer(connection, std::move(offer));
+    });
   });
 }
 
@@ -77,7 +76,7 @@ void Ct6panelDlg::StartPanelCheck() {
   m_panelCheck.Start([this, url = m_settings.serviceUrl, path = m_settings.settingsPath, today = m_lastDate](HttpAbort& abort) {
     std::optional<PanelOffer> offer = CheckPanelVersion(url, path, today, WorkerContext(*m_settings.trace, abort));
     if (!offer || abort.Aborted()) return;
-    QMetaObject::invokeMethod(this, [this, found = std::move(*offer)] { OnPanelOffer(found); }, Qt::QueuedConnection);
+    m_mailbox->Post([this, found = std::move(*offer)] { OnPanelOffer(found); });
   });
 }
 

@@ -6,7 +6,7 @@
 
 namespace t6::panel {
 
-// The side dialogs are laid out in dialog units, as their templates give them; a unit is a
+// The side dialogs are laid out in dialog units, the units their layouts are drawn in; a unit is a
 // quarter of the font's average character width across and an eighth of its height down, so a
 // layout keeps its proportions with whatever font the desktop supplies.
 class DialogUnits {

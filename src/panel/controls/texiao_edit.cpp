@@ -67,7 +67,7 @@ void CTeXiaoEdit::BuildList(const DialogUnits& units) {
   list_->setInsertPolicy(QComboBox::NoInsert);
   list_->setCompleter(nullptr);
   for (int number = 1; number <= kEffectCount; ++number) list_->addItem(EffectName(number));
-  // The template's height is that of the dropped list; the closed box is as tall as its font needs.
+  // The layout's height is that of the dropped list; the closed box is as tall as its font needs.
   list_->setGeometry(units.X(101), units.Y(45), units.X(108), list_->sizeHint().height());
 }
 
@@ -94,7 +94,7 @@ void CTeXiaoEdit::BuildControls(int buttonIndex) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The card plays whatever the list shows now, picked or not yet confirmed.
+// The card plays whatever is picked now, confirmed or not.
 void CTeXiaoEdit::Preview() {
   if (notify_) notify_(EV_TRY_LISTEN, list_->currentIndex());
 }

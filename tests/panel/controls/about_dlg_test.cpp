@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <string>
+#include <utility>
+
 #include "core/link/card_identity.h"
 #include "panel/controls/about_dlg.h"
 

@@ -92,7 +92,7 @@ const HitCase kHitCases[] = {
     // Beyond the inscribed circle of the short side but inside the ellipse.
     {"WideEllipseAlongItsLongAxis", {120, 40}, {120, 40}, {8, 20}, true},
     {"WideEllipseCorner", {120, 40}, {120, 40}, {6, 4}, false},
-    {"GrownAfterShowing", {40, 40}, {120, 40}, {8, 20}, true},
+    {"GrownAfterShowing", {40, 40}, {120, 40}, {112, 20}, true},
     {"ShrunkAfterShowing", {120, 40}, {40, 40}, {38, 2}, false},
 };
 
