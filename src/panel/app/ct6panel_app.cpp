@@ -73,6 +73,8 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   // The network library wants to start before any other thread; Qt starts some of its own.
   const bool networkReady = HttpGlobalInit();
   QApplication application(argc, argv);
+  // Lets a Wayland dock match the window to its desktop entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(QCoreApplication::applicationName());
   if (instance.AskRunningInstance()) return 0;
   if (!networkReady) {

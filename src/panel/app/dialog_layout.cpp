@@ -186,8 +186,8 @@ void Ct6panelDlg::BuildStatusLine() {
   const DialogUnits units(font());
   Caption(this, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10});
   Caption(this, units, 0, "电池：", {222, 426, 24, 10});
-  Caption(this, units, IDC_BATTERY, "", {246, 426, 30, 10}, Qt::AlignRight | Qt::AlignVCenter);
-  Caption(this, units, 0, "V", {278, 426, 10, 10});
+  // The battery text carries its unit ("3.85 V"); a "V" of its own after it would say it twice.
+  Caption(this, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace t6::panel
