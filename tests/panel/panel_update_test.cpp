@@ -139,6 +139,7 @@ TEST_F(PanelTest, ClosingHidesBehindTheTrayUntilDoubleClicked) {
   ASSERT_NE(dialog->TrayIcon(), nullptr);
   EXPECT_TRUE(dialog->TrayIcon()->isVisible());
   EXPECT_EQ(dialog->TrayIcon()->toolTip(), QCoreApplication::applicationName());
+  EXPECT_FALSE(dialog->TrayIcon()->icon().isNull());
   EXPECT_TRUE(dialog->Connected());
 
   emit dialog->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);

@@ -16,6 +16,9 @@
 #include "panel/app/control_ids.h"
 #include "panel/controls/round_button.h"
 
+// The icon lives in the panel's static library, where nothing else would make the linker keep it.
+static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
+
 namespace t6::panel {
 
 Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
@@ -24,6 +27,7 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
       m_settings(std::move(settings)),
       m_device(*m_settings.trace) {
   m_engine.SetTraceSink(*m_settings.trace);
+  InitPanelResources();
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
   m_mailbox = new WindowMailbox(this);
