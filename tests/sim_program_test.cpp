@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/device/opcodes.h"
@@ -152,29 +153,76 @@ TEST_F(SimProgramTest, IdentityTextsReachTheHostInGbk) {
             identification->end());
 }
 
-TEST_F(SimProgramTest, ASecondHostIsClosedAtOnceWhileTheFirstIsServed) {
-  auto sim = Start();
+TEST_F(SimProgramTest, AHostBeyondMaxHostsIsClosedAtOnceWhileTheOthersAreServed) {
+  auto sim = Start({"--max-hosts", "2"});
   ASSERT_TRUE(sim);
   auto first = std::make_unique<Host>(socket);
   ASSERT_TRUE(sim->WaitForLine("host connected"));
   Host second(socket);
-  ASSERT_TRUE(second.Connected());
-  EXPECT_EQ(second.Datagram(), Bytes{});
-  EXPECT_TRUE(sim->WaitForLine("refused a second host"));
-  ASSERT_TRUE(first->Send(kDetectSequence));
-  EXPECT_EQ(first->Packet(), SyncRequest());
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  Host third(socket);
+  ASSERT_TRUE(third.Connected());
+  EXPECT_EQ(third.Datagram(), Bytes{});
+  EXPECT_TRUE(sim->WaitForLine("refused a host: --max-hosts 2 reached"));
+  for (Host* host : {first.get(), &second}) {
+    ASSERT_TRUE(host->Send(kDetectSequence));
+    EXPECT_EQ(host->Packet(), SyncRequest());
+  }
 
   first.reset();
   ASSERT_TRUE(sim->WaitForLine("host left"));
-  Host third(socket);
-  ASSERT_TRUE(third.Send(kDetectSequence));
-  EXPECT_EQ(third.Packet(), SyncRequest());
+  Host fourth(socket);
+  ASSERT_TRUE(fourth.Send(kDetectSequence));
+  EXPECT_EQ(fourth.Packet(), SyncRequest());
+}
+
+// As the panel holds the card while t6ctl runs beside it: each host has a link of its own, from
+// the card's first sequence number on, and what one host sets is what the others read.
+TEST_F(SimProgramTest, HostsShareTheCardsSettingsEachOnItsOwnLink) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  Host idle(socket);
+  ASSERT_TRUE(idle.BringUp());
+  const auto ctl = [this](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--device", "unix:" + socket, "--timeout", "5"});
+    test::ChildProcess run(T6CTL_PATH, arguments);
+    const std::optional<int> status = run.WaitForExit();
+    return std::pair{status, run.Output()};
+  };
+
+  EXPECT_EQ(ctl({"set", "micVol=3"}).first, 0);
+  const auto [status, shown] = ctl({"get"});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(shown.find("micVol=3\n"), std::string::npos) << shown;
+
+  // The idle host's link outlived the others: its next command is answered, with micVol (byte 6
+  // of the settings record behind the lengths and the reverb record) as set.
+  const auto reply = idle.Command({opcode::kGetPara, 2});
+  ASSERT_TRUE(reply);
+  ASSERT_GE(reply->size(), 15u);
+  EXPECT_EQ((*reply)[0], opcode::kParametersReply);
+  EXPECT_EQ((*reply)[4 + 4 + 6], 3);
+}
+
+// Armed once, a fault strikes once for the card, not once for each host.
+TEST_F(SimProgramTest, AFaultStrikesForTheCardWhicheverHostMeetsIt) {
+  auto sim = Start({"--fail-erase", "0x03"});
+  ASSERT_TRUE(sim);
+  const Bytes start{opcode::kUpdateStart, 8, 0, 0, 0, 0, 0, 0, 0};
+  Host first(socket);
+  Host second(socket);
+  ASSERT_TRUE(first.BringUp());
+  ASSERT_TRUE(second.BringUp());
+  EXPECT_EQ(first.Command(start), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(first.Command({opcode::kUpdateErase}), (Bytes{0x91, 0x03}));
+  EXPECT_EQ(second.Command(start), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(second.Command({opcode::kUpdateErase}), (Bytes{0x91, kStatusOk}));
 }
 
 // The card holds the first host's report back, so it cannot have read up to that host's end
-// when the next one comes.
+// when the next one comes, and has no room for both.
 TEST_F(SimProgramTest, AHostComingRightAfterTheLastOneClosedIsServed) {
-  auto sim = Start({"--report-delay-ms", "200"});
+  auto sim = Start({"--report-delay-ms", "200", "--max-hosts", "1"});
   ASSERT_TRUE(sim);
   {
     Host first(socket);
@@ -335,6 +383,8 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
       {"--socket", "PATH", "--record-out-of-range", "echo:0:1"},
       {"--socket", "PATH", "--short-blocks", "44"},
       {"--socket", "PATH", "--vanish-after-blocks", "0"},
+      {"--socket", "PATH", "--max-hosts", "0"},
+      {"--socket", "PATH", "--max-hosts", "65"},
       {"--socket", "PATH", "--times", "2"},
       {"--socket", "PATH", "--drop-reply", "0x02", "--times", "0"},
       {"--socket", std::string(107, 'p')},

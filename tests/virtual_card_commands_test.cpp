@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -47,7 +48,8 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
 // EA packet it gets back, as the engine does.
 class CardHost {
  public:
-  explicit CardHost(CardConfig config = {}) : card(std::move(config)) {
+  explicit CardHost(CardConfig config = {}) : CardHost(VirtualCard(std::move(config))) {}
+  explicit CardHost(VirtualCard link) : card(std::move(link)) {
     Send(card, LinkSync(NextSequence()));
     Send(card, Message(NextSequence(), kStartIdentificationMessage));
     Send(card, Message(NextSequence(), kIdentificationAcceptedMessage));
@@ -246,6 +248,23 @@ TEST(VirtualCardCommands, ParameterReplyCarriesWhatWasStored) {
   EXPECT_EQ(host.Command({opcode::kGetPara, 2}),
             Answers{Joined({{0x83, 4, 22, 5}, {0, 1, 2, 3}, kAdvanced, {0, 36, 35, 34, 33}})});
   EXPECT_EQ(host.card.Violations(), kNone);
+}
+
+// Each link brings itself up and numbers its own packets; were any of that shared, the second
+// bring-up would close the first link's EA session and its commands would be refused.
+TEST(VirtualCardCommands, LinksOnOneStoreAreHostsOfOneCard) {
+  const auto store = std::make_shared<CardStore>(CardConfig{});
+  CardHost first{VirtualCard(store)};
+  CardHost second{VirtualCard(store)};
+
+  EXPECT_EQ(first.Command({0x01, 0, 1, 2, 3}), Answers{kBareAck});
+  EXPECT_EQ(second.Command({0x07, 36}), Answers{kBareAck});
+  EXPECT_EQ(second.Command({opcode::kGetPara, 2}),
+            Answers{Joined({{0x83, 4, 22, 5}, {0, 1, 2, 3}, kAdvanced, kTexiao})});
+  EXPECT_EQ(first.card.PlayedEffects(), Bytes{36});
+  EXPECT_EQ(first.card.EaCommands(), std::vector<Bytes>{Bytes({0x01, 0, 1, 2, 3})});
+  EXPECT_EQ(first.card.Violations(), kNone);
+  EXPECT_EQ(second.card.Violations(), kNone);
 }
 
 struct BadCommandCase {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -347,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"AdvancedOutOfRange", [](CardConfig& c) { c.advanced.noise_ctr = 17; }, "noise_ctr 17"},
         ConfigCase{"TexiaoOutOfRange", [](CardConfig& c) { c.texiao.texiaoIdx[3] = 0; }, "texiaoIdx[3] 0"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(VirtualCard, WithoutAStoreIsInertWithOneViolation) {
+  VirtualCard card{std::shared_ptr<CardStore>()};
+
+  card.OnOutputReport(Report(kDetectSequence));
+
+  EXPECT_EQ(card.Violations(), std::vector<std::string>{"card configuration: no card store"});
+  EXPECT_FALSE(card.HasInputReport());
+}
 
 }  // namespace
 }  // namespace t6::sim

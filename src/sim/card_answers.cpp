@@ -29,7 +29,7 @@ void VirtualCard::AdvanceTime(std::chrono::milliseconds by) {
 
 std::optional<std::chrono::milliseconds> VirtualCard::NextDueTime() const {
   std::optional<std::chrono::milliseconds> next;
-  if (eaSessionOpen_ && config_.batteryInterval > 0ms) next = nextBatteryReport_;
+  if (eaSessionOpen_ && Config().batteryInterval > 0ms) next = nextBatteryReport_;
   for (const HeldAnswer& held : held_) {
     if (!next || held.due < *next) next = held.due;
   }
@@ -40,14 +40,9 @@ std::optional<std::chrono::milliseconds> VirtualCard::NextDueTime() const {
 // acknowledged, as the link below it would.
 void VirtualCard::OnEaCommand(std::span<const std::uint8_t> command) {
   eaCommands_.emplace_back(command.begin(), command.end());
-  CommandAnswer answer = Handle(command);
+  CommandAnswer answer = store_->Handle(command, faults);
   if (!answer.violation.empty()) Reject(answer.violation);
   Answer(command[0], std::move(answer.reply));
-}
-
-CommandAnswer VirtualCard::Handle(std::span<const std::uint8_t> command) {
-  if (FirmwareWrite::Handles(command[0])) return firmware_.Handle(command, faults);
-  return settings_.Handle(command, faults);
 }
 
 void VirtualCard::Answer(std::uint8_t command, std::vector<std::uint8_t> reply) {
@@ -82,9 +77,9 @@ void VirtualCard::ReleaseDueAnswers() {
 }
 
 void VirtualCard::SendDueBatteryReports() {
-  if (!eaSessionOpen_ || config_.batteryInterval == 0ms) return;
-  for (; nextBatteryReport_ <= now_; nextBatteryReport_ += config_.batteryInterval) {
-    SendBatteryReport(config_.batteryRaw);
+  if (!eaSessionOpen_ || Config().batteryInterval == 0ms) return;
+  for (; nextBatteryReport_ <= now_; nextBatteryReport_ += Config().batteryInterval) {
+    SendBatteryReport(Config().batteryRaw);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "sim/virtual_card.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -72,12 +73,17 @@ std::optional<std::string> CheckConfig(const CardConfig& config, std::size_t ide
 
 }  // namespace
 
-VirtualCard::VirtualCard(CardConfig config)
-    : config_(std::move(config)),
-      identification_(IdentificationMessage(config_.identity)),
-      sequence_(config_.firstSequenceNumber),
-      settings_(config_) {
-  if (auto problem = CheckConfig(config_, identification_.size())) {
+VirtualCard::VirtualCard(CardConfig config) : VirtualCard(std::make_shared<CardStore>(std::move(config))) {}
+
+VirtualCard::VirtualCard(std::shared_ptr<CardStore> store) : store_(std::move(store)) {
+  if (!store_) {
+    store_ = std::make_shared<CardStore>(CardConfig{});
+    violations_.push_back("card configuration: no card store");
+    usable_ = false;
+  }
+  identification_ = IdentificationMessage(Config().identity);
+  sequence_ = Config().firstSequenceNumber;
+  if (auto problem = CheckConfig(Config(), identification_.size())) {
     violations_.push_back("card configuration: " + *problem);
     usable_ = false;
   }
@@ -86,7 +92,7 @@ VirtualCard::VirtualCard(CardConfig config)
 void VirtualCard::OnOutputReport(std::span<const std::uint8_t> report) {
   if (!usable_) return;
   ++reportsReceived_;
-  const ReportFrame frame = ReadReportFrame(report, config_.outputReportLength);
+  const ReportFrame frame = ReadReportFrame(report, Config().outputReportLength);
   if (!frame.violation.empty()) {
     Reject(frame.violation);
   } else if (frame.detect) {
@@ -129,12 +135,12 @@ void VirtualCard::Dispatch(std::span<const std::uint8_t> packet) {
 }
 
 void VirtualCard::AnswerDetect() {
-  switch (config_.detectAnswer) {
+  switch (Config().detectAnswer) {
     case DetectAnswer::SyncRequest:
       SendSyncRequest();
       break;
     case DetectAnswer::Echo:
-      if (!config_.silent) Queue(kDetectSequence);
+      if (!Config().silent) Queue(kDetectSequence);
       break;
     case DetectAnswer::None:
       break;
@@ -180,7 +186,7 @@ void VirtualCard::OnControlPacket(std::span<const std::uint8_t> packet) {
       break;
     case kMessageStartEaSession:
       eaSessionOpen_ = true;
-      nextBatteryReport_ = now_ + config_.batteryInterval;
+      nextBatteryReport_ = now_ + Config().batteryInterval;
       SendBareAcknowledgement();
       break;
   }
@@ -209,7 +215,7 @@ void VirtualCard::Reject(const std::string& violation) {
 // Returns whether the packet went out; a silent or misconfigured card sends nothing.
 bool VirtualCard::SendPacket(std::uint8_t control, std::uint8_t session, std::span<const std::uint8_t> payload,
                              std::span<const std::uint8_t> payloadTail) {
-  if (!usable_ || config_.silent) return false;
+  if (!usable_ || Config().silent) return false;
   std::vector<std::uint8_t> packet(kHeaderLength + payload.size() + payloadTail.size() + 1);
   packet.resize(EncodeLinkPacket({control, sequence_, acknowledgement_, session}, payload, packet, payloadTail));
   ++sequence_;
@@ -221,7 +227,7 @@ void VirtualCard::SendBareAcknowledgement() { SendPacket(kControlAck, kSessionLi
 
 // A packet longer than one report goes on at the start of the next; no report holds two packets.
 void VirtualCard::Queue(std::span<const std::uint8_t> bytes) {
-  const std::size_t reportData = config_.inputReportLength - 1;
+  const std::size_t reportData = Config().inputReportLength - 1;
   for (std::size_t at = 0; at < bytes.size(); at += reportData) {
     const auto part = bytes.subspan(at, std::min(reportData, bytes.size() - at));
     std::vector<std::uint8_t> report(reportData, 0);

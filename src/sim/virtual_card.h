@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,7 @@
 #include "core/device/params.h"
 #include "sim/card_config.h"
 #include "sim/card_faults.h"
-#include "sim/card_firmware.h"
-#include "sim/card_settings.h"
+#include "sim/card_store.h"
 
 namespace t6::sim {
 
@@ -22,9 +22,20 @@ namespace t6::sim {
 // wrong as a violation instead of answering it, so that a host test can fail on it. Above the
 // link it keeps the card's settings, answers the EA commands, writes firmware and reports its
 // battery; `faults` makes it fail on purpose. Time passes only through AdvanceTime.
+//
+// The link is the card's end of one host's connection; the settings and the firmware it answers
+// from are the card's store, which several links may share, one for each host of the card.
 class VirtualCard {
  public:
+  // A card of its own, with one host.
   explicit VirtualCard(CardConfig config = {});
+  // One more host's link to the card that keeps `store`.
+  explicit VirtualCard(std::shared_ptr<CardStore> store);
+  // A copy would be a second link to the same store; a second host makes its own link instead.
+  VirtualCard(const VirtualCard&) = delete;
+  VirtualCard& operator=(const VirtualCard&) = delete;
+  VirtualCard(VirtualCard&&) = default;
+  VirtualCard& operator=(VirtualCard&&) = default;
 
   // `report` exactly as the host wrote it, report id first.
   void OnOutputReport(std::span<const std::uint8_t> report);
@@ -45,7 +56,7 @@ class VirtualCard {
   // held reply or a battery report; nullopt when nothing waits for the clock.
   std::optional<std::chrono::milliseconds> NextDueTime() const;
 
-  // Armed by tests at any time; see CardFaults.
+  // Armed by tests at any time; see CardFaults. They strike on the commands this link takes.
   CardFaults faults;
 
   const std::vector<std::string>& Violations() const { return violations_; }
@@ -54,18 +65,19 @@ class VirtualCard {
   bool EaSessionOpen() const { return eaSessionOpen_; }
   // The command bytes of each EA data packet taken, in order.
   const std::vector<std::vector<std::uint8_t>>& EaCommands() const { return eaCommands_; }
-  const CardConfig& Config() const { return config_; }
+  const CardConfig& Config() const { return store_->Config(); }
 
-  const ReverbParams& Reverb() const { return settings_.Reverb(); }
-  const AdvancedParams& Advanced() const { return settings_.Advanced(); }
-  const TexiaoParams& Texiao() const { return settings_.Texiao(); }
-  bool MixOn() const { return settings_.MixOn(); }
-  bool ChargeOn() const { return settings_.ChargeOn(); }
+  // The card's, as every link to it sees them.
+  const ReverbParams& Reverb() const { return store_->Settings().Reverb(); }
+  const AdvancedParams& Advanced() const { return store_->Settings().Advanced(); }
+  const TexiaoParams& Texiao() const { return store_->Settings().Texiao(); }
+  bool MixOn() const { return store_->Settings().MixOn(); }
+  bool ChargeOn() const { return store_->Settings().ChargeOn(); }
   // The effect index of every 0x07 taken, in order.
-  const std::vector<std::uint8_t>& PlayedEffects() const { return settings_.PlayedEffects(); }
-  const std::vector<std::uint8_t>& FirmwareImage() const { return firmware_.Image(); }
-  bool UpdateCompleted() const { return firmware_.Completed(); }
-  std::size_t BlocksReceived() const { return firmware_.BlocksReceived(); }
+  const std::vector<std::uint8_t>& PlayedEffects() const { return store_->Settings().PlayedEffects(); }
+  const std::vector<std::uint8_t>& FirmwareImage() const { return store_->Firmware().Image(); }
+  bool UpdateCompleted() const { return store_->Firmware().Completed(); }
+  std::size_t BlocksReceived() const { return store_->Firmware().BlocksReceived(); }
 
  private:
   void Dispatch(std::span<const std::uint8_t> packet);
@@ -75,7 +87,6 @@ class VirtualCard {
   void OnControlPacket(std::span<const std::uint8_t> packet);
   void OnEaPacket(std::span<const std::uint8_t> packet);
   void OnEaCommand(std::span<const std::uint8_t> command);
-  CommandAnswer Handle(std::span<const std::uint8_t> command);
   void Answer(std::uint8_t command, std::vector<std::uint8_t> reply);
   void SendAnswer(std::span<const std::uint8_t> reply);
   void ReleaseDueAnswers();
@@ -89,10 +100,10 @@ class VirtualCard {
   void SendBareAcknowledgement();
   void Queue(std::span<const std::uint8_t> bytes);
 
-  CardConfig config_;
+  std::shared_ptr<CardStore> store_;
   std::vector<std::uint8_t> identification_;  // the identification information message
   bool usable_ = true;
-  std::uint8_t sequence_;
+  std::uint8_t sequence_ = 0;
   std::uint8_t acknowledgement_ = 0;
   std::size_t reportsReceived_ = 0;
   bool linkSynchronised_ = false;
@@ -102,9 +113,6 @@ class VirtualCard {
   std::deque<std::vector<std::uint8_t>> outbox_;
   std::vector<std::string> violations_;
   std::vector<std::vector<std::uint8_t>> eaCommands_;
-
-  CardSettings settings_;
-  FirmwareWrite firmware_;
 
   // An answer that a delay fault holds back, and when it goes out.
   struct HeldAnswer {

@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <span>
@@ -22,7 +21,7 @@ CardLoop::CardLoop(const ProgramOptions& options, CardTransport& transport, Sign
       transport_(transport),
       signals_(signals),
       log_(log),
-      card_(options.card, options.faults, options.reportDelay, log, Clock::now()),
+      card_(options.card, options.faults, options.reportDelay, log),
       vanishAfterBlocks_(options.vanishAfterBlocks) {}
 
 int CardLoop::Run() {
@@ -35,9 +34,9 @@ int CardLoop::Run() {
 }
 
 CardLoop::Next CardLoop::WaitAndServe() {
-  const TransportWaits transportWaits = transport_.Waits(card_.HasRoomForHostReport());
-  std::array<pollfd, 1 + std::tuple_size_v<TransportWaits>> waits{{{signals_.Fd(), POLLIN, 0}}};
-  std::copy(transportWaits.begin(), transportWaits.end(), waits.begin() + 1);
+  const TransportWaits transportWaits = transport_.Waits(card_);
+  std::vector<pollfd> waits{{signals_.Fd(), POLLIN, 0}};
+  waits.insert(waits.end(), transportWaits.begin(), transportWaits.end());
   const std::optional<timespec> wait = WaitTime(Clock::now());
   if (::ppoll(waits.data(), waits.size(), wait ? &*wait : nullptr, nullptr) < 0 && errno != EINTR) {
     log_.Line("poll failed: " + std::generic_category().message(errno));
@@ -59,7 +58,7 @@ CardLoop::Next CardLoop::OnTime(Clock::time_point now) {
     Leave(now);
   }
   if (comeBackAt_ && *comeBackAt_ <= now && !ComeBack()) return Next::kFail;
-  if (transport_.ReadyForCardReport()) transport_.SendDue(card_, now);
+  transport_.SendDue(card_, now);
   return Next::kServe;
 }
 
@@ -85,8 +84,8 @@ CardLoop::Next CardLoop::OnSignals(Clock::time_point now) {
 
 // To the nanosecond: whole milliseconds would make every 1 ms report delay late by up to one more.
 std::optional<timespec> CardLoop::WaitTime(Clock::time_point now) const {
-  std::optional<Clock::time_point> wake = Earlier(card_.NextCatchUp(), comeBackAt_);
-  if (transport_.ReadyForCardReport()) wake = Earlier(wake, card_.NextReport());
+  const std::optional<Clock::time_point> wake =
+      Earlier(Earlier(card_.NextCatchUp(), comeBackAt_), transport_.NextSend(card_));
   if (!wake) return std::nullopt;
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(*wake - now, Clock::duration::zero()));
   return timespec{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
@@ -95,7 +94,7 @@ std::optional<timespec> CardLoop::WaitTime(Clock::time_point now) const {
 // Said once done, so that whoever reads the line finds the card gone.
 void CardLoop::Leave(Clock::time_point now) {
   transport_.Leave();
-  card_.Restart(now);
+  card_.Restart();
   if (options_.away.count() > 0) comeBackAt_ = now + options_.away;
   log_.Line("leaving");
 }

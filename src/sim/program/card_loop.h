@@ -13,7 +13,7 @@
 
 namespace t6::cardsim {
 
-// The card on the real clock, met by its host through one transport, and its own leaving and
+// The card on the real clock, met by its hosts through one transport, and its own leaving and
 // coming back. Everything waits in one poll() for the transport, a signal or the card's next due
 // time.
 class CardLoop {

@@ -1,74 +1,64 @@
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "sim/program/diagnostics.h"
+#include "sim/program/host_link.h"
 #include "sim/virtual_card.h"
 
 namespace t6::cardsim {
 
-using Clock = std::chrono::steady_clock;
+// Names one host of the card for as long as it is connected; the transport chooses it.
+using HostId = std::uint64_t;
 
-// The earlier of two times, either of which may be missing.
-inline std::optional<Clock::time_point> Earlier(std::optional<Clock::time_point> a,
-                                                std::optional<Clock::time_point> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-// The virtual card on the real clock. Reports pass at most one per report delay each way, as
-// over a USB interrupt endpoint polled at that interval: the host's report waits the delay before
-// the card takes it, and each of the card's reports waits the delay before it goes out.
+// The virtual card on the real clock, with every host it has at the moment. Each host has its own
+// link, with its own sequence numbers, sessions and report delay; the settings, the firmware and
+// the faults are the card's and shared by all of them.
 class ClockedCard {
  public:
   ClockedCard(sim::CardConfig config, sim::CardFaults faults, std::chrono::milliseconds reportDelay,
-              const Diagnostics& log, Clock::time_point now);
+              const Diagnostics& log);
 
-  // A card plugged in again: link, waiting reports and any firmware write are gone; the settings
-  // it keeps and the faults that have not struck yet stay.
-  void Restart(Clock::time_point now);
+  // A new host, with a link of its own that starts from the card's first sequence number.
+  void Connect(HostId host, Clock::time_point now);
+  // The host's link is gone; when it was the last host, the card restarts as nobody holds it.
+  void Disconnect(HostId host);
+  // A card plugged in again: every link, waiting reports and any firmware write are gone; the
+  // settings it keeps and the faults that have not struck yet stay.
+  void Restart();
 
-  // Brings the card's clock to `now`, and hands it the host's report once that is due.
+  // Brings every link's clock to `now`, and hands each its host's report once that is due.
   void CatchUp(Clock::time_point now);
-  // The card holds one report of the host at a time; the next one waits in the socket.
-  bool HasRoomForHostReport() const { return !hostReport_; }
-  void PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now);
-  // The card's next report once it is due to go out.
-  std::optional<std::vector<std::uint8_t>> TakeDueReport(Clock::time_point now);
+  // The card holds one report of each host at a time; the next one waits in the socket. A host
+  // the card does not know has room, so that the transport reads on and finds its end.
+  bool HasRoomForHostReport(HostId host) const;
+  // A report of a host the card does not know is dropped.
+  void PutHostReport(HostId host, std::span<const std::uint8_t> report, Clock::time_point now);
+  // The card's next report to `host` once it is due to go out.
+  std::optional<std::vector<std::uint8_t>> TakeDueReport(HostId host, Clock::time_point now);
 
   // When CatchUp next has something to do.
   std::optional<Clock::time_point> NextCatchUp() const;
-  // When TakeDueReport will give the card's next report; nullopt until TakeDueReport has seen it.
-  std::optional<Clock::time_point> NextReport() const { return reportDue_; }
+  // When TakeDueReport will give the card's next report to `host`; nullopt until it has seen it.
+  std::optional<Clock::time_point> NextReport(HostId host) const;
 
-  std::size_t BlocksReceived() const { return card_.BlocksReceived(); }
+  std::size_t BlocksReceived() const { return store_->Firmware().BlocksReceived(); }
   // The image the card holds, once after each firmware write it has confirmed; nullopt otherwise.
   std::optional<std::vector<std::uint8_t>> TakeCompletedImage();
 
  private:
-  sim::CardConfig KeptConfig() const;
-  void ReportNewViolations();
-
-  struct HostReport {
-    std::vector<std::uint8_t> bytes;
-    Clock::time_point due;
-  };
-
-  sim::VirtualCard card_;
+  std::shared_ptr<sim::CardStore> store_;
+  sim::CardFaults faults_;
   std::chrono::milliseconds reportDelay_;
   const Diagnostics& log_;
-  Clock::time_point started_;            // the card's time 0
-  std::chrono::milliseconds cardTime_;   // how far the card's clock has been moved
-  std::optional<HostReport> hostReport_;
-  std::optional<Clock::time_point> reportDue_;
-  std::size_t violationsShown_ = 0;
+  std::map<HostId, HostLink> links_;
   bool completedSeen_ = false;  // whether TakeCompletedImage has handed out the confirmed image
 };
 

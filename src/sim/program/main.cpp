@@ -17,7 +17,7 @@ namespace {
 std::unique_ptr<t6::cardsim::CardTransport> MakeTransport(const t6::cardsim::ProgramOptions& options,
                                                            const t6::cardsim::Diagnostics& log) {
   using namespace t6::cardsim;
-  if (!options.uhid) return std::make_unique<SocketTransport>(options.socketPath, log);
+  if (!options.uhid) return std::make_unique<SocketTransport>(options.socketPath, options.maxHosts, log);
   return std::make_unique<UhidTransport>(
       CardHidIdentity(options.card.inputReportLength, options.card.outputReportLength), log);
 }

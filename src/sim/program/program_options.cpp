@@ -21,11 +21,19 @@ constexpr std::uint32_t kMostIntervalMs = 86400000;  // a day
 constexpr std::uint32_t kMostReportDelayMs = 1000;
 constexpr std::uint32_t kMostBlocks = 196608;  // one byte each fills the card's firmware room
 constexpr std::uint32_t kMostTimes = 1000000;
+constexpr std::uint32_t kMostHosts = 64;
 
 // The socket is bound under the path with "~" behind it first, so that name has to fit too.
 bool SetSocket(std::string_view value, ProgramOptions& options) {
   if (value.empty() || value.size() + 1 >= sizeof(sockaddr_un::sun_path)) return false;
   options.socketPath = value;
+  return true;
+}
+
+bool SetMaxHosts(std::string_view value, ProgramOptions& options) {
+  const auto hosts = ParseNumber(value, 1, kMostHosts);
+  if (!hosts) return false;
+  options.maxHosts = *hosts;
   return true;
 }
 
@@ -108,8 +116,9 @@ struct ValueOption {
   bool (*apply)(std::string_view value, ProgramOptions& options);
 };
 
-constexpr std::array<ValueOption, 16> kValueOptions{{
+constexpr std::array<ValueOption, 17> kValueOptions{{
     {"--socket", "a path of 1 to 106 bytes", SetSocket},
+    {"--max-hosts", "1 to 64", SetMaxHosts},
     {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
     {"--model", "UTF-8 text that GBK can hold", SetIdentity<1>},
     {"--manufacturer", "UTF-8 text that GBK can hold", SetIdentity<2>},
@@ -250,13 +259,16 @@ const char* UsageText() {
          "       t6card-sim --uhid [options]\n"
          "\n"
          "Serves a virtual Oroval Ventra t6 on a Unix SOCK_SEQPACKET socket, one report per datagram,\n"
-         "for t6ctl --device unix:PATH[?in=N&out=N]. One host at a time: a second connection is closed\n"
-         "at once. When the host leaves, the card forgets the link and keeps its settings.\n"
+         "for t6ctl --device unix:PATH[?in=N&out=N]. Each connection is a host with a link of its own;\n"
+         "the settings and the firmware are the card's, so what one host changes, the others read.\n"
+         "When the last host leaves, the card forgets the link and keeps its settings.\n"
          "With --uhid the card is a USB HID device (vendor 0416, product 1291) that the kernel serves\n"
          "through /dev/uhid, found by t6ctl among the hidraw devices; the host is there from the first\n"
          "open of its hidraw node to the last close.\n"
          "\n"
          "  --socket PATH              where to listen; a socket file there is replaced, nothing else\n"
+         "  --max-hosts N              hosts on the socket at once, 1 to 64 (default 4); one more is\n"
+         "                             closed at once\n"
          "  --uhid                     a HID device through /dev/uhid instead (root, or access to it)\n"
          "  --name, --model, --manufacturer, --serial, --firmware-version (default 1.0.4),\n"
          "  --hardware-version TEXT    the card's identity, in UTF-8; the card sends it in GBK\n"
@@ -279,7 +291,7 @@ const char* UsageText() {
          "  (K counts blocks from 0 after the update start; numbers in decimal or 0x hex)\n"
          "\n"
          "leaving and coming back:\n"
-         "  SIGUSR1 makes the card leave (closes the connection, removes the socket or the HID device);\n"
+         "  SIGUSR1 makes the card leave (closes every connection, removes the socket or the HID device);\n"
          "  SIGUSR2 brings it back. SIGINT or SIGTERM removes the socket or device and ends the program.\n"
          "  --vanish-after-blocks N    leaves after taking N firmware blocks (once)\n"
          "  --away-ms N                comes back on its own N ms after leaving (0: on SIGUSR2 only)\n"

@@ -13,6 +13,7 @@ namespace t6::cardsim {
 
 struct ProgramOptions {
   std::string socketPath;
+  std::size_t maxHosts = 4;   // hosts on the socket at once
   bool uhid = false;          // a HID device through /dev/uhid instead of the socket
   std::string saveImagePath;  // where the image of each confirmed firmware write goes; empty: nowhere
   sim::CardConfig card;

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -23,7 +24,8 @@ bool HungUp(int fd) {
 
 }  // namespace
 
-SocketTransport::SocketTransport(std::string path, const Diagnostics& log) : path_(std::move(path)), log_(log) {}
+SocketTransport::SocketTransport(std::string path, std::size_t maxHosts, const Diagnostics& log)
+    : path_(std::move(path)), maxHosts_(maxHosts), log_(log) {}
 
 bool SocketTransport::Arrive() {
   std::string error;
@@ -36,85 +38,128 @@ bool SocketTransport::Arrive() {
   return true;
 }
 
-// The host loses its connection and sees the socket file go.
+// Every host loses its connection and sees the socket file go.
 void SocketTransport::Leave() {
-  host_.Reset();
-  unsent_.reset();
+  hosts_.clear();
   listener_.reset();
 }
 
-// A report waiting for room in the socket holds back the host's next one, so that a host that
-// never reads cannot make the card queue without end. Not watched at all while it has nothing to
-// give or take: a hang-up waits for its turn.
-TransportWaits SocketTransport::Waits(bool takeHostReport) const {
-  const short hostEvents = !host_.Valid() ? 0 : unsent_ ? POLLOUT : takeHostReport ? POLLIN : 0;
-  return {{
-      {listener_ ? listener_->Fd() : -1, POLLIN, 0},
-      {hostEvents != 0 ? host_.Get() : -1, hostEvents, 0},
-  }};
+// A report waiting for room in a host's socket holds back that host's next one, so that a host
+// that never reads cannot make the card queue without end. A host is not watched at all while
+// it has nothing to give or take: its hang-up waits for its turn.
+TransportWaits SocketTransport::Waits(const ClockedCard& card) const {
+  TransportWaits waits{{listener_ ? listener_->Fd() : -1, POLLIN, 0}};
+  for (const Host& host : hosts_) {
+    const short events = host.unsent ? POLLOUT : card.HasRoomForHostReport(host.id) ? POLLIN : 0;
+    waits.push_back({events != 0 ? host.connection.Get() : -1, events, 0});
+  }
+  return waits;
 }
 
-// A new host may close the connection the other entry speaks of, so that one waits for the next round.
+// A new host may close a connection another entry speaks of, so those wait for the next round.
+// Serving one host may end it, so each is looked up again by its id.
 void SocketTransport::Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) {
   if (woken[0].revents != 0) {
     AcceptHost(card, now);
     return;
   }
-  if (woken[1].revents == 0) return;
-  if (unsent_) {
-    SendDue(card, now);
-  } else {
-    ReadFromHost(card, now);
+  std::vector<HostId> ready;
+  for (std::size_t at = 0; at < hosts_.size() && at + 1 < woken.size(); ++at) {
+    if (woken[at + 1].revents != 0) ready.push_back(hosts_[at].id);
   }
+  for (const HostId id : ready) ServeHost(id, card, now);
 }
 
 // A host that has closed is no longer there, even when the card has not read up to its end yet
-// (it may hold a report back for the report delay): the next host can come in straight away.
+// (it may hold a report back for the report delay): a new host can take its place straight away.
 void SocketTransport::AcceptHost(ClockedCard& card, Clock::time_point now) {
   UniqueFd connection = listener_->Accept();
   if (!connection.Valid()) return;
-  if (host_.Valid() && !HungUp(host_.Get())) {
-    log_.Line("refused a second host");
+  if (hosts_.size() >= maxHosts_) DropHungUpHosts(card);
+  if (hosts_.size() >= maxHosts_) {
+    log_.Line("refused a host: --max-hosts " + std::to_string(maxHosts_) + " reached");
     return;
   }
-  if (host_.Valid()) HostLeft(card, now);
-  host_ = std::move(connection);
+  const HostId id = nextHost_++;
+  hosts_.push_back({id, std::move(connection), std::nullopt});
+  card.Connect(id, now);
   log_.Line("host connected");
+}
+
+void SocketTransport::DropHungUpHosts(ClockedCard& card) {
+  std::vector<HostId> gone;
+  for (const Host& host : hosts_) {
+    if (HungUp(host.connection.Get())) gone.push_back(host.id);
+  }
+  for (const HostId id : gone) HostLeft(id, card);
+}
+
+void SocketTransport::ServeHost(HostId id, ClockedCard& card, Clock::time_point now) {
+  Host* host = Find(id);
+  if (!host) return;
+  if (host->unsent) {
+    SendDueTo(*host, card, now);
+  } else {
+    ReadFromHost(*host, card, now);
+  }
 }
 
 // One datagram is one report. MSG_TRUNC tells a datagram's real length even when it is longer
 // than any report, which the card then never sees.
-void SocketTransport::ReadFromHost(ClockedCard& card, Clock::time_point now) {
+void SocketTransport::ReadFromHost(Host& host, ClockedCard& card, Clock::time_point now) {
   std::array<std::uint8_t, kMaxReportLength + 1> datagram;
-  const ssize_t got = ::recv(host_.Get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC);
+  const ssize_t got = ::recv(host.connection.Get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC);
   if (got < 0 && WouldBlock(errno)) return;
   // 0 is the connection's end; an empty datagram would read the same, and no host writes one.
   if (got <= 0) {
-    HostLeft(card, now);
+    HostLeft(host.id, card);
   } else if (static_cast<std::size_t>(got) > datagram.size()) {
     log_.Line("violation: datagram of " + std::to_string(got) + " bytes, longer than any report");
   } else {
-    card.PutHostReport(std::span(datagram).first(static_cast<std::size_t>(got)), now);
+    card.PutHostReport(host.id, std::span(datagram).first(static_cast<std::size_t>(got)), now);
   }
 }
 
+// A host still waiting for room in its socket is served when poll() finds the room.
 void SocketTransport::SendDue(ClockedCard& card, Clock::time_point now) {
-  while (host_.Valid()) {
-    if (!unsent_) unsent_ = card.TakeDueReport(now);
-    if (!unsent_) return;
-    if (::send(host_.Get(), unsent_->data(), unsent_->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
-      if (!WouldBlock(errno)) HostLeft(card, now);
+  std::vector<HostId> ready;
+  for (const Host& host : hosts_) {
+    if (!host.unsent) ready.push_back(host.id);
+  }
+  for (const HostId id : ready) {
+    if (Host* host = Find(id)) SendDueTo(*host, card, now);
+  }
+}
+
+void SocketTransport::SendDueTo(Host& host, ClockedCard& card, Clock::time_point now) {
+  for (;;) {
+    if (!host.unsent) host.unsent = card.TakeDueReport(host.id, now);
+    if (!host.unsent) return;
+    if (::send(host.connection.Get(), host.unsent->data(), host.unsent->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+      if (!WouldBlock(errno)) HostLeft(host.id, card);
       return;
     }
-    unsent_.reset();
+    host.unsent.reset();
   }
 }
 
-void SocketTransport::HostLeft(ClockedCard& card, Clock::time_point now) {
+std::optional<Clock::time_point> SocketTransport::NextSend(const ClockedCard& card) const {
+  std::optional<Clock::time_point> next;
+  for (const Host& host : hosts_) {
+    if (!host.unsent) next = Earlier(next, card.NextReport(host.id));
+  }
+  return next;
+}
+
+void SocketTransport::HostLeft(HostId id, ClockedCard& card) {
   log_.Line("host left");
-  host_.Reset();
-  unsent_.reset();
-  card.Restart(now);
+  std::erase_if(hosts_, [id](const Host& host) { return host.id == id; });
+  card.Disconnect(id);
+}
+
+SocketTransport::Host* SocketTransport::Find(HostId id) {
+  const auto host = std::find_if(hosts_.begin(), hosts_.end(), [id](const Host& h) { return h.id == id; });
+  return host == hosts_.end() ? nullptr : &*host;
 }
 
 }  // namespace t6::cardsim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,30 +14,43 @@
 
 namespace t6::cardsim {
 
-// The card at its Unix SOCK_SEQPACKET socket, one report per datagram: one host connection at a
-// time (a second one is closed at once), and the socket file gone while the card is away.
+// The card at its Unix SOCK_SEQPACKET socket, one report per datagram: up to `maxHosts` host
+// connections at once, each with a link of its own to the one card (one more is closed at once),
+// and the socket file gone while the card is away.
 class SocketTransport final : public CardTransport {
  public:
-  SocketTransport(std::string path, const Diagnostics& log);
+  SocketTransport(std::string path, std::size_t maxHosts, const Diagnostics& log);
 
   bool Arrive() override;
   void Leave() override;
   bool Present() const override { return listener_ != nullptr; }
-  TransportWaits Waits(bool takeHostReport) const override;
+  TransportWaits Waits(const ClockedCard& card) const override;
   void Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) override;
-  bool ReadyForCardReport() const override { return host_.Valid() && !unsent_; }
+  std::optional<Clock::time_point> NextSend(const ClockedCard& card) const override;
   void SendDue(ClockedCard& card, Clock::time_point now) override;
 
  private:
+  struct Host {
+    HostId id;
+    UniqueFd connection;
+    std::optional<std::vector<std::uint8_t>> unsent;  // taken from the card, waiting for room in the socket
+  };
+
   void AcceptHost(ClockedCard& card, Clock::time_point now);
-  void ReadFromHost(ClockedCard& card, Clock::time_point now);
-  void HostLeft(ClockedCard& card, Clock::time_point now);
+  void DropHungUpHosts(ClockedCard& card);
+  void ServeHost(HostId id, ClockedCard& card, Clock::time_point now);
+  void ReadFromHost(Host& host, ClockedCard& card, Clock::time_point now);
+  void SendDueTo(Host& host, ClockedCard& card, Clock::time_point now);
+  // Ends `host`; a Host& to it is gone afterwards.
+  void HostLeft(HostId id, ClockedCard& card);
+  Host* Find(HostId id);
 
   std::string path_;
+  std::size_t maxHosts_;
   const Diagnostics& log_;
   std::unique_ptr<ListeningSocket> listener_;  // null while the card is away
-  UniqueFd host_;
-  std::optional<std::vector<std::uint8_t>> unsent_;  // taken from the card, waiting for room in the socket
+  std::vector<Host> hosts_;                    // in the order of their wait entries
+  HostId nextHost_ = 1;
 };
 
 }  // namespace t6::cardsim

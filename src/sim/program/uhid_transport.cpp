@@ -11,6 +11,13 @@
 
 namespace t6::cardsim {
 
+namespace {
+
+// The kernel joins every opener of the device into one host.
+constexpr HostId kHost = 1;
+
+}  // namespace
+
 UhidIdentity CardHidIdentity(std::size_t inputLength, std::size_t outputLength) {
   return {"Oroval Ventra t6 (virtual)", "t6card-sim", kCardVendorId, kCardProductId,
           CardReportDescriptor(inputLength, outputLength)};
@@ -37,23 +44,24 @@ void UhidTransport::Leave() {
 
 // While the card holds a host report, the next ones wait in the kernel's queue, as a USB card would
 // refuse them; the host has only a few in flight, far below the 32 events that queue keeps.
-TransportWaits UhidTransport::Waits(bool takeHostReport) const {
-  return {{{device_ && takeHostReport ? device_->Fd() : -1, POLLIN, 0}, {-1, 0, 0}}};
+TransportWaits UhidTransport::Waits(const ClockedCard& card) const {
+  return {{device_ && card.HasRoomForHostReport(kHost) ? device_->Fd() : -1, POLLIN, 0}};
 }
 
 void UhidTransport::Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) {
   if (woken[0].revents == 0) return;
   const UhidEvent event = device_->TakeEvent();
   switch (event.type) {
-    case UhidEventType::kOutput: card.PutHostReport(event.report, now); break;
+    case UhidEventType::kOutput: card.PutHostReport(kHost, event.report, now); break;
     case UhidEventType::kOpen:
       opened_ = true;
+      card.Connect(kHost, now);
       log_.Line("host connected");
       break;
     case UhidEventType::kClose:
       opened_ = false;
       log_.Line("host left");
-      card.Restart(now);
+      card.Disconnect(kHost);
       break;
     case UhidEventType::kFailed:
       log_.Line("cannot read /dev/uhid: " + std::generic_category().message(event.error));
@@ -62,9 +70,14 @@ void UhidTransport::Serve(std::span<const pollfd> woken, ClockedCard& card, Cloc
   }
 }
 
+std::optional<Clock::time_point> UhidTransport::NextSend(const ClockedCard& card) const {
+  if (!opened_) return std::nullopt;
+  return card.NextReport(kHost);
+}
+
 void UhidTransport::SendDue(ClockedCard& card, Clock::time_point now) {
   while (opened_) {
-    const std::optional<std::vector<std::uint8_t>> report = card.TakeDueReport(now);
+    const std::optional<std::vector<std::uint8_t>> report = card.TakeDueReport(kHost, now);
     if (!report) return;
     if (!device_->SendInput(*report)) {
       log_.Line("the kernel refused a report: " + std::generic_category().message(errno));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "sim/program/card_transport.h"
 #include "sim/program/diagnostics.h"
@@ -11,7 +12,8 @@ namespace t6::cardsim {
 // The card as a USB HID device of the kernel's own, made through /dev/uhid: hosts find it among
 // the hidraw nodes by its vendor and product. The host is there from the first open of the device
 // to its last close; only then does the card send, as a USB card's interrupt endpoint is polled
-// only while the device is open. Leaving removes the device, coming back makes it anew.
+// only while the device is open. However many programs have the device open, the card sees one
+// host, with one link. Leaving removes the device, coming back makes it anew.
 class UhidTransport final : public CardTransport {
  public:
   UhidTransport(UhidIdentity identity, const Diagnostics& log);
@@ -19,9 +21,9 @@ class UhidTransport final : public CardTransport {
   bool Arrive() override;
   void Leave() override;
   bool Present() const override { return device_ != nullptr; }
-  TransportWaits Waits(bool takeHostReport) const override;
+  TransportWaits Waits(const ClockedCard& card) const override;
   void Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) override;
-  bool ReadyForCardReport() const override { return opened_; }
+  std::optional<Clock::time_point> NextSend(const ClockedCard& card) const override;
   void SendDue(ClockedCard& card, Clock::time_point now) override;
 
  private:

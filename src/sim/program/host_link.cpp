@@ -1,0 +1,63 @@
+#include "sim/program/host_link.h"
+
+#include <utility>
+
+namespace t6::cardsim {
+
+using std::chrono::milliseconds;
+
+HostLink::HostLink(std::shared_ptr<sim::CardStore> store, milliseconds reportDelay, const Diagnostics& log,
+                   Clock::time_point now)
+    : card_(std::move(store)), reportDelay_(reportDelay), log_(log), started_(now), cardTime_(0) {}
+
+// Whole milliseconds since the start, never summed steps, so the link's clock does not drift.
+void HostLink::CatchUp(Clock::time_point now, sim::CardFaults& faults) {
+  const auto elapsed = std::chrono::floor<milliseconds>(now - started_);
+  if (elapsed > cardTime_) {
+    card_.AdvanceTime(elapsed - cardTime_);
+    cardTime_ = elapsed;
+  }
+  if (hostReport_ && hostReport_->due <= now) TakeHostReport(faults);
+  ReportNewViolations();
+}
+
+// The link holds the card's faults only while it takes the report, so that they count down once
+// for the card, not once for each host.
+void HostLink::TakeHostReport(sim::CardFaults& faults) {
+  const HostReport report = std::move(*hostReport_);
+  hostReport_.reset();
+  log_.Report("in", report.bytes);
+  std::swap(card_.faults, faults);
+  card_.OnOutputReport(report.bytes);
+  std::swap(card_.faults, faults);
+}
+
+void HostLink::PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now) {
+  hostReport_ = HostReport{{report.begin(), report.end()}, now + reportDelay_};
+}
+
+std::optional<std::vector<std::uint8_t>> HostLink::TakeDueReport(Clock::time_point now) {
+  if (!card_.HasInputReport()) return std::nullopt;
+  if (!reportDue_) reportDue_ = now + reportDelay_;
+  if (*reportDue_ > now) return std::nullopt;
+  reportDue_.reset();
+  auto report = card_.TakeInputReport();
+  log_.Report("out", report);
+  return report;
+}
+
+std::optional<Clock::time_point> HostLink::NextCatchUp() const {
+  std::optional<Clock::time_point> next;
+  if (const auto due = card_.NextDueTime()) next = started_ + *due;
+  if (hostReport_) next = Earlier(next, hostReport_->due);
+  return next;
+}
+
+void HostLink::ReportNewViolations() {
+  const auto& violations = card_.Violations();
+  for (; violationsShown_ < violations.size(); ++violationsShown_) {
+    log_.Line("violation: " + violations[violationsShown_]);
+  }
+}
+
+}  // namespace t6::cardsim
