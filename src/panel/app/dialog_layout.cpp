@@ -160,6 +160,9 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
   std::vector<QRect> keyRects;
   for (int i = 0; i < 12; ++i) keyRects.emplace_back(148 + (i % 6) * 23, 79 + (i / 6) * 15, 23, 11);
   m_keyGroup = RadioGroup(this, units, kKeyIds, keyNames, keyRects);
+  // Six keys to a row leave little room: the caption sits close to its own circle, away from the
+  // next one.
+  for (QAbstractButton* key : m_keyGroup->buttons()) key->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
 }
 
 void Ct6panelDlg::BuildGeneralAndEffectGroups() {
