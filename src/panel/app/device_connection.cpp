@@ -18,6 +18,11 @@ constexpr int kStepPeriodMs = 1000;
 
 void Ct6panelDlg::Connect() {
   const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
+  // A card that is there but cannot be opened (no udev rule yet) keeps the status line's text;
+  // its tip and the trace say why.
+  ControlAs<QLabel>(IDC_STATUS)->setToolTip(opened.status == OpenStatus::kOpened ? QString()
+                                                                                 : QString::fromStdString(opened.message));
+  if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
   if (opened.status == OpenStatus::kOpened) {
     ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
     CloseFirmwareCheck();
