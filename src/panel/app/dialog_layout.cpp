@@ -110,11 +110,13 @@ void Ct6panelDlg::BuildVolumeGroups() {
     const int x = 12 + static_cast<int>(i) * 31;
     Caption(this, units, kVolumeLabelIds[i], "10", {x, 113, 28, 9}, Qt::AlignCenter);
     m_volumeSliders[i] = Slider(this, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
+    m_volumeSliders[i]->setAccessibleName(Text(kVolumeCaptions[i]));
     Caption(this, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
 
     Caption(this, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
     m_reverbSliders[i] =
         Slider(this, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
+    m_reverbSliders[i]->setAccessibleName(Text("混响") + Text(kReverbCaptions[i]));
     Caption(this, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
   }
 }
@@ -124,10 +126,10 @@ void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   Group(this, units, "降噪", {7, 355, 281, 30});
   Place<QCheckBox>(this, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
   Caption(this, units, 0, "降噪范围：", {50, 367, 40, 11});
-  Slider(this, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15});
+  Slider(this, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
   Caption(this, units, IDC_DENOISE_RANGE_LABEL, "12", {146, 367, 12, 11});
   Caption(this, units, 0, "底噪范围：", {163, 367, 40, 11});
-  Slider(this, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15});
+  Slider(this, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
   Caption(this, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
 
   Group(this, units, "在线升级", {7, 387, 280, 35});
@@ -149,7 +151,7 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
   Group(this, units, "音调调节", {140, 4, 148, 47});
   Caption(this, units, 0, "音调", {150, 15, 30, 10});
   Caption(this, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
-  Slider(this, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16});
+  Slider(this, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
 
   Group(this, units, "电音", {140, 52, 148, 60});
   Place<QCheckBox>(this, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
@@ -181,7 +183,7 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
     m_effectButtons[k] = Place<CRoundButton>(this, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
   }
   Caption(this, units, 0, "音量", {148, 333, 20, 11});
-  Slider(this, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15});
+  Slider(this, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
   Caption(this, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
 }
 
