@@ -116,6 +116,31 @@ TEST_F(PanelUpdateTest, RemovalDropsTheOffer) {
   EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
 }
 
+TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
+  service::VersionConfig config;
+  config.firmware = Image(kMaxFirmwareImage);
+  StartService(config);
+  StartPanel();
+  ASSERT_TRUE(WaitForOffer());
+  dialog->StartFirmwareUpdate();
+  auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
+  ASSERT_TRUE(WaitUntil([progress] { return progress->value() >= 5; }));
+
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
+  EXPECT_EQ(progress->value(), 0);
+  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
+  EXPECT_EQ(dialog->Engine().CurrentStep(), kStepIdle);
+  EXPECT_FALSE(card->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
+
+  card->Plug();
+  ASSERT_TRUE(WaitForRecords());
+  EXPECT_EQ(progress->value(), 0);
+  const auto blocks = card->With([](sim::VirtualCard& c) { return c.BlocksReceived(); });
+  QTest::qWait(100);
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.BlocksReceived(); }), blocks);
+}
+
 TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {
   service::VersionConfig config;
   config.panelVersion = "2.1.0";
