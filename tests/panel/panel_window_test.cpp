@@ -218,14 +218,7 @@ TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {
 }
 
 TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
-  ::chmod(folder.Path().c_str(), 0700);
-  panel::PanelSettings settings;
-  settings.deviceAddress = "unix:" + folder.Path() + "/absent";
-  settings.serviceUrl = serviceUrl;
-  settings.settingsPath = folder.Path() + "/VentraPanel.ini";
-  WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
-  settings.trace = &trace;
-  panel::Ct6panelDlg window(settings);
+  panel::Ct6panelDlg window(Settings("unix:" + folder.Path() + "/absent"));
   window.OnInitDialog();
   auto* status = window.findChild<QLabel*>(QString::number(panel::IDC_STATUS));
   EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));

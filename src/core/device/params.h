@@ -53,8 +53,8 @@ static_assert(sizeof(TexiaoParams) == 5);
 
 // Older firmware knows the settings record only up to `guobiao`.
 inline constexpr std::size_t kAdvancedParamsShortLength = 18;
-inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2
-inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings, checks -19 to -22
+inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2, reverb settings
+inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings with noise reduction, checks -19 to -22
 
 // One field of a record: where it lies, what it may hold, and the code its check fails with.
 struct FieldInfo {

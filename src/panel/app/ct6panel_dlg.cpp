@@ -148,8 +148,8 @@ void Ct6panelDlg::EnableDeviceControls(bool enable) {
 
 // Older firmware has no reverb to set, and only the newest has noise reduction.
 void Ct6panelDlg::ApplyFirmwareRule() {
-  const bool reverb = m_engine.FirmwareVersionAbove(100);
-  const bool denoise = reverb && m_engine.FirmwareVersionAbove(103);
+  const bool reverb = m_engine.FirmwareVersionAbove(kVersionReplyFormat2);
+  const bool denoise = reverb && m_engine.FirmwareVersionAbove(kVersionFullAdvanced);
   for (const int id : kReverbIds) Control(id)->setEnabled(reverb);
   for (const int id : {int{IDC_DENOISE_SWITCH}, int{IDC_DENOISE_RANGE}, int{IDC_NOISE_FLOOR}}) {
     Control(id)->setEnabled(denoise);

@@ -52,6 +52,11 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   Q_OBJECT
 
  public:
+  // The step timer: a step that gets no answer runs again after this long; once a whole firmware
+  // image is over, the card is given longer to write it.
+  static constexpr int kStepPeriodMs = 1000;
+  static constexpr int kUpdateOverPeriodMs = 3000;
+
   explicit Ct6panelDlg(PanelSettings settings, QWidget* parent = nullptr);
   ~Ct6panelDlg() override;
 

@@ -10,12 +10,6 @@
 
 namespace t6::panel {
 
-namespace {
-
-constexpr int kStepPeriodMs = 1000;
-
-}  // namespace
-
 void Ct6panelDlg::Connect() {
   const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
   // A card that is there but cannot be opened (no udev rule yet) keeps the status line's text;

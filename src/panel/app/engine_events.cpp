@@ -13,9 +13,6 @@ namespace t6::panel {
 
 namespace {
 
-constexpr int kStepPeriodMs = 1000;
-constexpr int kUpdateOverPeriodMs = 3000;
-
 template <typename Record>
 bool Differs(const Record& a, const Record& b) {
   return std::memcmp(&a, &b, sizeof(Record)) != 0;

@@ -62,19 +62,23 @@ inline bool WaitUntil(const std::function<bool()>& holds, int limitMs = kHangLim
 class PanelTest : public ::testing::Test {
  protected:
   void StartPanel(sim::CardConfig config = {}) {
-    ::chmod(folder.Path().c_str(), 0700);
     card = std::make_unique<SocketCard>(folder.Path() + "/card", std::move(config));
+    dialog = std::make_unique<panel::Ct6panelDlg>(Settings(card->Address()));
+    dialog->OnInitDialog();
+    dialog->show();
+  }
+
+  panel::PanelSettings Settings(const std::string& deviceAddress) {
+    ::chmod(folder.Path().c_str(), 0700);
     panel::PanelSettings settings;
-    settings.deviceAddress = card->Address();
+    settings.deviceAddress = deviceAddress;
     settings.serviceUrl = serviceUrl;
     settings.settingsPath = folder.Path() + "/VentraPanel.ini";
     // Today's check is done already: these tests are not about it.
     if (skipPanelCheck) WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
     settings.trayAvailable = trayAvailable;
     settings.trace = &trace;
-    dialog = std::make_unique<panel::Ct6panelDlg>(settings);
-    dialog->OnInitDialog();
-    dialog->show();
+    return settings;
   }
 
   bool WaitForRecords() {
