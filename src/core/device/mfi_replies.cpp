@@ -103,6 +103,7 @@ bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
   const int code = ValidateRecord(kind, record, LowestCheckCode(kind));
   if (code == 0) {
     std::copy(record.begin(), record.end(), kept.begin());
+    recordsInLink_[static_cast<std::size_t>(kind)] = true;
     return true;
   }
   currentStep_ = kStepIdle;

@@ -10,6 +10,7 @@ void mfi::Reset() {
   sequence_ = 1;
   acknowledgement_ = 0;
   paramsReceived_ = false;
+  recordsInLink_.fill(false);
   probeCount_ = 0;
   currentStep_ = kStepIdle;
   lastChunk_.fill(0);

@@ -59,6 +59,9 @@ class mfi {
   static int ValidateTexiao(const TexiaoParams& params);
   bool FirmwareVersionAbove(int threshold) const;
   bool ParamsReceived() const { return paramsReceived_; }
+  // Whether the card sent this record, and it passed its check, since the last Reset. The received
+  // copy of a record that was not is not the card's.
+  bool RecordReceived(RecordKind kind) const { return recordsInLink_[static_cast<std::size_t>(kind)]; }
   const ReverbParams& ReceivedReverb() const { return received_.reverb; }
   const AdvancedParams& ReceivedAdvanced() const { return received_.advanced; }
   const TexiaoParams& ReceivedTexiao() const { return received_.texiao; }
@@ -78,6 +81,16 @@ class mfi {
   std::uint32_t UpdateOffset() const { return updateOffset_; }
   // The status of the card's answer to "updateOver" in the current write; none before it came.
   std::optional<std::uint8_t> UpdateOverStatus() const { return updateOverStatus_; }
+  // A block the card took at another offset than it was sent at, or of which it claims more bytes
+  // than it held. The write carries on as the card says; a host decides whether to trust it.
+  struct BlockMismatch {
+    std::uint32_t sentOffset;
+    std::uint32_t sentCount;
+    std::uint32_t cardOffset;
+    std::uint32_t cardCount;
+  };
+  // The first such block of the current write.
+  const std::optional<BlockMismatch>& FirstBlockMismatch() const { return blockMismatch_; }
 
   std::span<const std::uint8_t> PendingPacket() const { return {pending_.data(), pendingLength_}; }
   void ClearPending() { pendingLength_ = 0; }
@@ -133,6 +146,7 @@ class mfi {
   void OnUpdateErased(std::span<const std::uint8_t> reply);
   void OnBlockWritten(std::span<const std::uint8_t> reply);
   void OnUpdateOver(std::span<const std::uint8_t> reply);
+  void NoteBlockMismatch(std::uint32_t cardOffset, std::uint32_t cardCount);
   void Fail(std::string text);
 
   // Receive path pieces.
@@ -176,6 +190,7 @@ class mfi {
   std::uint8_t chargeToSend_ = 0;
   std::uint8_t effectToPlay_ = 1;
   bool paramsReceived_ = false;
+  std::array<bool, 3> recordsInLink_{};
   int setParaCount_ = 0;
   std::string cpSerial_;
   std::string batteryText_;
@@ -185,6 +200,7 @@ class mfi {
   std::uint32_t imageChecksum_ = 0;
   std::uint32_t updateOffset_ = 0;
   std::optional<std::uint8_t> updateOverStatus_;
+  std::optional<BlockMismatch> blockMismatch_;
 };
 
 }  // namespace t6

@@ -25,6 +25,7 @@ bool mfi::StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksu
   imageChecksum_ = checksum;
   updateOffset_ = 0;
   updateOverStatus_.reset();
+  blockMismatch_.reset();
   Trace(FormatText("UpdateDateFileLength(%d), ", static_cast<int>(imageLength_)) + FormatText("UpdateCheckSum(0x%08x)", checksum));
   MoveTo(kStepUpdateStart);
   return true;
@@ -89,9 +90,20 @@ void mfi::OnBlockWritten(std::span<const std::uint8_t> reply) {
     Trace("error222!!!!!!!!!!!!!!!");
     return;
   }
-  if (ReplyLittleEndian32(reply, 2) != updateOffset_) Trace("error!!!!!!!!!!!!!!!");
-  updateOffset_ += ReplyByte(reply, 6);
+  const std::uint32_t cardOffset = ReplyLittleEndian32(reply, 2);
+  const std::uint8_t cardCount = ReplyByte(reply, 6);
+  if (cardOffset != updateOffset_) Trace("error!!!!!!!!!!!!!!!");
+  NoteBlockMismatch(cardOffset, cardCount);
+  updateOffset_ += cardCount;
   MoveTo(updateOffset_ < imageLength_ ? kStepUpdateBlock : kStepUpdateOver);
+}
+
+void mfi::NoteBlockMismatch(std::uint32_t cardOffset, std::uint32_t cardCount) {
+  if (blockMismatch_) return;
+  const std::uint32_t sentOffset = std::min(updateOffset_, imageLength_);
+  const std::uint32_t sentCount = std::min<std::uint32_t>(kMaxBlockLength, imageLength_ - sentOffset);
+  if (cardOffset == sentOffset && cardCount <= sentCount) return;
+  blockMismatch_ = BlockMismatch{sentOffset, sentCount, cardOffset, cardCount};
 }
 
 void mfi::OnUpdateOver(std::span<const std::uint8_t> reply) {
