@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,7 @@ namespace {
 
 struct CtlRun {
   int status = -1;
+  std::chrono::steady_clock::duration took{};
   std::string output;
   std::string errors;
 };
@@ -27,9 +30,11 @@ class CtlAgainstCard : public testing::Test {
 
   CtlRun Ctl(std::vector<std::string> arguments, const std::string& device = {}) {
     arguments.insert(arguments.begin(), {"--device", device.empty() ? "unix:" + Socket() : device, "--timeout", "5"});
+    const auto start = std::chrono::steady_clock::now();
     ChildProcess ctl(T6CTL_PATH, arguments);
     CtlRun run;
     run.status = ctl.WaitForExit().value_or(-1);
+    run.took = std::chrono::steady_clock::now() - start;
     run.output = ctl.Output();
     for (const auto& line : ctl.ErrorLines()) run.errors += line + "\n";
     return run;
@@ -43,13 +48,21 @@ class CtlAgainstCard : public testing::Test {
     return path;
   }
 
-  bool CardSawAHost() {
+  bool CardSawAHost() { return CardSaid("host connected"); }
+
+  // Ends the card and looks for `text` in what it said.
+  bool CardSaid(const std::string& text) {
     card->Signal(SIGTERM);
     card->WaitForExit();
     for (const auto& line : card->ErrorLines()) {
-      if (line.find("host connected") != std::string::npos) return true;
+      if (line.find(text) != std::string::npos) return true;
     }
     return false;
+  }
+
+  static std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
   }
 
   std::string Socket() const { return folder.Path() + "/card"; }
@@ -134,12 +147,79 @@ TEST_F(CtlAgainstCard, TheCardSavesExactlyTheImageItConfirmed) {
   const CtlRun run = Ctl({"flash", image});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(card->WaitForLine("saved the written image to " + saved + " (4099 bytes)"));
-  const auto contents = [](const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  };
-  EXPECT_EQ(contents(saved), contents(image));
+  EXPECT_EQ(Contents(saved), Contents(image));
 }
+
+// Cards that answer as a real one may, and what t6ctl may claim of them: nothing it did not see.
+struct DifficultCase {
+  const char* name;
+  std::vector<std::string> cardOptions;
+  std::vector<std::string> command;  // "IMAGE" stands for a 1000-byte image file
+  int status;
+  const char* output;  // found in standard output, "" for anything
+  const char* errors;  // found in standard error
+  const char* absent;  // never in standard output, "" for nothing
+  enum class Image { kNone, kSaved } image = Image::kNone;  // what the card holds afterwards
+  bool settingsChanged = false;
+};
+
+constexpr int kLimitSeconds = 2;
+
+void PrintTo(const DifficultCase& row, std::ostream* out) { *out << row.name; }
+
+class DifficultCard : public CtlAgainstCard, public testing::WithParamInterface<DifficultCase> {};
+
+TEST_P(DifficultCard, NothingIsClaimedThatDidNotHappen) {
+  const DifficultCase& row = GetParam();
+  const std::string saved = folder.Path() + "/saved.bin";
+  std::vector<std::string> options = row.cardOptions;
+  options.insert(options.end(), {"--save-image", saved});
+  StartCard(options);
+  const std::string image = Image(1000);
+  std::vector<std::string> command = {"--timeout", std::to_string(kLimitSeconds)};
+  for (const std::string& word : row.command) command.push_back(word == "IMAGE" ? image : word);
+  const CtlRun run = Ctl(command);
+
+  EXPECT_EQ(run.status, row.status) << run.errors;
+  EXPECT_NE(run.output.find(row.output), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find(row.errors), std::string::npos) << run.errors;
+  if (*row.absent != '\0') {
+    EXPECT_EQ(run.output.find(row.absent), std::string::npos) << run.output;
+  }
+  if (row.status == 4) {
+    EXPECT_LT(run.took, std::chrono::seconds(kLimitSeconds + 1)) << "ends within the limit and a second";
+  }
+  EXPECT_EQ(CardSaid("took the settings record"), row.settingsChanged);
+  if (row.image == DifficultCase::Image::kSaved) {
+    EXPECT_EQ(Contents(saved), Contents(image));
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "the card holds no new image";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CtlAgainstCard, DifficultCard,
+    testing::Values(
+        DifficultCase{"OldFirmwareReverbSet", {"--firmware-version", "1.0.0"}, {"set", "rebvol=3"}, 2, "",
+                      "rebvol is not known to firmware 1.0.0", ""},
+        DifficultCase{"OldFirmwareGet", {"--firmware-version", "1.0.0"}, {"get"}, 0, "micVol=", "", "delay="},
+        DifficultCase{"ReverbOnlyReplyGet", {"--parameter-reply", "0x82"}, {"get"}, 0, "rebvol=", "", "micVol="},
+        DifficultCase{"ReverbOnlyReplySet", {"--parameter-reply", "0x82"}, {"set", "micVol=7"}, 1, "",
+                      "the card did not report its settings record", ""},
+        DifficultCase{"NoBlockConfirmation", {"--drop-reply", "0x12", "--times", "1000000"}, {"flash", "IMAGE"}, 4, "",
+                      "time-out", "firmware written"},
+        DifficultCase{"NoUpdateOverConfirmation", {"--drop-reply", "0x13", "--times", "1000000"}, {"flash", "IMAGE"},
+                      4, "", "time-out", "firmware written", DifficultCase::Image::kSaved},
+        DifficultCase{"NoSettingsReplyWhileBatteryReports",
+                      {"--drop-reply", "0x02", "--times", "1000000", "--battery-interval-ms", "300"}, {"get"}, 4, "",
+                      "time-out", "="},
+        DifficultCase{"ConfirmedAtStart", {"--confirm-at-start"}, {"flash", "IMAGE"}, 1, "",
+                      "the card confirmed the image before it was sent", "firmware written"},
+        DifficultCase{"OverstatedCount", {"--overstate-blocks", "6"}, {"flash", "IMAGE"}, 1, "",
+                      "the card reported taking 50 bytes of a block of 44", "firmware written"},
+        DifficultCase{"SlowCommit", {"--delay-reply", "0x13:1500"}, {"flash", "IMAGE"}, 0, "firmware written: 1000 bytes",
+                      "", "", DifficultCase::Image::kSaved}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CtlAgainstCard, RecordOutOfRangeIsTheCardsError) {
   StartCard({"--record-out-of-range", "texiao:1:0"});

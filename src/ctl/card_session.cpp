@@ -1,11 +1,15 @@
 #include "ctl/card_session.h"
 
+#include "core/device/opcodes.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace t6::ctl {
 
@@ -71,8 +75,18 @@ void CardSession::StartLink() {
   engine_.StartLink();
 }
 
+bool CardSession::StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksum) {
+  writing_ = true;
+  updateOverSent_ = false;
+  updateDone_ = false;
+  furthestOffset_ = 0;
+  return engine_.StartUpdate(image, checksum);
+}
+
 SessionEnd CardSession::RunUntil(const std::function<bool()>& done) {
   MarkProgress();
+  stepsReached_.reset();
+  stepsReached_.set(engine_.CurrentStep());
   while (true) {
     if (errors_.size() > errorsSeen_) {
       errorsSeen_ = errors_.size();
@@ -114,15 +128,55 @@ void CardSession::TakeReports() {
       report = std::move(reports_.front());
       reports_.pop_front();
     }
-    const auto step = engine_.CurrentStep();
     engine_.OnReport(report);
+    CheckWrite();
     WritePending();
-    if (engine_.CurrentStep() != step) MarkProgress();
+    MarkStep();
   }
 }
 
+void CardSession::MarkStep() {
+  const auto step = engine_.CurrentStep();
+  if (stepsReached_.test(step)) return;
+  stepsReached_.set(step);
+  MarkProgress();
+}
+
+// The engine writes on as the card says; what the card says is checked here, before the next
+// packet goes out.
+void CardSession::CheckWrite() {
+  if (!writing_ || halted_) return;
+  if (const auto& mismatch = engine_.FirstBlockMismatch()) {
+    char text[160];
+    if (mismatch->cardOffset != mismatch->sentOffset) {
+      std::snprintf(text, sizeof text, "the card reported taking the block sent at offset %u at offset %u",
+                    static_cast<unsigned>(mismatch->sentOffset), static_cast<unsigned>(mismatch->cardOffset));
+    } else {
+      std::snprintf(text, sizeof text, "the card reported taking %u bytes of a block of %u",
+                    static_cast<unsigned>(mismatch->cardCount), static_cast<unsigned>(mismatch->sentCount));
+    }
+    Halt(text);
+    return;
+  }
+  if (!updateOverSent_ && engine_.UpdateOverStatus()) {
+    char text[96];
+    std::snprintf(text, sizeof text, *engine_.UpdateOverStatus() == kStatusOk
+                                         ? "the card confirmed the image before it was sent"
+                                         : "the card answered the end of the write before it was sent (status 0x%02x)",
+                  static_cast<unsigned>(*engine_.UpdateOverStatus()));
+    Halt(text);
+  }
+}
+
+void CardSession::Halt(std::string why) {
+  halted_ = true;
+  engine_.ClearPending();
+  ArmStepTimer(0);
+  errors_.push_back("t6ctl: " + std::move(why));
+}
+
 void CardSession::OnEngineEvent(int code, int argument) {
-  if (code != EV_STEP) MarkProgress();
+  if (code == EV_IDENTIFIED || code == EV_SERIAL || code == EV_RECORDS) MarkProgress();
   switch (code) {
     case EV_IDENTIFIED:
       identified_ = true;
@@ -138,14 +192,13 @@ void CardSession::OnEngineEvent(int code, int argument) {
         WritePending();
         ArmStepTimer(kStepPeriodMs);
       } else if (argument == STEP_PROGRESS) {
-        MarkProgress();
-        ArmStepTimer(kStepPeriodMs);
-        if (onProgress_) onProgress_(engine_.ProgressPercent());
+        OnBlockBuilt();
       } else if (argument == STEP_UPDATE_OVER_SENT) {
-        MarkProgress();
+        if (!updateOverSent_) MarkProgress();
+        updateOverSent_ = true;
         ArmStepTimer(kUpdateOverPeriodMs);
       } else if (argument == STEP_UPDATE_DONE) {
-        updateDone_ = true;
+        updateDone_ = updateOverSent_;
       }
       break;
     default:
@@ -153,11 +206,21 @@ void CardSession::OnEngineEvent(int code, int argument) {
   }
 }
 
+void CardSession::OnBlockBuilt() {
+  ArmStepTimer(kStepPeriodMs);
+  const std::uint32_t offset = engine_.UpdateOffset();
+  if (offset > furthestOffset_) {
+    furthestOffset_ = offset;
+    MarkProgress();
+  }
+  if (onProgress_) onProgress_(engine_.ProgressPercent());
+}
+
 void CardSession::OnEngineError(std::string_view text) { errors_.emplace_back(text); }
 
 void CardSession::WritePending() {
   const auto pending = engine_.PendingPacket();
-  if (!pending.empty()) device_.WriteReport(pending);
+  if (!pending.empty() && !halted_) device_.WriteReport(pending);
   engine_.ClearPending();
 }
 

@@ -10,10 +10,6 @@
 
 namespace t6::ctl {
 
-namespace {
-
-}  // namespace
-
 void Say(const std::string& text) { std::fputs(("t6ctl: " + text + "\n").c_str(), stderr); }
 
 namespace {
@@ -44,6 +40,20 @@ CardRecords Received(const mfi& engine) {
   return {engine.ReceivedReverb(), engine.ReceivedAdvanced(), engine.ReceivedTexiao()};
 }
 
+// The records the card sent in this link; the engine's copies of the others are not the card's.
+RecordSet ReceivedKinds(const mfi& engine) {
+  RecordSet kinds;
+  for (const RecordKind kind : kRecordKinds) kinds[static_cast<std::size_t>(kind)] = engine.RecordReceived(kind);
+  return kinds;
+}
+
+// What the card's firmware has: reverb settings come with format-2 replies, noise reduction with
+// the long settings record.
+bool FirmwareHas(const mfi& engine, const FieldRef& target) {
+  if (target.kind == RecordKind::kReverb) return engine.FirmwareVersionAbove(kVersionReplyFormat2);
+  return target.kind != RecordKind::kAdvanced || target.field->byte < AdvancedLength(engine);
+}
+
 int PrintInfo(const mfi& engine) {
   const CardIdentity& identity = engine.Identity();
   static constexpr const char* kKeys[] = {"name", "model", "manufacturer", "serial", "firmware", "hardware"};
@@ -55,7 +65,9 @@ int PrintInfo(const mfi& engine) {
 
 int PrintRecords(const mfi& engine, bool json) {
   const CardRecords records = Received(engine);
-  const std::string text = json ? FormatJson(records, AdvancedLength(engine)) : FormatLines(records, AdvancedLength(engine));
+  const RecordSet kinds = ReceivedKinds(engine);
+  const std::size_t length = AdvancedLength(engine);
+  const std::string text = json ? FormatJson(records, kinds, length) : FormatLines(records, kinds, length);
   std::fputs(text.c_str(), stdout);
   return kExitDone;
 }
@@ -67,31 +79,43 @@ int SendAndWait(CardSession& session, const std::function<void(mfi&)>& send, con
                  "waiting for it to take " + what);
 }
 
+// Everything is checked before anything is sent: a record is written whole, so a field of a
+// record the card did not send would write the engine's zeros over the card's other settings.
+int CheckAssignments(const Job& job, const mfi& engine) {
+  for (const Assignment& assignment : job.assignments) {
+    if (FirmwareHas(engine, assignment.target)) continue;
+    Say(std::string(assignment.target.field->name) + " is not known to firmware " +
+        GbkToUtf8(engine.Identity().firmwareVersion()));
+    return kExitUsage;
+  }
+  for (const Assignment& assignment : job.assignments) {
+    if (engine.RecordReceived(assignment.target.kind)) continue;
+    Say("the card did not report its " + std::string(RecordTitle(assignment.target.kind)) + " record, so " +
+        std::string(assignment.target.field->name) + " cannot be changed; nothing was sent");
+    return kExitCardError;
+  }
+  return kExitDone;
+}
+
 int SetFields(const Job& job, CardSession& session) {
   mfi& engine = session.Engine();
-  const std::size_t advancedLength = AdvancedLength(engine);
-  for (const Assignment& assignment : job.assignments) {
-    if (assignment.target.kind == RecordKind::kAdvanced && assignment.target.field->byte >= advancedLength) {
-      Say(std::string(assignment.target.field->name) + " is not known to firmware " +
-          GbkToUtf8(engine.Identity().firmwareVersion()));
-      return kExitUsage;
-    }
-  }
+  if (const int refused = CheckAssignments(job, engine); refused != kExitDone) return refused;
   CardRecords records = Received(engine);
   bool touched[3] = {false, false, false};
   for (const Assignment& assignment : job.assignments) {
     Apply(assignment, records);
     touched[static_cast<int>(assignment.target.kind)] = true;
   }
+  const auto what = [](RecordKind kind) { return "the " + std::string(RecordTitle(kind)); };
   int status = kExitDone;
   if (status == kExitDone && touched[0]) {
-    status = SendAndWait(session, [&](mfi& e) { e.SetPara(records.reverb); }, "the reverb settings");
+    status = SendAndWait(session, [&](mfi& e) { e.SetPara(records.reverb); }, what(RecordKind::kReverb));
   }
   if (status == kExitDone && touched[1]) {
-    status = SendAndWait(session, [&](mfi& e) { e.SetAdvanced(records.advanced); }, "the settings");
+    status = SendAndWait(session, [&](mfi& e) { e.SetAdvanced(records.advanced); }, what(RecordKind::kAdvanced));
   }
   if (status == kExitDone && touched[2]) {
-    status = SendAndWait(session, [&](mfi& e) { e.SetTexiao(records.texiao); }, "the effect settings");
+    status = SendAndWait(session, [&](mfi& e) { e.SetTexiao(records.texiao); }, what(RecordKind::kTexiao));
   }
   return status;
 }
@@ -110,8 +134,8 @@ int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
   if (terminal) session.OnProgress(DrawProgress);
   mfi& engine = session.Engine();
-  engine.StartUpdate(image, UpdateChecksum(image));
-  const SessionEnd end = session.RunUntil([&] { return session.UpdateDone() || engine.UpdateOverStatus().has_value(); });
+  session.StartUpdate(image, UpdateChecksum(image));
+  const SessionEnd end = session.RunUntil([&] { return session.UpdateDone() || session.UpdateOverAnswered(); });
   if (terminal) {
     if (session.UpdateDone()) DrawProgress(100);
     std::fputs("\n", stderr);

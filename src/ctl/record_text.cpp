@@ -6,8 +6,6 @@ namespace t6::ctl {
 
 namespace {
 
-constexpr RecordKind kRecordOrder[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
-
 // The bytes of one record of the set, writable when the set is.
 template <typename Records>
 auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.reverb)) {
@@ -26,10 +24,12 @@ std::string RangeText(const FieldInfo& field) {
   return std::to_string(field.min) + ".." + std::to_string(field.max);
 }
 
-// Calls `visit(field, value)` for every field the card knows, in record order.
+// Calls `visit(field, value)` for every field of the shown records that the card knows, in record
+// order.
 template <typename Visit>
-void ForEachField(const CardRecords& records, std::size_t advancedLength, Visit visit) {
-  for (const RecordKind kind : kRecordOrder) {
+void ForEachField(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength, Visit visit) {
+  for (const RecordKind kind : kRecordKinds) {
+    if (!shown[static_cast<std::size_t>(kind)]) continue;
     const auto bytes = BytesOf(kind, records);
     for (const FieldInfo& field : RecordFields(kind)) {
       if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
@@ -40,8 +40,20 @@ void ForEachField(const CardRecords& records, std::size_t advancedLength, Visit 
 
 }  // namespace
 
+std::string_view RecordTitle(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return "reverb settings";
+    case RecordKind::kAdvanced:
+      return "settings";
+    case RecordKind::kTexiao:
+      return "effect settings";
+  }
+  return {};
+}
+
 std::optional<FieldRef> FindField(std::string_view name) {
-  for (const RecordKind kind : kRecordOrder) {
+  for (const RecordKind kind : kRecordKinds) {
     for (const FieldInfo& field : RecordFields(kind)) {
       if (field.name == name) return FieldRef{kind, &field};
     }
@@ -78,17 +90,17 @@ void Apply(const Assignment& assignment, CardRecords& records) {
   BytesOf(assignment.target.kind, records)[assignment.target.field->byte] = assignment.value;
 }
 
-std::string FormatLines(const CardRecords& records, std::size_t advancedLength) {
+std::string FormatLines(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
   std::string text;
-  ForEachField(records, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
+  ForEachField(records, shown, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
     text.append(field.name).append("=").append(std::to_string(value)).append("\n");
   });
   return text;
 }
 
-std::string FormatJson(const CardRecords& records, std::size_t advancedLength) {
+std::string FormatJson(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
   std::string text = "{";
-  ForEachField(records, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
+  ForEachField(records, shown, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
     if (text.size() > 1) text.append(", ");
     text.append("\"").append(field.name).append("\": ").append(std::to_string(value));
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,14 @@ struct CardRecords {
   AdvancedParams advanced{};
   TexiaoParams texiao{};
 };
+
+inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
+
+// Which of the three records, indexed by RecordKind.
+using RecordSet = std::array<bool, 3>;
+
+// What a user calls the record: "reverb settings", "settings", "effect settings".
+std::string_view RecordTitle(RecordKind kind);
 
 struct FieldRef {
   RecordKind kind;
@@ -35,8 +44,9 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
 
 void Apply(const Assignment& assignment, CardRecords& records);
 
-// `advancedLength` is how much of the settings record the card knows (18 or 22 bytes).
-std::string FormatLines(const CardRecords& records, std::size_t advancedLength);
-std::string FormatJson(const CardRecords& records, std::size_t advancedLength);
+// The fields of the records in `shown`; `advancedLength` is how much of the settings record the
+// card knows (18 or 22 bytes).
+std::string FormatLines(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
+std::string FormatJson(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
 
 }  // namespace t6::ctl
