@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "support/engine_host.h"
@@ -54,6 +55,7 @@ struct ParameterReplyCase {
   ReverbParams reverb;
   std::uint8_t texiaoIdx0;
   std::uint8_t advancedByte21;
+  std::array<bool, 3> received;  // reverb, settings, effects
 };
 
 class ParameterReply : public DeviceCommands, public testing::WithParamInterface<ParameterReplyCase> {};
@@ -70,6 +72,10 @@ TEST_P(ParameterReply, FillsTheRecords) {
             Bytes(RecordBytes(GetParam().reverb).begin(), RecordBytes(GetParam().reverb).end()));
   EXPECT_EQ(host.engine.ReceivedAdvanced().noise_ctr, GetParam().advancedByte21);
   EXPECT_EQ(host.engine.ReceivedTexiao().texiaoIdx[0], GetParam().texiaoIdx0);
+  const std::array<bool, 3> received = {host.engine.RecordReceived(RecordKind::kReverb),
+                                        host.engine.RecordReceived(RecordKind::kAdvanced),
+                                        host.engine.RecordReceived(RecordKind::kTexiao)};
+  EXPECT_EQ(received, GetParam().received) << "only what the card sent counts as the card's";
 }
 
 Bytes Advanced(std::size_t length, std::size_t padTo) {
@@ -82,16 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
     DeviceCommands, ParameterReply,
     testing::Values(
         ParameterReplyCase{"Format2", "1.0.4", Concat({{0x83, 4, 22, 5}, {8, 10, 11, 12}, Advanced(22, 22), {5, 7, 2, 3, 4}}),
-                           {8, 10, 11, 12}, 7, 8},
+                           {8, 10, 11, 12}, 7, 8, {true, true, true}},
         ParameterReplyCase{"Format1NoReverb", "1.0.0", Concat({{0x83, 22, 5}, Advanced(22, 22), {5, 9, 2, 3, 4}}),
-                           {0, 0, 0, 0}, 9, 8},
+                           {0, 0, 0, 0}, 9, 8, {false, true, true}},
         // An older card sends 18 settings bytes; the rest of the record reads as zeros.
         ParameterReplyCase{"ShortSettingsPart", "1.0.3", Concat({{0x83, 4, 18, 5}, {1, 2, 3, 4}, Advanced(18, 18), {5, 6, 2, 3, 4}}),
-                           {1, 2, 3, 4}, 6, 0},
+                           {1, 2, 3, 4}, 6, 0, {true, true, true}},
         // Only 22 bytes of a 24-byte part are taken; the effects part still starts behind all 24.
         ParameterReplyCase{"LongSettingsPart", "1.0.4", Concat({{0x83, 4, 24, 5}, {8, 10, 11, 12}, Advanced(22, 24), {5, 3, 2, 3, 4}}),
-                           {8, 10, 11, 12}, 3, 8},
-        ParameterReplyCase{"ReverbOnly", "1.0.4", {0x82, 3, 4, 5, 6}, {3, 4, 5, 6}, 0, 0}),
+                           {8, 10, 11, 12}, 3, 8, {true, true, true}},
+        ParameterReplyCase{"ReverbOnly", "1.0.4", {0x82, 3, 4, 5, 6}, {3, 4, 5, 6}, 0, 0, {true, false, false}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct RejectionCase {
@@ -114,6 +120,8 @@ TEST_P(RejectedParameters, AreReportedAndNeverStored) {
   EXPECT_EQ(host.engine.CurrentStep(), kStepIdle);
   EXPECT_TRUE(host.engine.ParamsReceived());
   EXPECT_EQ(host.engine.ReceivedAdvanced().mode, GetParam().advancedStored ? 1 : 0);
+  EXPECT_EQ(host.engine.RecordReceived(RecordKind::kAdvanced), GetParam().advancedStored);
+  EXPECT_FALSE(host.engine.RecordReceived(RecordKind::kTexiao));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,8 +244,10 @@ TEST_F(DeviceCommands, OnlySettingStepsEndOnAnAcknowledgement) {
 TEST_F(DeviceCommands, ResetClearsParamsReceived) {
   ReceiveReply(host, {0x82, 3, 4, 5, 6});
   EXPECT_TRUE(host.engine.ParamsReceived());
+  EXPECT_TRUE(host.engine.RecordReceived(RecordKind::kReverb));
   host.engine.Reset();
   EXPECT_FALSE(host.engine.ParamsReceived());
+  EXPECT_FALSE(host.engine.RecordReceived(RecordKind::kReverb)) << "the copy is from an earlier link";
 }
 
 TEST_F(DeviceCommands, UnknownReplyIsIgnored) {

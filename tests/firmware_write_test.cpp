@@ -107,6 +107,7 @@ struct BlockReplyCase {
   const char* trace;
   std::uint32_t nextOffset;
   bool sentAtOnce;
+  bool mismatch = false;  // the block was not taken as it was sent
 };
 
 class BlockReplies : public FirmwareWrite, public testing::WithParamInterface<BlockReplyCase> {};
@@ -126,6 +127,14 @@ TEST_P(BlockReplies, MoveTheOffsetAsTheCardSays) {
     host.Tick();
   }
   EXPECT_EQ(BlockOffset(LastCommand()), GetParam().nextOffset);
+  const auto& mismatch = host.engine.FirstBlockMismatch();
+  EXPECT_EQ(mismatch.has_value(), GetParam().mismatch);
+  if (mismatch) {
+    EXPECT_EQ(mismatch->sentOffset, 44u);
+    EXPECT_EQ(mismatch->sentCount, 44u);
+    EXPECT_EQ(mismatch->cardOffset, GetParam().reply[2]) << "offsets below 256 here";
+    EXPECT_EQ(mismatch->cardCount, GetParam().reply[6]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BlockReplyCase{"Taken", BlockReply(0x01, 44, 44), nullptr, 88, true},
                     BlockReplyCase{"SendAgain", BlockReply(0x02, 44, 0), "error3333!!!!!!!!!!!!!!!", 44, true},
                     BlockReplyCase{"Error", BlockReply(0x07, 44, 44), "error222!!!!!!!!!!!!!!!", 44, false},
-                    BlockReplyCase{"OffsetDisagrees", BlockReply(0x01, 40, 44), "error!!!!!!!!!!!!!!!", 88, true},
+                    BlockReplyCase{"OffsetDisagrees", BlockReply(0x01, 40, 44), "error!!!!!!!!!!!!!!!", 88, true, true},
+                    BlockReplyCase{"MoreTakenThanSent", BlockReply(0x01, 44, 50), nullptr, 94, true, true},
                     BlockReplyCase{"FewerTaken", BlockReply(0x01, 44, 20), nullptr, 64, true},
                     BlockReplyCase{"NoneTaken", BlockReply(0x01, 44, 0), nullptr, 44, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
