@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,19 @@ class SimProgramTest : public ::testing::Test {
     auto sim = std::make_unique<SimProcess>(options);
     if (!sim->WaitForLine("t6card-sim: listening on " + socket)) return nullptr;
     return sim;
+  }
+
+  // The program with `options` and a host of it past bring-up; no host when either failed.
+  struct Served {
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<Host> host;
+  };
+  Served StartWithHost(std::vector<std::string> options) {
+    Served served{Start(std::move(options)), nullptr};
+    if (!served.sim) return served;
+    served.host = std::make_unique<Host>(socket);
+    if (!served.host->BringUp()) served.host.reset();
+    return served;
   }
 
   test::TempFolder folder;
@@ -340,15 +354,83 @@ TEST_F(SimProgramTest, BatteryReportsAndHeldRepliesComeOnTheRealClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sim = Start(c.options);
-    ASSERT_TRUE(sim);
-    Host host(socket);
-    ASSERT_TRUE(host.BringUp());
+    const Served served = StartWithHost(c.options);
+    ASSERT_TRUE(served.host);
     if (!c.command.empty()) {
-      ASSERT_TRUE(host.Send(test::EaData(20, c.command)));
+      ASSERT_TRUE(served.host->Send(test::EaData(20, c.command)));
     }
-    EXPECT_EQ(host.EaAnswer(), c.answer);
+    EXPECT_EQ(served.host->EaAnswer(), c.answer);
   }
+}
+
+// Options of the card and its faults, as the card then answers the commands.
+TEST_F(SimProgramTest, OptionsShapeTheCardsAnswers) {
+  struct Exchange {
+    Bytes command;
+    Bytes answer;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<Exchange> exchanges;
+  };
+  const Bytes advanced{1, 0, 0, 0, 0, 5, 5, 5, 5, 0, 0, 0, 4, 0, 0, 1, 0, 0, 0, 0, 8, 4};
+  const Bytes texiao{5, 1, 2, 3, 4};
+  const auto parts = [&](Bytes head, std::size_t advancedLength) {
+    head.insert(head.end(), advanced.begin(), advanced.begin() + static_cast<std::ptrdiff_t>(advancedLength));
+    head.insert(head.end(), texiao.begin(), texiao.end());
+    return head;
+  };
+  const Bytes start{opcode::kUpdateStart, 4, 0, 0, 0, 1, 0, 0, 0};
+  const Bytes confirmed{0x93, kStatusOk};
+  const std::vector<Case> cases{
+      {"asked", {"--parameter-reply", "asked"}, {{{opcode::kGetPara, 1}, parts({0x83, 22, 5}, 22)}}},
+      {"0x82", {"--parameter-reply", "0x82"}, {{{opcode::kGetPara, 2}, {0x82, 8, 10, 10, 10}}}},
+      {"format1",
+       {"--parameter-reply", "format1", "--firmware-version", "1.0.0"},
+       {{{opcode::kGetPara, 2}, parts({0x83, 18, 5}, 18)}}},
+      {"confirm at start twice",
+       {"--confirm-at-start", "--times", "2"},
+       {{start, confirmed}, {start, confirmed}, {start, {0x90, kStatusOk}}}},
+      {"overstated count",
+       {"--overstate-blocks", "211"},
+       {{start, {0x90, kStatusOk}},
+        {{opcode::kUpdateErase}, {0x91, kStatusOk}},
+        {{opcode::kUpdateBlock, 0, 0, 0, 0, 4, 1, 0, 0, 0}, {0x92, kStatusOk, 0, 0, 0, 0, 215}},
+        {{opcode::kUpdateOver}, confirmed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Served served = StartWithHost(c.options);
+    ASSERT_TRUE(served.host);
+    for (const Exchange& exchange : c.exchanges) EXPECT_EQ(served.host->Command(exchange.command), exchange.answer);
+  }
+}
+
+// The host sends updateOver again while the card's answer is held: both are confirmed, and the
+// image is saved once, when the card commits it.
+TEST_F(SimProgramTest, ARepeatedUpdateOverIsConfirmedAndSavesNothingMore) {
+  const std::string saved = folder.Path() + "/image";
+  auto sim = Start({"--delay-reply", "0x13:300", "--save-image", saved});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  ASSERT_TRUE(host.BringUp());
+  EXPECT_EQ(host.Command({opcode::kUpdateStart, 4, 0, 0, 0, 1, 0, 0, 0}), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateErase}), (Bytes{0x91, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateBlock, 0, 0, 0, 0, 4, 1, 0, 0, 0}), (Bytes{0x92, kStatusOk, 0, 0, 0, 0, 4}));
+
+  ASSERT_TRUE(host.Send(test::EaData(20, {opcode::kUpdateOver})));
+  EXPECT_EQ(host.Command({opcode::kUpdateOver}), (Bytes{0x93, kStatusOk}));
+  EXPECT_EQ(host.EaAnswer(), (Bytes{0x93, kStatusOk}));
+
+  sim->Signal(SIGTERM);
+  EXPECT_EQ(sim->WaitForExit(), 0);
+  const auto saves = std::count_if(sim->ErrorLines().begin(), sim->ErrorLines().end(), [](const std::string& line) {
+    return line.find("saved the written image") != std::string::npos;
+  });
+  EXPECT_EQ(saves, 1);
+  std::ifstream file(saved, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(file), {}), (Bytes{1, 0, 0, 0}));
 }
 
 TEST_F(SimProgramTest, TraceAndViolationsGoToStandardError) {
@@ -382,6 +464,11 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
       {"--socket", "PATH", "--record-out-of-range", "texiao:5:1"},
       {"--socket", "PATH", "--record-out-of-range", "echo:0:1"},
       {"--socket", "PATH", "--short-blocks", "44"},
+      {"--socket", "PATH", "--overstate-blocks", "0"},
+      {"--socket", "PATH", "--overstate-blocks", "212"},
+      {"--socket", "PATH", "--confirm-at-start", "now"},
+      {"--socket", "PATH", "--parameter-reply", "0x83"},
+      {"--socket", "PATH", "--parameter-reply"},
       {"--socket", "PATH", "--vanish-after-blocks", "0"},
       {"--socket", "PATH", "--max-hosts", "0"},
       {"--socket", "PATH", "--max-hosts", "65"},
@@ -406,7 +493,12 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
 TEST_F(SimProgramTest, HelpGoesToStandardOutput) {
   SimProcess sim({"--in", "1", "--help"});
   EXPECT_EQ(sim.WaitForExit(), 0);
-  EXPECT_TRUE(sim.Output().starts_with("usage: t6card-sim --socket PATH"));
+  const std::string usage = sim.Output();
+  EXPECT_TRUE(usage.starts_with("usage: t6card-sim --socket PATH"));
+  for (const char* option :
+       {"--parameter-reply asked|0x82|format1", "--confirm-at-start", "--overstate-blocks EXTRA"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
   EXPECT_TRUE(sim.ErrorLines().empty());
 }
 

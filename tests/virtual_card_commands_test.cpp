@@ -151,16 +151,16 @@ struct ParameterCase {
 
 class CardParameters : public testing::TestWithParam<ParameterCase> {};
 
-TEST_P(CardParameters, ComeInTheAskedFormatWithTheSettingsTheFirmwareKnows) {
+TEST_P(CardParameters, ComeInTheCardsFormatWithTheSettingsTheFirmwareKnows) {
   CardHost host(GetParam().config);
 
   EXPECT_EQ(host.Command({opcode::kGetPara, GetParam().format}), Answers{GetParam().reply});
   EXPECT_EQ(host.card.Violations(), kNone);
 }
 
-CardConfig ReverbOnly() {
-  CardConfig config;
-  config.reverbOnlyParameterReply = true;
+CardConfig Replying(ParameterReply reply, const char* version) {
+  CardConfig config = Firmware(version);
+  config.parameterReply = reply;
   return config;
 }
 
@@ -175,7 +175,17 @@ INSTANTIATE_TEST_SUITE_P(VirtualCard, CardParameters,
                                                        Joined({{0x83, 18, 5}, kAdvancedShort, kTexiao})},
                                          ParameterCase{"UnreadableVersionIsOld", Firmware("1.0"), 1,
                                                        Joined({{0x83, 18, 5}, kAdvancedShort, kTexiao})},
-                                         ParameterCase{"ReverbOnly", ReverbOnly(), 2, Joined({{0x82}, kReverb})}),
+                                         ParameterCase{"ReverbOnlyFirmware104",
+                                                       Replying(ParameterReply::ReverbOnly, "1.0.4"), 2,
+                                                       Joined({{0x82}, kReverb})},
+                                         ParameterCase{"ReverbOnlyFirmware100",
+                                                       Replying(ParameterReply::ReverbOnly, "1.0.0"), 1,
+                                                       Joined({{0x82}, kReverb})},
+                                         ParameterCase{"Format1AskedFor2Firmware104",
+                                                       Replying(ParameterReply::Format1, "1.0.4"), 2,
+                                                       Joined({{0x83, 22, 5}, kAdvanced, kTexiao})},
+                                         ParameterCase{"Format1Firmware100", Replying(ParameterReply::Format1, "1.0.0"),
+                                                       1, Joined({{0x83, 18, 5}, kAdvancedShort, kTexiao})}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 template <typename Record>
@@ -427,6 +437,39 @@ TEST(VirtualCardFirmware, LeavesTrailingBytesOutOfTheChecksum) {
   EXPECT_EQ(host.card.FirmwareImage(), image);
 }
 
+// The host sends updateOver again each second until it is answered; a card still busy writing
+// answers late, and the repeat finds the image already committed.
+TEST(VirtualCardFirmware, ConfirmsItsImageAgainUntilTheNextStart) {
+  CardHost host;
+  StartAndErase(host, kImage.size(), kImageSum);
+  WriteBlocks(host, kImage, {0, 44, 88});
+  host.Command(kOver);
+
+  EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x01}}));
+  EXPECT_EQ(host.card.FirmwareImage(), kImage);
+  EXPECT_TRUE(host.card.UpdateCompleted());
+
+  host.Command(Start(4, 0));
+  EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x00}})) << "a new write, not confirmed";
+  EXPECT_EQ(host.card.FirmwareImage(), kImage);
+  EXPECT_EQ(host.card.Violations(), kNone);
+}
+
+TEST(VirtualCardFirmware, ConfirmsTheRepeatWhileTheFirstAnswerIsHeld) {
+  CardHost host;
+  StartAndErase(host, kImage.size(), kImageSum);
+  WriteBlocks(host, kImage, {0, 44, 88});
+  host.card.faults.delayReply = {1, opcode::kUpdateOver, 1500ms};
+
+  EXPECT_EQ(host.Command(kOver), kNothing);
+  host.card.AdvanceTime(1000ms);
+  EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x01}}));
+  host.card.AdvanceTime(500ms);
+  EXPECT_EQ(host.TakeAnswers(), (Answers{{0x93, 0x01}}));
+  EXPECT_EQ(host.card.FirmwareImage(), kImage);
+  EXPECT_EQ(host.card.Violations(), kNone);
+}
+
 TEST(VirtualCardFirmware, StartsForEveryLengthItHasRoomFor) {
   CardHost host;
   EXPECT_EQ(host.Command(Start(1, 0)), (Answers{{0x90, 0x01}}));
@@ -448,6 +491,7 @@ TEST_P(CardUnconfirmedImage, IsAnsweredWithStatusZeroAndNotTaken) {
   WriteBlocks(host, kImage, GetParam().blocks);
 
   EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x00}}));
+  EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x00}})) << "sent again";
   EXPECT_FALSE(host.card.UpdateCompleted());
   EXPECT_EQ(host.card.FirmwareImage(), Bytes{});
   EXPECT_EQ(host.card.Violations(), kNone);
@@ -578,6 +622,22 @@ INSTANTIATE_TEST_SUITE_P(VirtualCard, CardFault,
                                                    BlockOf(kImage, 0),
                                                    {BlockReply(1, 0, 10)},
                                                    {BlockReply(1, 0, 44)}},
+                                         FaultCase{"MoreBytesClaimed",
+                                                   [](CardFaults& f) {
+                                                     f.overstateBlocks = {1, 5};
+                                                   },
+                                                   kErased,
+                                                   BlockOf(kImage, 0),
+                                                   {BlockReply(1, 0, 49)},
+                                                   {BlockReply(1, 0, 44)}},
+                                         FaultCase{"UpdateStartConfirmedAsAnEnd",
+                                                   [](CardFaults& f) {
+                                                     f.confirmAtStart = {1, 0x01};
+                                                   },
+                                                   {},
+                                                   kStart,
+                                                   {{0x93, 0x01}},
+                                                   {{0x90, 0x01}}},
                                          FaultCase{"UpdateOverNotConfirmed",
                                                    [](CardFaults& f) {
                                                      f.denyUpdateOver = {1, 0x00};
@@ -640,6 +700,29 @@ INSTANTIATE_TEST_SUITE_P(VirtualCard, CardFaultedBlock,
                                                           f.shortBlocks = {1, 10};
                                                         }}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(VirtualCardFaults, UpdateStartConfirmedAsAnEndStartsNoWrite) {
+  CardHost host;
+  host.card.faults.confirmAtStart = {1, 0x01};
+  host.Command(kStart);
+
+  EXPECT_EQ(host.Command(BlockOf(kImage, 0)), Answers{BlockReply(4, 0, 0)});
+  ASSERT_EQ(host.card.Violations().size(), 1u);
+  EXPECT_NE(host.card.Violations()[0].find("block before updateEarse"), std::string::npos);
+  EXPECT_FALSE(host.card.UpdateCompleted());
+}
+
+// The count byte holds no more than 255, whatever the block held.
+TEST(VirtualCardFaults, MoreBytesClaimedStillWritesTheBlockAsItCame) {
+  CardHost host;
+  StartAndErase(host, kImage.size(), kImageSum);
+  host.card.faults.overstateBlocks = {1, 0xFF};
+
+  EXPECT_EQ(host.Command(BlockOf(kImage, 0)), Answers{BlockReply(1, 0, 0xFF)});
+  WriteBlocks(host, kImage, {44, 88});
+  EXPECT_EQ(host.Command(kOver), (Answers{{0x93, 0x01}}));
+  EXPECT_EQ(host.card.FirmwareImage(), kImage);
+}
 
 TEST(VirtualCardFaults, DelayedReplyWaitsForTheClockAndLetsLaterAnswersPass) {
   CardHost host;

@@ -13,6 +13,11 @@ namespace t6::sim {
 // What the card does when the host sends the detect sequence.
 enum class DetectAnswer { SyncRequest, Echo, None };
 
+// How the card answers getpara: in the format the host asked for, with 0x82 and the reverb
+// record alone, or in format 1 (settings and effects, no reverb) whatever the host asked for.
+// Cards in the field answer each way; the host has to take them all.
+enum class ParameterReply { Asked, ReverbOnly, Format1 };
+
 // Name, model, manufacturer, serial number, firmware version, hardware version.
 inline constexpr std::size_t kIdentityTextCount = 6;
 inline constexpr std::size_t kFirmwareVersionText = 4;
@@ -35,8 +40,7 @@ struct CardConfig {
   bool chargeOn = false;
   // At most 30 bytes and no zero byte, which would cut it short on the host.
   std::string cpSerial = "T6CP20260001";
-  // Answers getpara with 0x82 and the reverb record alone, a reply the host has to take as well.
-  bool reverbOnlyParameterReply = false;
+  ParameterReply parameterReply = ParameterReply::Asked;
 
   // Battery reports on the card's clock once the EA session is open; zero sends none.
   std::chrono::milliseconds batteryInterval{0};

@@ -29,6 +29,12 @@ struct CardFaults {
     int times = 0;
     std::size_t mostBytes = 0;
   };
+  // A block's reply claiming `extra` bytes more than the card took of it, up to 255; what it took
+  // is written as usual.
+  struct OverstatedCount {
+    int times = 0;
+    std::uint8_t extra = 0;
+  };
   // The answer to the next command with `opcode`: its reply, or its bare acknowledgement.
   struct Reply {
     int times = 0;
@@ -50,11 +56,14 @@ struct CardFaults {
   };
 
   Status refuseUpdateStart{0, 0x05};
+  // An update start answered as if it were updateOver, 0x93 with `status`; no write starts.
+  Status confirmAtStart{0, 0x01};
   Status failErase{0, 0x03};
   Block resendBlock{0, 0, 0x02};
   Block failBlock{0, 0, 0x07};
   Status denyUpdateOver{0, 0x00};  // even when the image is whole and its checksum right
   ShortTake shortBlocks;
+  OverstatedCount overstateBlocks;
   Reply dropReply;
   DelayedReply delayReply;
   RecordValue recordOutOfRange;

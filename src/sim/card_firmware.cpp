@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kMaxImageLength = 196608;  // the card's firmware room
 constexpr std::size_t kMaxBlockBytes = 44;
 constexpr std::size_t kBlockHeaderLength = 5;  // offset LE32, count
+constexpr std::size_t kMostCount = 0xFF;  // what the count byte of a block's reply holds
 constexpr std::uint8_t kStatusNotConfirmed = 0x00;
 constexpr std::uint8_t kStatusBadCommand = 0x04;
 
@@ -49,7 +50,7 @@ CommandAnswer FirmwareWrite::Handle(std::span<const std::uint8_t> command, CardF
   const auto arguments = command.subspan(1);
   switch (command[0]) {
     case opcode::kUpdateStart:
-      return Start(arguments, faults.refuseUpdateStart);
+      return Start(arguments, faults);
     case opcode::kUpdateErase:
       return Erase(arguments, faults.failErase);
     case opcode::kUpdateBlock:
@@ -59,8 +60,8 @@ CommandAnswer FirmwareWrite::Handle(std::span<const std::uint8_t> command, CardF
   }
 }
 
-// A refused start leaves a write under way as it was.
-CommandAnswer FirmwareWrite::Start(std::span<const std::uint8_t> arguments, CardFaults::Status& refusal) {
+// A refused start leaves a write under way as it was, and so does one the card takes for an end.
+CommandAnswer FirmwareWrite::Start(std::span<const std::uint8_t> arguments, CardFaults& faults) {
   const auto refuse = [](std::string text) {
     return Violation(std::move(text), StatusReply(opcode::kUpdateStart, kStatusBadCommand));
   };
@@ -70,7 +71,10 @@ CommandAnswer FirmwareWrite::Start(std::span<const std::uint8_t> arguments, Card
     return refuse("updateStart announcing " + std::to_string(length) + " bytes, expected 1.." +
                   std::to_string(kMaxImageLength));
   }
-  if (Strike(refusal.times)) return {StatusReply(opcode::kUpdateStart, refusal.status), {}};
+  if (Strike(faults.refuseUpdateStart.times)) {
+    return {StatusReply(opcode::kUpdateStart, faults.refuseUpdateStart.status), {}};
+  }
+  if (Strike(faults.confirmAtStart.times)) return {StatusReply(opcode::kUpdateOver, faults.confirmAtStart.status), {}};
   started_ = true;
   erased_ = false;
   completed_ = false;
@@ -108,7 +112,11 @@ CommandAnswer FirmwareWrite::Block(std::span<const std::uint8_t> arguments, Card
   if (taken > faults.shortBlocks.mostBytes && Strike(faults.shortBlocks.times)) taken = faults.shortBlocks.mostBytes;
   std::copy_n(data.begin(), taken, room_.begin() + offset);
   std::fill_n(written_.begin() + offset, taken, true);
-  return {BlockReply(kStatusOk, offset, taken), {}};
+  std::size_t reported = taken;
+  if (Strike(faults.overstateBlocks.times)) {
+    reported = std::min<std::size_t>(taken + faults.overstateBlocks.extra, kMostCount);
+  }
+  return {BlockReply(kStatusOk, offset, reported), {}};
 }
 
 std::optional<std::string> FirmwareWrite::CheckBlock(std::span<const std::uint8_t> arguments) const {
@@ -130,13 +138,16 @@ std::optional<std::string> FirmwareWrite::CheckBlock(std::span<const std::uint8_
   return std::nullopt;
 }
 
-// A confirmed image ends the write; the next one starts with updateStart again.
+// A confirmed image ends the write; the next one starts with updateStart again. Until then the
+// card confirms it to every updateOver, as the host sends it again while the card is busy writing
+// and the first answer may come late or be lost; the image stays as it was.
 CommandAnswer FirmwareWrite::Over(std::span<const std::uint8_t> arguments, CardFaults::Status& denial) {
   if (!arguments.empty()) {
     return Violation(LengthText("updateOver", arguments.size(), 0),
                      StatusReply(opcode::kUpdateOver, kStatusBadCommand));
   }
   if (Strike(denial.times)) return {StatusReply(opcode::kUpdateOver, denial.status), {}};
+  if (completed_) return {StatusReply(opcode::kUpdateOver, kStatusOk), {}};
   if (!ImageConfirmed()) return {StatusReply(opcode::kUpdateOver, kStatusNotConfirmed), {}};
   image_ = room_;
   completed_ = true;

@@ -23,13 +23,14 @@ class FirmwareWrite {
 
   // The image of the last write that updateOver confirmed; empty before one.
   const std::vector<std::uint8_t>& Image() const { return image_; }
-  // Whether the last accepted updateStart led to a confirmed image.
+  // Whether the last accepted updateStart led to a confirmed image; updateOver is confirmed again
+  // until the next one.
   bool Completed() const { return completed_; }
   // Blocks since the last accepted updateStart, well-formed or not.
   std::size_t BlocksReceived() const { return blocksReceived_; }
 
  private:
-  CommandAnswer Start(std::span<const std::uint8_t> arguments, CardFaults::Status& refusal);
+  CommandAnswer Start(std::span<const std::uint8_t> arguments, CardFaults& faults);
   CommandAnswer Erase(std::span<const std::uint8_t> arguments, CardFaults::Status& failure);
   CommandAnswer Block(std::span<const std::uint8_t> arguments, CardFaults& faults);
   CommandAnswer Over(std::span<const std::uint8_t> arguments, CardFaults::Status& denial);

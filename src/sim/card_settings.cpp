@@ -97,7 +97,7 @@ std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std:
 CardSettings::CardSettings(const CardConfig& config)
     : advancedLength_(AdvancedLength(config.identity[kFirmwareVersionText])),
       cpSerial_(config.cpSerial),
-      reverbOnlyReply_(config.reverbOnlyParameterReply),
+      parameterReply_(config.parameterReply),
       reverb_(config.reverb),
       advanced_(config.advanced),
       texiao_(config.texiao),
@@ -161,14 +161,15 @@ CommandAnswer CardSettings::Parameters(std::span<const std::uint8_t> arguments, 
     return Violation("getpara format " + std::to_string(format) + ", expected 1 or 2");
   }
   const ReplyPart reverb{RecordKind::kReverb, RecordBytes(reverb_)};
-  if (reverbOnlyReply_) {
+  if (parameterReply_ == ParameterReply::ReverbOnly) {
     std::vector<std::uint8_t> reply{opcode::kReverbReply};
     AppendPart(reply, reverb, fault);
     return {reply, {}};
   }
   const ReplyPart parts[] = {
       reverb, {RecordKind::kAdvanced, KnownAdvanced()}, {RecordKind::kTexiao, RecordBytes(texiao_)}};
-  const auto sent = format == kFormatWithReverb ? std::span(parts) : std::span(parts).subspan(1);
+  const bool withReverb = format == kFormatWithReverb && parameterReply_ == ParameterReply::Asked;
+  const auto sent = withReverb ? std::span(parts) : std::span(parts).subspan(1);
   return {PartsReply(sent, fault), {}};
 }
 

@@ -41,7 +41,7 @@ class CardSettings {
 
   std::size_t advancedLength_;  // how much of the settings record the card's firmware knows
   std::string cpSerial_;
-  bool reverbOnlyReply_;
+  ParameterReply parameterReply_;
   ReverbParams reverb_;
   AdvancedParams advanced_;
   TexiaoParams texiao_;

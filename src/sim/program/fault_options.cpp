@@ -15,6 +15,8 @@ constexpr std::uint32_t kMostBlockNumber = 196608;
 // Blocks carry at most 44 bytes, so a limit of 44 or more would never cut one short.
 constexpr std::uint32_t kMostShortBlockBytes = 43;
 constexpr std::uint32_t kMostReplyDelayMs = 600000;
+// A block of 44 bytes claimed 211 bytes larger is still a count its one byte can hold.
+constexpr std::uint32_t kMostOverstatement = 211;
 
 int* ArmStatus(std::string_view value, sim::CardFaults::Status& fault) {
   const auto status = ParseByte(value);
@@ -50,6 +52,18 @@ int* ArmFailBlock(std::string_view value, sim::CardFaults& faults) {
 int* ArmDenyUpdateOver(std::string_view, sim::CardFaults& faults) {
   faults.denyUpdateOver.times = 1;
   return &faults.denyUpdateOver.times;
+}
+
+int* ArmConfirmAtStart(std::string_view, sim::CardFaults& faults) {
+  faults.confirmAtStart.times = 1;
+  return &faults.confirmAtStart.times;
+}
+
+int* ArmOverstateBlocks(std::string_view value, sim::CardFaults& faults) {
+  const auto extra = ParseNumber(value, 1, kMostOverstatement);
+  if (!extra) return nullptr;
+  faults.overstateBlocks = {1, static_cast<std::uint8_t>(*extra)};
+  return &faults.overstateBlocks.times;
 }
 
 int* ArmShortBlocks(std::string_view value, sim::CardFaults& faults) {
@@ -106,13 +120,15 @@ int* ArmRecordOutOfRange(std::string_view value, sim::CardFaults& faults) {
   return &faults.recordOutOfRange.times;
 }
 
-constexpr std::array<FaultOption, 9> kFaultOptions{{
+constexpr std::array<FaultOption, 11> kFaultOptions{{
     {"--refuse-update-start", "STATUS", ArmRefuseUpdateStart},
     {"--fail-erase", "STATUS", ArmFailErase},
     {"--resend-block", "K", ArmResendBlock},
     {"--fail-block", "K[:STATUS]", ArmFailBlock},
     {"--deny-update-over", "", ArmDenyUpdateOver},
     {"--short-blocks", "M (0 to 43)", ArmShortBlocks},
+    {"--confirm-at-start", "", ArmConfirmAtStart},
+    {"--overstate-blocks", "EXTRA (1 to 211)", ArmOverstateBlocks},
     {"--drop-reply", "OPCODE", ArmDropReply},
     {"--delay-reply", "OPCODE:MS (MS up to 600000)", ArmDelayReply},
     {"--record-out-of-range", "reverb|advanced|texiao:BYTE:VALUE (BYTE inside the record)", ArmRecordOutOfRange},

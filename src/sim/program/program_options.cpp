@@ -60,17 +60,41 @@ bool SetOut(std::string_view value, ProgramOptions& options) {
   return SetReportLength(value, options.card.outputReportLength);
 }
 
-bool SetDetectAnswer(std::string_view value, ProgramOptions& options) {
-  if (value == "sync") {
-    options.card.detectAnswer = sim::DetectAnswer::SyncRequest;
-  } else if (value == "echo") {
-    options.card.detectAnswer = sim::DetectAnswer::Echo;
-  } else if (value == "none") {
-    options.card.detectAnswer = sim::DetectAnswer::None;
-  } else {
-    return false;
+template <typename Value>
+struct Named {
+  std::string_view name;
+  Value value;
+};
+
+// `target` set to the value named `value`; false when no name is `value`.
+template <typename Value, std::size_t kCount>
+bool SetNamed(std::string_view value, const std::array<Named<Value>, kCount>& names, Value& target) {
+  for (const Named<Value>& named : names) {
+    if (named.name != value) continue;
+    target = named.value;
+    return true;
   }
-  return true;
+  return false;
+}
+
+constexpr std::array<Named<sim::DetectAnswer>, 3> kDetectAnswers{{
+    {"sync", sim::DetectAnswer::SyncRequest},
+    {"echo", sim::DetectAnswer::Echo},
+    {"none", sim::DetectAnswer::None},
+}};
+
+bool SetDetectAnswer(std::string_view value, ProgramOptions& options) {
+  return SetNamed(value, kDetectAnswers, options.card.detectAnswer);
+}
+
+constexpr std::array<Named<sim::ParameterReply>, 3> kParameterReplies{{
+    {"asked", sim::ParameterReply::Asked},
+    {"0x82", sim::ParameterReply::ReverbOnly},
+    {"format1", sim::ParameterReply::Format1},
+}};
+
+bool SetParameterReply(std::string_view value, ProgramOptions& options) {
+  return SetNamed(value, kParameterReplies, options.card.parameterReply);
 }
 
 bool SetMs(std::string_view value, std::uint32_t most, std::chrono::milliseconds& ms) {
@@ -116,7 +140,7 @@ struct ValueOption {
   bool (*apply)(std::string_view value, ProgramOptions& options);
 };
 
-constexpr std::array<ValueOption, 17> kValueOptions{{
+constexpr std::array<ValueOption, 18> kValueOptions{{
     {"--socket", "a path of 1 to 106 bytes", SetSocket},
     {"--max-hosts", "1 to 64", SetMaxHosts},
     {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
@@ -128,6 +152,7 @@ constexpr std::array<ValueOption, 17> kValueOptions{{
     {"--in", "a report length from 2 to 128", SetIn},
     {"--out", "a report length from 2 to 128", SetOut},
     {"--detect-answer", "sync, echo or none", SetDetectAnswer},
+    {"--parameter-reply", "asked, 0x82 or format1", SetParameterReply},
     {"--report-delay-ms", "0 to 1000", SetReportDelay},
     {"--battery-interval-ms", "0 to 86400000", SetBatteryInterval},
     {"--battery-raw", "0 to 65535", SetBatteryRaw},
@@ -275,20 +300,27 @@ const char* UsageText() {
          "  --in N, --out N            input and output report lengths with the report id, 2 to 128\n"
          "                             (default 65 each)\n"
          "  --detect-answer sync|echo|none   the answer to the detect sequence (default sync)\n"
+         "  --parameter-reply asked|0x82|format1   the answer to getpara: in the format the host asked\n"
+         "                             for (default), 0x82 with the reverb record alone, or format 1\n"
+         "                             (settings and effects, no reverb) whatever was asked\n"
          "  --silent                   checks what the host sends, sends nothing\n"
          "  --report-delay-ms N        waits N ms (0 to 1000) before taking or sending each report\n"
          "  --battery-interval-ms N    a battery report every N ms once the EA session is open (0: none)\n"
          "  --battery-raw N            the battery voltage in hundredths of a volt (default 385)\n"
          "  --trace                    every report in and out, in hex, on standard error\n"
          "  --save-image FILE          writes the image the card holds to FILE after each firmware\n"
-         "                             write it confirms, before its answer goes out\n"
+         "                             write it confirms, before its answer goes out (once: a repeated\n"
+         "                             updateOver is confirmed again and saves nothing)\n"
          "\n"
          "faults, each striking once unless --times N follows it:\n"
          "  --refuse-update-start STATUS   --fail-erase STATUS        --resend-block K\n"
          "  --fail-block K[:STATUS]        --deny-update-over         --short-blocks M\n"
+         "  --confirm-at-start             --overstate-blocks EXTRA\n"
          "  --drop-reply OPCODE            --delay-reply OPCODE:MS\n"
          "  --record-out-of-range reverb|advanced|texiao:BYTE:VALUE\n"
-         "  (K counts blocks from 0 after the update start; numbers in decimal or 0x hex)\n"
+         "  (K counts blocks from 0 after the update start; --confirm-at-start answers the update start\n"
+         "  with 0x93 status 1 and starts nothing; --overstate-blocks makes a block's answer claim EXTRA\n"
+         "  (1 to 211) bytes more than it took; numbers in decimal or 0x hex)\n"
          "\n"
          "leaving and coming back:\n"
          "  SIGUSR1 makes the card leave (closes every connection, removes the socket or the HID device);\n"
