@@ -160,7 +160,7 @@ struct DifficultCase {
   const char* errors;  // found in standard error
   const char* absent;  // never in standard output, "" for nothing
   enum class Image { kNone, kSaved } image = Image::kNone;  // what the card holds afterwards
-  bool settingsChanged = false;
+  bool recordsChanged = false;  // whether the card's settings records changed
 };
 
 constexpr int kLimitSeconds = 2;
@@ -189,7 +189,7 @@ TEST_P(DifficultCard, NothingIsClaimedThatDidNotHappen) {
   if (row.status == 4) {
     EXPECT_LT(run.took, std::chrono::seconds(kLimitSeconds + 1)) << "ends within the limit and a second";
   }
-  EXPECT_EQ(CardSaid("took the settings record"), row.settingsChanged);
+  EXPECT_EQ(CardSaid("record now holds"), row.recordsChanged) << "the card's settings";
   if (row.image == DifficultCase::Image::kSaved) {
     EXPECT_EQ(Contents(saved), Contents(image));
   } else {
@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         DifficultCase{"ReverbOnlyReplyGet", {"--parameter-reply", "0x82"}, {"get"}, 0, "rebvol=", "", "micVol="},
         DifficultCase{"ReverbOnlyReplySet", {"--parameter-reply", "0x82"}, {"set", "micVol=7"}, 1, "",
                       "the card did not report its settings record", ""},
+        DifficultCase{"OldFirmwareSet", {"--firmware-version", "1.0.0"}, {"set", "micVol=7"}, 0, "", "", "",
+                      DifficultCase::Image::kNone, true},
+        // Read as the format that was asked for, the reply's parts fall apart and fail their checks.
+        DifficultCase{"FormatOneReplyToFormatTwoSet", {"--parameter-reply", "format1"}, {"set", "micVol=7"}, 1, "",
+                      "收到的参数错误", ""},
         DifficultCase{"NoBlockConfirmation", {"--drop-reply", "0x12", "--times", "1000000"}, {"flash", "IMAGE"}, 4, "",
                       "time-out", "firmware written"},
         DifficultCase{"NoUpdateOverConfirmation", {"--drop-reply", "0x13", "--times", "1000000"}, {"flash", "IMAGE"},

@@ -53,6 +53,7 @@ CardLoop::Next CardLoop::WaitAndServe() {
 CardLoop::Next CardLoop::OnTime(Clock::time_point now) {
   card_.CatchUp(now);
   SaveCompletedImage();
+  for (const std::string& line : card_.TakeRecordChanges()) log_.Line(line);
   if (vanishAfterBlocks_ != 0 && card_.BlocksReceived() >= vanishAfterBlocks_) {
     vanishAfterBlocks_ = 0;
     Leave(now);

@@ -1,15 +1,53 @@
 #include "sim/program/clocked_card.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace t6::cardsim {
+
+namespace {
+
+struct NamedRecord {
+  const char* name;
+  RecordKind kind;
+};
+// The names the fault options give the records.
+constexpr NamedRecord kRecords[] = {
+    {"reverb", RecordKind::kReverb}, {"advanced", RecordKind::kAdvanced}, {"texiao", RecordKind::kTexiao}};
+
+std::span<const std::uint8_t> KeptRecord(const sim::CardSettings& settings, RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return RecordBytes(settings.Reverb());
+    case RecordKind::kAdvanced:
+      return RecordBytes(settings.Advanced());
+    case RecordKind::kTexiao:
+      return RecordBytes(settings.Texiao());
+  }
+  return {};
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+}  // namespace
 
 ClockedCard::ClockedCard(sim::CardConfig config, sim::CardFaults faults, std::chrono::milliseconds reportDelay,
                          const Diagnostics& log)
     : store_(std::make_shared<sim::CardStore>(std::move(config))),
       faults_(faults),
       reportDelay_(reportDelay),
-      log_(log) {}
+      log_(log) {
+  TakeRecordChanges();  // what the card starts with is no change
+}
 
 void ClockedCard::Connect(HostId host, Clock::time_point now) {
   links_.erase(host);
@@ -67,6 +105,22 @@ std::optional<std::vector<std::uint8_t>> ClockedCard::TakeCompletedImage() {
   completedSeen_ = completed;
   if (!fresh) return std::nullopt;
   return store_->Firmware().Image();
+}
+
+}  // namespace t6::cardsim
+
+namespace t6::cardsim {
+
+std::vector<std::string> ClockedCard::TakeRecordChanges() {
+  std::vector<std::string> lines;
+  for (const NamedRecord& record : kRecords) {
+    const auto bytes = KeptRecord(store_->Settings(), record.kind);
+    auto& seen = recordsSeen_[static_cast<std::size_t>(record.kind)];
+    if (std::equal(bytes.begin(), bytes.end(), seen.begin(), seen.end())) continue;
+    seen.assign(bytes.begin(), bytes.end());
+    lines.push_back("the " + std::string(record.name) + " record now holds " + Hex(bytes));
+  }
+  return lines;
 }
 
 }  // namespace t6::cardsim

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sim/program/diagnostics.h"
@@ -52,6 +54,8 @@ class ClockedCard {
   std::size_t BlocksReceived() const { return store_->Firmware().BlocksReceived(); }
   // The image the card holds, once after each firmware write it has confirmed; nullopt otherwise.
   std::optional<std::vector<std::uint8_t>> TakeCompletedImage();
+  // A line for each record whose bytes changed since the last call: "the NAME record now holds HEX".
+  std::vector<std::string> TakeRecordChanges();
 
  private:
   std::shared_ptr<sim::CardStore> store_;
@@ -60,6 +64,7 @@ class ClockedCard {
   const Diagnostics& log_;
   std::map<HostId, HostLink> links_;
   bool completedSeen_ = false;  // whether TakeCompletedImage has handed out the confirmed image
+  std::array<std::vector<std::uint8_t>, 3> recordsSeen_;  // by RecordKind, as TakeRecordChanges last saw them
 };
 
 }  // namespace t6::cardsim
