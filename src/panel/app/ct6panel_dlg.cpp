@@ -34,6 +34,8 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   m_stepTimer = new QTimer(this);
   m_stepTimer->setSingleShot(true);
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);
+  m_searchTimer = new QTimer(this);
+  connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
 }
 
 Ct6panelDlg::~Ct6panelDlg() { DestroyWindow(); }
@@ -61,6 +63,7 @@ void Ct6panelDlg::DestroyWindow() {
   if (m_destroyed) return;
   m_destroyed = true;
   m_stepTimer->stop();
+  m_searchTimer->stop();
   delete m_watcherNotifier;
   m_watcherNotifier = nullptr;
   m_watcher.reset();
