@@ -98,5 +98,42 @@ TEST_F(PanelFaultTest, AFailedSearchWhileConnectedTearsDownAndTheCardBackIsFound
   EXPECT_EQ(shownAtOut.size(), 1u);
 }
 
+std::vector<std::uint8_t> FullParameterReply(const sim::CardConfig& card) {
+  std::vector<std::uint8_t> reply{opcode::kParametersReply, sizeof(ReverbParams), sizeof(AdvancedParams),
+                                  sizeof(TexiaoParams)};
+  for (const auto part : {RecordBytes(card.reverb), RecordBytes(card.advanced), RecordBytes(card.texiao)}) {
+    reply.insert(reply.end(), part.begin(), part.end());
+  }
+  return reply;
+}
+
+TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls) {
+  sim::CardConfig config;
+  config.reverb = {12, 5, 7, 15};
+  config.reverbOnlyParameterReply = true;
+  StartPanel(config);
+  ASSERT_TRUE(WaitUntil([this] { return Control(panel::IDC_REVERB_VOLUME)->isEnabled(); }));
+
+  for (const int id : panel::kReverbIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
+  for (const int id : panel::kAdvancedControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
+  for (const int id : panel::kTexiaoControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
+  EXPECT_EQ(Slider(panel::IDC_REVERB_VOLUME)->value(), 16 - 12);
+  EXPECT_EQ(Slider(1001)->value(), 0) << "a settings record of zeros would put it at 9";
+
+  // Moved as the program might move them: only the reverb record goes to the card.
+  Slider(1001)->setValue(3);
+  Slider(panel::IDC_EFFECT_VOLUME)->setValue(4);
+  Slider(panel::IDC_REVERB_VOLUME)->setValue(16 - 11);
+  ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol == 11; }); }));
+  EXPECT_TRUE(Commands(opcode::kSetAdvanced).empty());
+  EXPECT_TRUE(Commands(opcode::kSetTexiao).empty());
+
+  // The whole reply, when it does come, gives every control.
+  card->With([&config](sim::VirtualCard& c) { c.SendEaData(FullParameterReply(config)); });
+  ASSERT_TRUE(WaitForRecords());
+  for (const int id : panel::kTexiaoControlIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
+  EXPECT_EQ(Slider(1001)->value(), 9 - config.advanced.micVol);
+}
+
 }  // namespace
 }  // namespace t6::test

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <span>
 
 #include "panel/app/control_ids.h"
 #include "panel/controls/round_button.h"
@@ -157,6 +158,19 @@ void Ct6panelDlg::ApplyFirmwareRule() {
   for (const int id : {int{IDC_DENOISE_SWITCH}, int{IDC_DENOISE_RANGE}, int{IDC_NOISE_FLOOR}}) {
     Control(id)->setEnabled(denoise);
   }
+}
+
+// A record the card has not sent in this link has nothing to show, and its controls would send
+// values the card never had over its own.
+void Ct6panelDlg::EnableReceivedControls() {
+  EnableDeviceControls(true);
+  ApplyFirmwareRule();
+  const auto disable = [this](std::span<const int> ids) {
+    for (const int id : ids) Control(id)->setEnabled(false);
+  };
+  if (!m_engine.RecordReceived(RecordKind::kReverb)) disable(kReverbIds);
+  if (!m_engine.RecordReceived(RecordKind::kAdvanced)) disable(kAdvancedControlIds);
+  if (!m_engine.RecordReceived(RecordKind::kTexiao)) disable(kTexiaoControlIds);
 }
 
 void Ct6panelDlg::EnableKeys(bool enable) {

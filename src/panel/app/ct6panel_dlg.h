@@ -122,6 +122,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void PushValues();
   void EnableDeviceControls(bool enable);
   void ApplyFirmwareRule();
+  void EnableReceivedControls();
   void EnableKeys(bool enable);
   void EnableDenoiseSliders(bool enable);
   void RelabelPresets();
