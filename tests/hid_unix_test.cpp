@@ -173,6 +173,24 @@ TEST_F(UnixCard, ACardThatGoesEndsTheReaderAfterItsLastReports) {
   EXPECT_EQ(device.WriteReport(Bytes{1}), WriteStatus::kVanished);
 }
 
+// Both read 0 bytes on a SOCK_SEQPACKET socket; only the end of the connection ends the reader.
+TEST_F(UnixCard, AnEmptyDatagramIsSkippedAndOnlyTheEndOfTheConnectionEndsTheReader) {
+  UniqueFd card = Connect();
+  ASSERT_TRUE(device.StartReader(collector.OnReport(), collector.OnEnd()));
+
+  for (const Bytes& datagram : {Bytes{}, Numbered(1, 64), Bytes{}, Numbered(2, 64)}) {
+    ASSERT_TRUE(test::SendDatagram(card.Get(), datagram));
+  }
+  const std::vector<Bytes> reports = collector.WaitForReports(2);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(NumberOf(reports[1]), 2);
+  EXPECT_TRUE(collector.Ends().empty());
+
+  card.Reset();
+  EXPECT_EQ(collector.WaitForEnd(), std::vector<ReadStatus>{ReadStatus::kVanished});
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{"empty report ignored", "empty report ignored", "device disconect"}));
+}
+
 TEST_F(UnixCard, WritingToACardThatTakesNothingTimesOut) {
   const UniqueFd card = Connect();
 

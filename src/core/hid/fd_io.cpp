@@ -42,6 +42,17 @@ Wake WaitForInput(int fd, int stopFd) {
   }
 }
 
+bool StopRequestedWithin(int stopFd, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd entry{.fd = stopFd, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
 WriteStatus WriteWithin(int fd, std::span<const std::uint8_t> report, int timeoutMs, PutReport put, IsGone gone) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

@@ -16,6 +16,9 @@ enum class Wake { kReadable, kStop, kHangUp, kError };
 // data. `kHangUp` only when nothing is left to read.
 Wake WaitForInput(int fd, int stopFd);
 
+// Waits at most `timeoutMs` for `stopFd` to become readable; true when it did.
+bool StopRequestedWithin(int stopFd, int timeoutMs);
+
 // What a read loop returns for a wake-up other than data; nothing when there is data to read.
 inline std::optional<ReadStatus> EndOfRead(Wake wake) {
   switch (wake) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/hid/device_address.h"
+#include "core/hid/fd_io.h"
 #include "core/hid/hidraw_backend.h"
 #include "core/hid/hidraw_enumerate.h"
 #include "core/hid/unix_backend.h"
@@ -16,8 +17,8 @@ namespace t6 {
 namespace {
 
 constexpr int kWriteTimeoutMs = 100;
-// Read errors in a row after which the reader gives up rather than spin on a broken device.
-constexpr int kReadErrorsBeforeEnd = 3;
+constexpr int kFirstReadErrorPauseMs = 10;
+constexpr int kLongestReadErrorPauseMs = 1000;
 
 OpenedBackend SearchHidraw(TraceSink& trace) {
   const HidrawList list = ListHidrawNodes();
@@ -99,19 +100,29 @@ void HidDevice::ReadLoop(HidBackend& backend, int stopFd, const ReportCallback& 
   // Named so that tools (top -H, /proc) can tell the reader from the program's other threads.
   pthread_setname_np(pthread_self(), "t6-reader");
   ReportBuffer chunk;
-  int errorsInARow = 0;
+  int errorPauseMs = kFirstReadErrorPauseMs;
   for (;;) {
     std::size_t length = 0;
     const ReadStatus status = backend.Read(stopFd, chunk, length);
-    if (status == ReadStatus::kReport) {
-      errorsInARow = 0;
-      if (onReport) onReport(std::span<const std::uint8_t>(chunk).first(std::min(length, chunk.size())));
-      continue;
+    switch (status) {
+      case ReadStatus::kReport:
+        errorPauseMs = kFirstReadErrorPauseMs;
+        if (onReport) onReport(std::span<const std::uint8_t>(chunk).first(std::min(length, chunk.size())));
+        continue;
+      case ReadStatus::kEmpty:
+        trace_->WriteLine("empty report ignored");
+        continue;
+      case ReadStatus::kError:
+        if (StopRequestedWithin(stopFd, errorPauseMs)) return;
+        errorPauseMs = std::min(errorPauseMs * 2, kLongestReadErrorPauseMs);
+        continue;
+      case ReadStatus::kVanished:
+        trace_->WriteLine("device disconect");
+        if (onEnd) onEnd(status);
+        return;
+      case ReadStatus::kStopped:
+        return;
     }
-    if (status == ReadStatus::kError && ++errorsInARow < kReadErrorsBeforeEnd) continue;
-    if (status == ReadStatus::kVanished) trace_->WriteLine("device disconect");
-    if (status != ReadStatus::kStopped && onEnd) onEnd(status);
-    return;
   }
 }
 

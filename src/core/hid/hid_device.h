@@ -38,7 +38,8 @@ struct OpenResult {
   std::string message;  // for the user: what was tried and why it failed
 };
 
-enum class ReadStatus { kReport, kStopped, kVanished, kError };
+// kEmpty: a report that carries nothing (a virtual card's empty datagram); the reader reads on.
+enum class ReadStatus { kReport, kEmpty, kStopped, kVanished, kError };
 enum class WriteStatus { kWritten, kTooLong, kTimedOut, kVanished, kError };
 
 // One open device of one backend: hidraw or the virtual card's socket.
@@ -79,8 +80,11 @@ class HidDevice {
 
   // Starts the reader thread, stopping a running one first; `onReport` gets a copy of each report
   // on that thread (the span is valid during the call), and `onEnd` once when the loop ends other
-  // than by StopReader: kVanished, or kError after repeated read errors. The callbacks must not
-  // call StopReader, Close or FindAndOpen. False when nothing is open or no thread could start.
+  // than by StopReader, which is only when the device is gone (kVanished). A read error does not
+  // end the loop: it reads on after a pause that starts at 10 ms, doubles with each error in a
+  // row up to one second and starts again after a good read, so that a device in trouble is
+  // neither given up nor spun on; StopReader cuts the pause short. The callbacks must not call
+  // StopReader, Close or FindAndOpen. False when nothing is open or no thread could start.
   bool StartReader(ReportCallback onReport, EndCallback onEnd);
   // Wakes the reader at once and joins it; does nothing when no reader runs.
   void StopReader();

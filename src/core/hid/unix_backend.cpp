@@ -1,5 +1,6 @@
 #include "core/hid/unix_backend.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -19,6 +20,16 @@ ssize_t SendWhole(int fd, std::span<const std::uint8_t> report) {
 }
 
 bool SendGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
+
+// A SOCK_SEQPACKET recv gives 0 bytes both for an empty datagram and at the end of the
+// connection; only the end also raises the hang-up flags.
+bool ConnectionEnded(int fd) {
+  pollfd entry{.fd = fd, .events = POLLRDHUP, .revents = 0};
+  while (::poll(&entry, 1, 0) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
 
 OpenStatus StatusOf(int error) {
   switch (error) {
@@ -52,8 +63,8 @@ ReadStatus UnixBackend::Read(int stopFd, std::span<std::uint8_t> chunk, std::siz
       length = static_cast<std::size_t>(got);
       return ReadStatus::kReport;
     }
-    // 0 is the end of the connection; so is an empty datagram, which the card never sends.
-    if (got == 0 || errno == ECONNRESET) return ReadStatus::kVanished;
+    if (got == 0) return ConnectionEnded(fd_.Get()) ? ReadStatus::kVanished : ReadStatus::kEmpty;
+    if (errno == ECONNRESET) return ReadStatus::kVanished;
     if (errno != EAGAIN && errno != EINTR) return ReadStatus::kError;
   }
 }

@@ -10,7 +10,8 @@ namespace t6 {
 // The virtual card's end: a Unix SOCK_SEQPACKET connection on which one datagram is one report.
 // The host sends the whole output report (report id 0 first); the card sends the input report's
 // data alone, Lin - 1 bytes. A datagram of another size from the card is passed on as far as it
-// fits: a shorter one whole, a longer one cut to Lin - 1 bytes (the kernel drops the rest).
+// fits: a shorter one whole, a longer one cut to Lin - 1 bytes (the kernel drops the rest); an
+// empty one carries no report (kEmpty) and does not end the connection.
 class UnixBackend final : public HidBackend {
  public:
   UnixBackend(UniqueFd fd, ReportLengths lengths);

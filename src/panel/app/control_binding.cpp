@@ -43,19 +43,19 @@ std::uint8_t& ScenePreset(AdvancedParams& record, int scene) {
 }  // namespace
 
 void Ct6panelDlg::ControlToSetting() {
-  if (!TakeChange(m_reverbEdit, m_reverbSent) || !m_engine.ParamsReceived()) return;
+  if (!TakeChange(m_reverbEdit, m_reverbSent) || !m_engine.RecordReceived(RecordKind::kReverb)) return;
   Trace("ControlToSetting");
   m_engine.SetPara(m_reverbSent);
 }
 
 void Ct6panelDlg::ControlToAdvanced() {
-  if (!TakeChange(m_advancedEdit, m_advancedSent) || !m_engine.ParamsReceived()) return;
+  if (!TakeChange(m_advancedEdit, m_advancedSent) || !m_engine.RecordReceived(RecordKind::kAdvanced)) return;
   Trace("ControlToAdvanced");
   m_engine.SetAdvanced(m_advancedSent);
 }
 
 void Ct6panelDlg::ControlToTexiao() {
-  if (!TakeChange(m_texiaoEdit, m_texiaoSent) || !m_engine.ParamsReceived()) return;
+  if (!TakeChange(m_texiaoEdit, m_texiaoSent) || !m_engine.RecordReceived(RecordKind::kTexiao)) return;
   Trace("ControlToTexiao");
   m_engine.SetTexiao(m_texiaoSent);
 }

@@ -54,6 +54,15 @@ inline constexpr std::array<int, 4> kReverbIds = {1011, 1014, 1006, 1007};
 inline constexpr std::array<int, 4> kReverbLabelIds = {1044, 1047, 1039, 1087};
 inline constexpr std::array<int, 4> kEffectButtonIds = {1078, 1079, 1080, 1081};
 
+// The device controls that show and set the settings record (scene, presets, volumes, pitch,
+// electronic voice and its keys, the four switches, noise reduction), and those of the effects
+// record (the four effect buttons and their volume).
+inline constexpr std::array<int, 38> kAdvancedControlIds = {
+    1015, 1016, 1017, 1018, 1059, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097,
+    1000, 1001, 1002, 1003, 1083, 1086, 1061, 1062, 1063, 1064, 1068, 1066, 1067,
+    1069, 1070, 1071, 1072, 1073, 1019, 1023, 1028, 1060, 1088, 1089, 1098};
+inline constexpr std::array<int, 5> kTexiaoControlIds = {1078, 1079, 1080, 1081, 1082};
+
 // The controls that need a card: disabled together while none is connected or during a
 // firmware write.
 inline constexpr std::array<int, 49> kDeviceControlIds = {

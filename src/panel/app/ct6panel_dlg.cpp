@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <span>
 
 #include "panel/app/control_ids.h"
 #include "panel/controls/round_button.h"
@@ -34,6 +35,8 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   m_stepTimer = new QTimer(this);
   m_stepTimer->setSingleShot(true);
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);
+  m_searchTimer = new QTimer(this);
+  connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
 }
 
 Ct6panelDlg::~Ct6panelDlg() { DestroyWindow(); }
@@ -61,6 +64,7 @@ void Ct6panelDlg::DestroyWindow() {
   if (m_destroyed) return;
   m_destroyed = true;
   m_stepTimer->stop();
+  m_searchTimer->stop();
   delete m_watcherNotifier;
   m_watcherNotifier = nullptr;
   m_watcher.reset();
@@ -154,6 +158,19 @@ void Ct6panelDlg::ApplyFirmwareRule() {
   for (const int id : {int{IDC_DENOISE_SWITCH}, int{IDC_DENOISE_RANGE}, int{IDC_NOISE_FLOOR}}) {
     Control(id)->setEnabled(denoise);
   }
+}
+
+// A record the card has not sent in this link has nothing to show, and its controls would send
+// values the card never had over its own.
+void Ct6panelDlg::EnableReceivedControls() {
+  EnableDeviceControls(true);
+  ApplyFirmwareRule();
+  const auto disable = [this](std::span<const int> ids) {
+    for (const int id : ids) Control(id)->setEnabled(false);
+  };
+  if (!m_engine.RecordReceived(RecordKind::kReverb)) disable(kReverbIds);
+  if (!m_engine.RecordReceived(RecordKind::kAdvanced)) disable(kAdvancedControlIds);
+  if (!m_engine.RecordReceived(RecordKind::kTexiao)) disable(kTexiaoControlIds);
 }
 
 void Ct6panelDlg::EnableKeys(bool enable) {

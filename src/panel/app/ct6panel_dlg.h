@@ -122,6 +122,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void PushValues();
   void EnableDeviceControls(bool enable);
   void ApplyFirmwareRule();
+  void EnableReceivedControls();
   void EnableKeys(bool enable);
   void EnableDenoiseSliders(bool enable);
   void RelabelPresets();
@@ -161,6 +162,9 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
 
   // The card coming and going.
   void Connect();
+  OpenStatus OpenCard();
+  void SearchAgain();
+  void LoseCard();
   void StartReader();
   void CloseFirmwareCheck();
   void WatchForCard();
@@ -208,6 +212,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // (queued reports, a firmware offer) are dropped.
   std::uint64_t m_connection = 0;
   QTimer* m_stepTimer = nullptr;
+  // Runs while a card lost without a removal being told is looked for again.
+  QTimer* m_searchTimer = nullptr;
   WindowMailbox* m_mailbox = nullptr;
 
   QButtonGroup* m_sceneGroup = nullptr;

@@ -10,23 +10,49 @@
 
 namespace t6::panel {
 
+// A search that fails while a card is connected has closed it already: the connection is torn
+// down whole, as a removal, never left half open.
 void Ct6panelDlg::Connect() {
+  const bool wasConnected = Connected();
+  const OpenStatus status = OpenCard();
+  Trace("in");
+  if (status != OpenStatus::kOpened && wasConnected) LoseCard();
+}
+
+// Searches for the card and, when it is there, starts everything that runs while it is connected.
+OpenStatus Ct6panelDlg::OpenCard() {
   const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
   // A card that is there but cannot be opened (no udev rule yet) keeps the status line's text;
   // its tip and the trace say why.
   ControlAs<QLabel>(IDC_STATUS)->setToolTip(opened.status == OpenStatus::kOpened ? QString()
                                                                                  : QString::fromStdString(opened.message));
   if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
-  if (opened.status == OpenStatus::kOpened) {
-    ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
-    CloseFirmwareCheck();
-    ++m_connection;
-    StartReader();
-    m_engine.Reset();
-    m_engine.StartLink();
-    m_stepTimer->start(kStepPeriodMs);
-  }
-  Trace("in");
+  if (opened.status != OpenStatus::kOpened) return opened.status;
+  m_searchTimer->stop();
+  ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
+  CloseFirmwareCheck();
+  ++m_connection;
+  StartReader();
+  m_engine.Reset();
+  m_engine.StartLink();
+  m_stepTimer->start(kStepPeriodMs);
+  return OpenStatus::kOpened;
+}
+
+// The card found again is its arrival. Only a card that is not there is looked for again: one
+// that is there but cannot be opened waits for the user, whose fix the system tells as a change.
+void Ct6panelDlg::SearchAgain() {
+  m_engine.SetStartMode(kStartModeArrival);
+  if (OpenCard() != OpenStatus::kNotFound) m_searchTimer->stop();
+}
+
+// The connection ended without a removal being told: torn down as one, and the card looked for
+// every second from then on, since its coming back may not be told either (a virtual card whose
+// socket stayed and accepts again, a hidraw card that never went away).
+void Ct6panelDlg::LoseCard() {
+  TearDown();
+  Trace("out");
+  m_searchTimer->start(kStepPeriodMs);
 }
 
 // Each report reaches the window thread as its own copy, in order; one that arrives after the
@@ -76,7 +102,10 @@ void Ct6panelDlg::OnDeviceArrival() {
   Connect();
 }
 
+// Without a connected card there is nothing to tear down; searching then would open a card
+// with no link brought up on it.
 void Ct6panelDlg::OnDeviceRemoval() {
+  if (!Connected()) return;
   if (m_device.FindAndOpen(m_settings.deviceAddress).status == OpenStatus::kOpened) {
     // Another device went; the card was opened anew and its reports come from the new handle.
     ++m_connection;
@@ -88,14 +117,10 @@ void Ct6panelDlg::OnDeviceRemoval() {
   Trace("out");
 }
 
-// The read loop ended on its own: a virtual card's connection is gone, which is its removal (a
-// card that comes back makes its socket anew, and that is its arrival). A hidraw card's removal
-// is told by the kernel as well, and handled there.
-void Ct6panelDlg::OnReaderEnded() {
-  if (KindOf(m_settings.deviceAddress) != AddressKind::kUnix) return;
-  TearDown();
-  Trace("out");
-}
+// The read loop ended on its own: the card's connection is gone, whatever told it (a virtual
+// card's socket connection ended, a hidraw node that failed). A hidraw card pulled out is told as
+// a removal as well, which then finds the window torn down already.
+void Ct6panelDlg::OnReaderEnded() { LoseCard(); }
 
 void Ct6panelDlg::TearDown() {
   EnableDeviceControls(false);

@@ -58,19 +58,16 @@ void Ct6panelDlg::OnRecords() {
   m_dumper.Dump(*m_settings.trace, RecordKind::kReverb, RecordBytes(reverb));
   m_dumper.Dump(*m_settings.trace, RecordKind::kAdvanced, RecordBytes(advanced));
   m_dumper.Dump(*m_settings.trace, RecordKind::kTexiao, RecordBytes(texiao));
-  if (!Control(kSceneIds[0])->isEnabled()) {
-    EnableDeviceControls(true);
-    ApplyFirmwareRule();
-  }
-  if (Differs(reverb, m_reverbSent)) {
+  if (!Control(kSceneIds[0])->isEnabled()) EnableReceivedControls();
+  if (m_engine.RecordReceived(RecordKind::kReverb) && Differs(reverb, m_reverbSent)) {
     m_reverbSent = m_reverbEdit = reverb;
     ShowReverb(reverb);
   }
-  if (Differs(advanced, m_advancedSent)) {
+  if (m_engine.RecordReceived(RecordKind::kAdvanced) && Differs(advanced, m_advancedSent)) {
     m_advancedSent = m_advancedEdit = advanced;
     ShowAdvanced(advanced);
   }
-  if (Differs(texiao, m_texiaoSent)) {
+  if (m_engine.RecordReceived(RecordKind::kTexiao) && Differs(texiao, m_texiaoSent)) {
     m_texiaoSent = m_texiaoEdit = texiao;
     ShowTexiao(texiao);
   }

@@ -29,8 +29,18 @@ namespace t6::test {
 class TraceLines final : public TraceSink {
  public:
   void WriteLine(std::string_view line) override {
+    std::function<void(std::string_view)> watch;
+    {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+      watch = watch_;
+    }
+    if (watch) watch(line);
+  }
+  // Runs `watch` with each line after it is kept, on the thread that writes it.
+  void Watch(std::function<void(std::string_view)> watch) {
     std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
+    watch_ = std::move(watch);
   }
   std::vector<std::string> Lines() {
     std::lock_guard lock(mutex_);
@@ -45,6 +55,7 @@ class TraceLines final : public TraceSink {
  private:
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::function<void(std::string_view)> watch_;
 };
 
 // Runs the window's event loop until `holds` or the hang limit; true when it held.

@@ -26,6 +26,8 @@ SocketCard::~SocketCard() {
 
 void SocketCard::Unplug() { Carry(Request::kUnplug); }
 void SocketCard::Plug() { Carry(Request::kPlug); }
+void SocketCard::DropHost() { Carry(Request::kDropHost); }
+void SocketCard::SendEmpty() { Carry(Request::kSendEmpty); }
 
 void SocketCard::Carry(Request request) {
   std::unique_lock lock(mutex_);
@@ -61,26 +63,50 @@ void SocketCard::Run() {
       std::uint64_t count = 0;
       [[maybe_unused]] const auto got = ::read(wake_.Get(), &count, sizeof count);
       if (request_ == Request::kStop) return;
-      if (request_ == Request::kUnplug) {
-        host_.Reset();
-        listener_.Reset();
-        ::unlink(path_.c_str());
-      } else if (request_ == Request::kPlug) {
-        sim::CardConfig config = card_.Config();
-        config.reverb = card_.Reverb();
-        config.advanced = card_.Advanced();
-        config.texiao = card_.Texiao();
-        card_ = sim::VirtualCard(config);
-        Listen();
-      }
+      Take(request_);
       request_ = Request::kNone;
       done_.notify_all();
       continue;
     }
-    if (fds[1].revents & POLLIN) host_ = UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (fds[1].revents & POLLIN) Accept();
     if (fds[2].revents & (POLLIN | POLLHUP)) Serve(host_.Get());
     SendReports();
   }
+}
+
+void SocketCard::Take(Request request) {
+  switch (request) {
+    case Request::kUnplug:
+      host_.Reset();
+      listener_.Reset();
+      ::unlink(path_.c_str());
+      return;
+    case Request::kPlug:
+      Listen();
+      return;
+    case Request::kDropHost:
+      host_.Reset();
+      return;
+    case Request::kSendEmpty:
+      ::send(host_.Get(), nullptr, 0, MSG_NOSIGNAL);
+      return;
+    case Request::kNone:
+    case Request::kStop:
+      return;
+  }
+}
+
+void SocketCard::Accept() {
+  host_ = UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!host_.Valid()) return;
+  if (hadHost_) {
+    sim::CardConfig config = card_.Config();
+    config.reverb = card_.Reverb();
+    config.advanced = card_.Advanced();
+    config.texiao = card_.Texiao();
+    card_ = sim::VirtualCard(config);
+  }
+  hadHost_ = true;
 }
 
 void SocketCard::Serve(int fd) {

@@ -13,7 +13,8 @@ namespace t6::test {
 
 // The virtual card on its own thread, served at a Unix socket as the panel meets a virtual card:
 // one datagram per report, the card's clock on the real one. Unplugging drops the host and takes
-// the socket away; plugging in makes it anew with the card restarted, keeping its settings.
+// the socket away; plugging in makes it anew. Each host after the first meets the card restarted,
+// keeping its settings, as each host connection has a link of its own.
 class SocketCard {
  public:
   SocketCard(std::string path, sim::CardConfig config = {});
@@ -24,6 +25,10 @@ class SocketCard {
   std::string Address() const { return "unix:" + path_; }
   void Unplug();
   void Plug();
+  // Ends the host's connection; the socket stays and takes the next one.
+  void DropHost();
+  // An empty datagram to the host, which carries no report.
+  void SendEmpty();
 
   // Runs `look` on the card while it stands still.
   template <typename Look>
@@ -33,13 +38,15 @@ class SocketCard {
   }
 
  private:
-  enum class Request { kNone, kUnplug, kPlug, kStop };
+  enum class Request { kNone, kUnplug, kPlug, kDropHost, kSendEmpty, kStop };
 
   void Run();
   void Listen();
   void Serve(int fd);
   void SendReports();
   void Carry(Request request);
+  void Take(Request request);
+  void Accept();
   void Wake();
 
   std::string path_;
@@ -50,6 +57,7 @@ class SocketCard {
   UniqueFd wake_;
   UniqueFd listener_;
   UniqueFd host_;
+  bool hadHost_ = false;
   std::chrono::steady_clock::time_point clock_;
   std::thread thread_;
 };
