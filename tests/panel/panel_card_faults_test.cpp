@@ -110,7 +110,7 @@ std::vector<std::uint8_t> FullParameterReply(const sim::CardConfig& card) {
 TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls) {
   sim::CardConfig config;
   config.reverb = {12, 5, 7, 15};
-  config.reverbOnlyParameterReply = true;
+  config.parameterReply = sim::ParameterReply::ReverbOnly;
   StartPanel(config);
   ASSERT_TRUE(WaitUntil([this] { return Control(panel::IDC_REVERB_VOLUME)->isEnabled(); }));
 
