@@ -141,6 +141,18 @@ TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.BlocksReceived(); }), blocks);
 }
 
+TEST_F(PanelUpdateTest, AConfirmationBeforeTheImageWasSentIsNoSuccess) {
+  service::VersionConfig config;
+  config.firmware = Image(500);
+  StartService(config);
+  StartPanel();
+  ASSERT_TRUE(WaitForOffer());
+  card->With([](sim::VirtualCard& c) { c.faults.confirmAtStart.times = 1; });
+  dialog->StartFirmwareUpdate();
+  ASSERT_TRUE(WaitUntil([this] { return trace.Count("the card confirmed an image that was not written whole") == 1; }));
+  EXPECT_NE(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+}
+
 TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {
   service::VersionConfig config;
   config.panelVersion = "2.1.0";

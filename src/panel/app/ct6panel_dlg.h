@@ -154,6 +154,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // Engine events.
   void OnRecords();
   void OnStep(int subCode);
+  void OnUpdateConfirmed();
   void OnTryListen(int argument);
   void WritePending();
   void ArmStepTimer(int milliseconds);
@@ -211,6 +212,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // Bumped whenever the card goes or is opened anew, so that late results of the old card
   // (queued reports, a firmware offer) are dropped.
   std::uint64_t m_connection = 0;
+  bool m_updateOverSent = false;  // in the firmware write under way
   QTimer* m_stepTimer = nullptr;
   // Runs while a card lost without a removal being told is looked for again.
   QTimer* m_searchTimer = nullptr;

@@ -85,15 +85,26 @@ void Ct6panelDlg::OnStep(int subCode) {
       ArmStepTimer(kStepPeriodMs);
       return;
     case STEP_UPDATE_OVER_SENT:
+      m_updateOverSent = true;
       SetPercentText(QString::fromUtf8("下载完成，等待写入"));
       ArmStepTimer(kUpdateOverPeriodMs);
       return;
     case STEP_UPDATE_DONE:
-      SetPercentText(QString::fromUtf8("写入完成，更新成功"));
+      OnUpdateConfirmed();
       return;
     default:
       return;
   }
+}
+
+// Success is shown only for an image the card took whole: a confirmation that comes before the
+// image was sent, or after a block the card took otherwise than it was sent, confirms nothing.
+void Ct6panelDlg::OnUpdateConfirmed() {
+  if (!m_updateOverSent || m_engine.FirstBlockMismatch()) {
+    Trace("the card confirmed an image that was not written whole");
+    return;
+  }
+  SetPercentText(QString::fromUtf8("写入完成，更新成功"));
 }
 
 void Ct6panelDlg::OnTryListen(int argument) {

@@ -67,6 +67,7 @@ void Ct6panelDlg::StartFirmwareUpdate() {
   // The card may have gone while the question was open.
   if (m_firmwareSize == 0 || !m_device.IsOpen()) return;
   EnableDeviceControls(false);
+  m_updateOverSent = false;
   const std::uint32_t checksum = UpdateChecksum(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
   m_engine.StartUpdate(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize), checksum);
   m_upgradeButton->setEnabled(false);
