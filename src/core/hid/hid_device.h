@@ -29,6 +29,7 @@ enum class OpenStatus {
   kOpened,
   kNotFound,          // no device with the card's ids, or no socket at the address
   kPermissionDenied,  // the card is there but may not be opened (udev rule missing)
+  kBusy,              // another program holds the card's lock; the message names it
   kBadAddress,        // the device address cannot be understood
   kError,             // any other failure; the message says which
 };
