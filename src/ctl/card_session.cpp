@@ -68,6 +68,16 @@ OpenResult CardSession::Open(const std::string& address) {
   return result;
 }
 
+OpenResult CardSession::OpenWhenFree(const std::string& address) {
+  constexpr std::chrono::milliseconds kRetry{100};
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  for (;;) {
+    OpenResult result = Open(address);
+    if (result.status != OpenStatus::kBusy || std::chrono::steady_clock::now() + kRetry > deadline) return result;
+    poll(nullptr, 0, static_cast<int>(kRetry.count()));
+  }
+}
+
 void CardSession::StartLink() {
   engine_.SetStartMode(kStartModeAtStartup);
   engine_.Reset();
@@ -185,7 +195,7 @@ void CardSession::OnEngineEvent(int code, int argument) {
       recordsReceived_ = true;
       break;
     case EV_BATTERY:
-      batteryReported_ = true;
+      ++batteryReports_;
       break;
     case EV_STEP:
       if (argument == STEP_SENT) {

@@ -30,6 +30,8 @@ class CardSession final : public EngineListener {
   CardSession& operator=(const CardSession&) = delete;
 
   OpenResult Open(const std::string& address);
+  // As Open, but a card held by another program is waited for, up to the time-out.
+  OpenResult OpenWhenFree(const std::string& address);
   // Brings the link up as with a card present at start.
   void StartLink();
   // Runs until `done` holds, the card reports an error, the card goes, or it has not moved on
@@ -45,7 +47,8 @@ class CardSession final : public EngineListener {
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Identified() const { return identified_; }
   bool RecordsReceived() const { return recordsReceived_; }
-  bool BatteryReported() const { return batteryReported_; }
+  bool BatteryReported() const { return batteryReports_ > 0; }
+  int BatteryReports() const { return batteryReports_; }
   // The card confirmed the image after all of it was sent.
   bool UpdateDone() const { return updateDone_; }
   // The card answered the end of the write, whatever it said.
@@ -80,7 +83,7 @@ class CardSession final : public EngineListener {
   std::size_t errorsSeen_ = 0;
   bool identified_ = false;
   bool recordsReceived_ = false;
-  bool batteryReported_ = false;
+  int batteryReports_ = 0;
   bool updateDone_ = false;
   bool writing_ = false;
   bool updateOverSent_ = false;

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/link/mfi.h"
+#include "core/link/trace_sink.h"
 #include "ctl/options.h"
 #include "ctl/record_text.h"
 
@@ -15,7 +18,7 @@ class CardSession;
 
 // What the command line asks of the card, checked in full before the card is touched.
 struct Job {
-  enum class Kind { kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate };
+  enum class Kind { kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch };
   Kind kind = Kind::kInfo;
   bool json = false;
   bool confirmed = false;  // update --yes
@@ -32,9 +35,24 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error);
 // bounds how long the version service may stay silent.
 int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout);
 
+class PanelBus;
+
+// The same job through the running panel, with the same output and exit statuses.
+int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono::seconds timeout);
+
 // Pieces of the jobs.
 void Say(const std::string& text);
+void DrawProgress(int percent);
+// Every field of every record the card reported in this link, in record order.
+std::vector<FieldValue> ReceivedFieldValues(const mfi& engine);
 int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session);
-int CheckAndUpdate(const Job& job, CardSession& session, std::chrono::seconds timeout);
+
+// The card's versions as the version service is asked with them, and how an image is written.
+struct UpdateTarget {
+  std::string hardwareVersion;
+  std::string firmwareVersion;
+  std::function<int(const std::vector<std::uint8_t>& image)> flash;
+};
+int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace, std::chrono::seconds timeout);
 
 }  // namespace t6::ctl

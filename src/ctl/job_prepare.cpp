@@ -94,7 +94,7 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
       {"info", Job::Kind::kInfo},   {"get", Job::Kind::kGet},         {"set", Job::Kind::kSet},
       {"mix", Job::Kind::kMix},     {"charge", Job::Kind::kCharge},   {"play", Job::Kind::kPlay},
       {"battery", Job::Kind::kBattery}, {"flash", Job::Kind::kFlash},
-      {"check-update", Job::Kind::kCheckUpdate}, {"update", Job::Kind::kUpdate},
+      {"check-update", Job::Kind::kCheckUpdate}, {"update", Job::Kind::kUpdate}, {"watch", Job::Kind::kWatch},
   };
   const auto kind = kKinds.find(options.command);
   if (kind == kKinds.end()) {
@@ -107,6 +107,7 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
   bool ok = false;
   switch (job.kind) {
     case Job::Kind::kGet:
+    case Job::Kind::kWatch:
       job.json = arguments.size() == 1 && arguments[0] == "--json";
       ok = job.json || NoArguments(arguments, error);
       break;

@@ -7,6 +7,7 @@
 #include "core/update/update_checksum.h"
 #include "ctl/card_session.h"
 #include "ctl/job.h"
+#include "ctl/watch.h"
 
 namespace t6::ctl {
 
@@ -64,10 +65,8 @@ int PrintInfo(const mfi& engine) {
 }
 
 int PrintRecords(const mfi& engine, bool json) {
-  const CardRecords records = Received(engine);
-  const RecordSet kinds = ReceivedKinds(engine);
-  const std::size_t length = AdvancedLength(engine);
-  const std::string text = json ? FormatJson(records, kinds, length) : FormatLines(records, kinds, length);
+  const auto values = ReceivedFieldValues(engine);
+  const std::string text = json ? FormatJson(values) : FormatLines(values);
   std::fputs(text.c_str(), stdout);
   return kExitDone;
 }
@@ -120,6 +119,12 @@ int SetFields(const Job& job, CardSession& session) {
   return status;
 }
 
+}  // namespace
+
+std::vector<FieldValue> ReceivedFieldValues(const mfi& engine) {
+  return FieldValues(Received(engine), ReceivedKinds(engine), AdvancedLength(engine));
+}
+
 void DrawProgress(int percent) {
   constexpr int kWidth = 40;
   const int filled = percent * kWidth / 100;
@@ -127,8 +132,6 @@ void DrawProgress(int percent) {
                std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), percent);
   std::fflush(stderr);
 }
-
-}  // namespace
 
 int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -183,11 +186,17 @@ int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
     case Job::Kind::kBattery:
       std::printf("%s\n", engine.BatteryText().c_str());
       return kExitDone;
+    case Job::Kind::kWatch:
+      return WatchCard(session, job.json);
     case Job::Kind::kFlash:
       return FlashImage(job.image, session);
     case Job::Kind::kCheckUpdate:
-    case Job::Kind::kUpdate:
-      return CheckAndUpdate(job, session, timeout);
+    case Job::Kind::kUpdate: {
+      const CardIdentity& identity = engine.Identity();
+      const UpdateTarget target{identity.hardwareVersion(), identity.firmwareVersion(),
+                                [&session](const std::vector<std::uint8_t>& image) { return FlashImage(image, session); }};
+      return CheckAndUpdate(job, target, session.Trace(), timeout);
+    }
   }
   return kExitUsage;
 }

@@ -4,16 +4,14 @@
 
 #include "core/net/firmware_check.h"
 #include "core/net/version_service.h"
-#include "ctl/card_session.h"
 #include "ctl/job.h"
 
 namespace t6::ctl {
 
 namespace {
 
-bool Confirmed(const FirmwareOffer& offer, const mfi& engine) {
-  std::fprintf(stderr, "write firmware %s over %s? [y/N] ", offer.softwareVersion.c_str(),
-               engine.Identity().firmwareVersion().c_str());
+bool Confirmed(const FirmwareOffer& offer, const std::string& firmwareVersion) {
+  std::fprintf(stderr, "write firmware %s over %s? [y/N] ", offer.softwareVersion.c_str(), firmwareVersion.c_str());
   std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
@@ -22,13 +20,12 @@ bool Confirmed(const FirmwareOffer& offer, const mfi& engine) {
 
 }  // namespace
 
-int CheckAndUpdate(const Job& job, CardSession& session, std::chrono::seconds timeout) {
-  const CardIdentity& identity = session.Engine().Identity();
+int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace, std::chrono::seconds timeout) {
   HttpContext context;
   context.timeLimit = timeout;
-  context.trace = &session.Trace();
+  context.trace = &trace;
   const FirmwareCheckResult result =
-      CheckFirmwareVersion(identity.hardwareVersion(), identity.firmwareVersion(), VersionServiceUrl(), context);
+      CheckFirmwareVersion(target.hardwareVersion, target.firmwareVersion, VersionServiceUrl(), context);
   if (result.outcome == FirmwareCheckResult::Outcome::kFailed) {
     Say(result.reason);
     return kExitNoService;
@@ -42,11 +39,11 @@ int CheckAndUpdate(const Job& job, CardSession& session, std::chrono::seconds ti
               offer.image.size());
   std::fflush(stdout);
   if (job.kind == Job::Kind::kCheckUpdate) return kExitDone;
-  if (!job.confirmed && !Confirmed(offer, session.Engine())) {
+  if (!job.confirmed && !Confirmed(offer, target.firmwareVersion)) {
     std::printf("nothing written\n");
     return kExitDone;
   }
-  return FlashImage(offer.image, session);
+  return target.flash(offer.image);
 }
 
 }  // namespace t6::ctl

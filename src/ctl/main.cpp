@@ -6,6 +6,7 @@
 #include "ctl/card_session.h"
 #include "ctl/job.h"
 #include "ctl/options.h"
+#include "ctl/panel_bus.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ int OpenFailureStatus(t6::OpenStatus status) {
       return t6::ctl::kExitNoCard;
     case t6::OpenStatus::kBadAddress:
       return t6::ctl::kExitUsage;
+    case t6::OpenStatus::kBusy:
+      return t6::ctl::kExitBusy;
     default:
       return t6::ctl::kExitCardError;
   }
@@ -51,11 +54,16 @@ int main(int argc, char** argv) {
 
   SilentTrace silent;
   t6::TraceSink& trace = options->trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
-  CardSession session(trace, std::chrono::seconds(options->timeoutSeconds));
-  const t6::OpenResult opened = session.Open(options->device);
+  const std::chrono::seconds timeout(options->timeoutSeconds);
+  // The running panel owns the card: its card is reached through it, never beside it.
+  if (const auto panel = PanelBus::Connect(); panel && panel->State().device == options->device) {
+    return RunJobOverBus(*job, *panel, trace, timeout);
+  }
+  CardSession session(trace, timeout);
+  const t6::OpenResult opened = session.OpenWhenFree(options->device);
   if (opened.status != t6::OpenStatus::kOpened) {
     std::fprintf(stderr, "t6ctl: %s\n", opened.message.c_str());
     return OpenFailureStatus(opened.status);
   }
-  return RunJob(*job, session, std::chrono::seconds(options->timeoutSeconds));
+  return RunJob(*job, session, timeout);
 }

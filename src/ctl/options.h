@@ -13,6 +13,7 @@ enum ExitStatus : int {
   kExitNoCard = 3,
   kExitTimedOut = 4,
   kExitNoService = 5,
+  kExitBusy = 6,
 };
 
 struct Options {

@@ -1,5 +1,6 @@
 #include "ctl/record_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace t6::ctl {
@@ -22,20 +23,6 @@ auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.
 
 std::string RangeText(const FieldInfo& field) {
   return std::to_string(field.min) + ".." + std::to_string(field.max);
-}
-
-// Calls `visit(field, value)` for every field of the shown records that the card knows, in record
-// order.
-template <typename Visit>
-void ForEachField(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength, Visit visit) {
-  for (const RecordKind kind : kRecordKinds) {
-    if (!shown[static_cast<std::size_t>(kind)]) continue;
-    const auto bytes = BytesOf(kind, records);
-    for (const FieldInfo& field : RecordFields(kind)) {
-      if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
-      visit(field, bytes[field.byte]);
-    }
-  }
 }
 
 }  // namespace
@@ -90,20 +77,44 @@ void Apply(const Assignment& assignment, CardRecords& records) {
   BytesOf(assignment.target.kind, records)[assignment.target.field->byte] = assignment.value;
 }
 
-std::string FormatLines(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
+std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
+  std::vector<FieldValue> values;
+  for (const RecordKind kind : kRecordKinds) {
+    if (!shown[static_cast<std::size_t>(kind)]) continue;
+    const auto bytes = BytesOf(kind, records);
+    for (const FieldInfo& field : RecordFields(kind)) {
+      if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
+      values.push_back({&field, bytes[field.byte]});
+    }
+  }
+  return values;
+}
+
+std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named) {
+  std::vector<FieldValue> values;
+  for (const RecordKind kind : kRecordKinds) {
+    for (const FieldInfo& field : RecordFields(kind)) {
+      const auto found = std::find_if(named.begin(), named.end(), [&field](const auto& pair) { return pair.first == field.name; });
+      if (found != named.end()) values.push_back({&field, found->second});
+    }
+  }
+  return values;
+}
+
+std::string FormatLines(const std::vector<FieldValue>& values) {
   std::string text;
-  ForEachField(records, shown, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
-    text.append(field.name).append("=").append(std::to_string(value)).append("\n");
-  });
+  for (const FieldValue& value : values) {
+    text.append(value.field->name).append("=").append(std::to_string(value.value)).append("\n");
+  }
   return text;
 }
 
-std::string FormatJson(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
+std::string FormatJson(const std::vector<FieldValue>& values) {
   std::string text = "{";
-  ForEachField(records, shown, advancedLength, [&text](const FieldInfo& field, std::uint8_t value) {
+  for (const FieldValue& value : values) {
     if (text.size() > 1) text.append(", ");
-    text.append("\"").append(field.name).append("\": ").append(std::to_string(value));
-  });
+    text.append("\"").append(value.field->name).append("\": ").append(std::to_string(value.value));
+  }
   return text + "}\n";
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/device/params.h"
@@ -44,9 +45,19 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
 
 void Apply(const Assignment& assignment, CardRecords& records);
 
-// The fields of the records in `shown`; `advancedLength` is how much of the settings record the
-// card knows (18 or 22 bytes).
-std::string FormatLines(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
-std::string FormatJson(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
+struct FieldValue {
+  const FieldInfo* field;
+  int value;
+};
+
+// The fields of the records in `shown`, in record order; `advancedLength` is how much of the
+// settings record the card knows (18 or 22 bytes).
+std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
+// The fields among `named` (as the panel reports them) in record order; unknown names are left out.
+std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named);
+
+// One FIELD=VALUE line each, or one JSON object.
+std::string FormatLines(const std::vector<FieldValue>& values);
+std::string FormatJson(const std::vector<FieldValue>& values);
 
 }  // namespace t6::ctl

@@ -1,0 +1,154 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ctl/job.h"
+#include "ctl/panel_bus.h"
+#include "ctl/watch.h"
+
+namespace t6::ctl {
+
+namespace {
+
+struct ErrorStatus {
+  const char* error;
+  int status;
+};
+// The panel's errors, as the exit statuses of the same failure met without the panel.
+constexpr ErrorStatus kErrorStatuses[] = {
+    {"NoCard", kExitNoCard},      {"PanelGone", kExitNoCard},    {"InvalidValue", kExitUsage},
+    {"NotReported", kExitCardError}, {"Refused", kExitCardError}, {"TimedOut", kExitTimedOut},
+    {"Busy", kExitBusy},
+};
+
+int Explain(const BusReply& reply) {
+  if (reply.Ok()) return kExitDone;
+  Say(reply.message.empty() ? reply.error : reply.message);
+  for (const ErrorStatus& known : kErrorStatuses) {
+    if (reply.error == known.error) return known.status;
+  }
+  return kExitCardError;
+}
+
+std::chrono::milliseconds Milliseconds(std::chrono::seconds timeout) { return timeout; }
+
+// The panel has the card and its settings, as the link would have them when it came up here.
+int WaitForCard(PanelBus& panel, std::chrono::seconds timeout) {
+  const PanelState& state = panel.State();
+  if (!state.connected) {
+    Say("no card: the panel that runs has none connected");
+    return kExitNoCard;
+  }
+  if (panel.WaitUntil([&state] { return !state.connected || !state.settings.empty(); }, Milliseconds(timeout)) &&
+      state.connected) {
+    return kExitDone;
+  }
+  if (!state.connected) {
+    Say("the card was removed while bringing the link up");
+    return kExitNoCard;
+  }
+  Say("the card did not answer while bringing the link up (time-out)");
+  return kExitTimedOut;
+}
+
+int PrintInfo(const PanelState& state) {
+  const std::pair<const char*, const std::string*> lines[] = {
+      {"name", &state.name},         {"model", &state.model},           {"manufacturer", &state.manufacturer},
+      {"serial", &state.serial},     {"firmware", &state.firmwareVersion}, {"hardware", &state.hardwareVersion},
+  };
+  for (const auto& [key, value] : lines) std::printf("%s: %s\n", key, value->c_str());
+  return kExitDone;
+}
+
+int PrintSettings(const PanelState& state, bool json) {
+  const auto values = FieldValues(state.settings);
+  std::fputs((json ? FormatJson(values) : FormatLines(values)).c_str(), stdout);
+  return kExitDone;
+}
+
+// The battery as last reported; a panel that has seen no report yet is waited for.
+int PrintBattery(PanelBus& panel, std::chrono::seconds timeout) {
+  const PanelState& state = panel.State();
+  if (state.battery <= 0 && !panel.WaitUntil([&state] { return state.batteryReports > 0; }, Milliseconds(timeout))) {
+    Say("the card did not answer while waiting for a battery report (time-out)");
+    return kExitTimedOut;
+  }
+  std::printf("%1.2f V\n", state.battery);
+  return kExitDone;
+}
+
+int Flash(PanelBus& panel, const std::vector<std::uint8_t>& image, std::chrono::seconds timeout) {
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  BusArguments arguments;
+  arguments.bytes = image;
+  arguments.hasBytes = true;
+  const PanelState& state = panel.State();
+  const BusReply reply = panel.Call("Flash", arguments, Milliseconds(timeout), [&](const PanelChange& change) {
+    if (terminal && change.property == "Progress") DrawProgress(state.progress);
+  });
+  if (terminal) {
+    if (reply.Ok()) DrawProgress(100);
+    std::fputs("\n", stderr);
+  }
+  const int status = Explain(reply);
+  if (status == kExitDone) std::printf("firmware written: %zu bytes\n", image.size());
+  return status;
+}
+
+int Set(PanelBus& panel, const Job& job, std::chrono::seconds timeout) {
+  BusArguments arguments;
+  for (const Assignment& assignment : job.assignments) {
+    arguments.settings.emplace_back(std::string(assignment.target.field->name), assignment.value);
+  }
+  return Explain(panel.Call("Set", arguments, Milliseconds(timeout)));
+}
+
+int Switch(PanelBus& panel, const char* method, bool on, std::chrono::seconds timeout) {
+  BusArguments arguments;
+  arguments.flag = on;
+  return Explain(panel.Call(method, arguments, Milliseconds(timeout)));
+}
+
+int Play(PanelBus& panel, int effect, std::chrono::seconds timeout) {
+  BusArguments arguments;
+  arguments.number = static_cast<std::uint32_t>(effect);
+  return Explain(panel.Call("PlayEffect", arguments, Milliseconds(timeout)));
+}
+
+}  // namespace
+
+int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono::seconds timeout) {
+  if (const int status = WaitForCard(panel, timeout); status != kExitDone) return status;
+  const PanelState& state = panel.State();
+  switch (job.kind) {
+    case Job::Kind::kInfo:
+      return PrintInfo(state);
+    case Job::Kind::kGet:
+      return PrintSettings(state, job.json);
+    case Job::Kind::kSet:
+      return Set(panel, job, timeout);
+    case Job::Kind::kMix:
+      return Switch(panel, "SetMix", job.value != 0, timeout);
+    case Job::Kind::kCharge:
+      return Switch(panel, "SetCharge", job.value != 0, timeout);
+    case Job::Kind::kPlay:
+      return Play(panel, job.value, timeout);
+    case Job::Kind::kBattery:
+      return PrintBattery(panel, timeout);
+    case Job::Kind::kFlash:
+      return Flash(panel, job.image, timeout);
+    case Job::Kind::kCheckUpdate:
+    case Job::Kind::kUpdate: {
+      // The service is asked with the panel's copy of the card's versions.
+      const UpdateTarget target{state.hardwareVersion, state.firmwareVersion,
+                                [&](const std::vector<std::uint8_t>& image) { return Flash(panel, image, timeout); }};
+      return CheckAndUpdate(job, target, trace, timeout);
+    }
+    case Job::Kind::kWatch:
+      return WatchOverBus(panel, job.json);
+  }
+  return kExitUsage;
+}
+
+}  // namespace t6::ctl

@@ -1,0 +1,277 @@
+#include "ctl/panel_bus.h"
+
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace t6::ctl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kShortCallUsec = 5'000'000;  // asking the bus itself or reading properties
+
+// Frees an sd-bus error and message on every path out.
+struct CallScratch {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  ~CallScratch() {
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+  }
+};
+
+std::string* StringProperty(PanelState& state, std::string_view name) {
+  if (name == "Name") return &state.name;
+  if (name == "Model") return &state.model;
+  if (name == "Manufacturer") return &state.manufacturer;
+  if (name == "Serial") return &state.serial;
+  if (name == "FirmwareVersion") return &state.firmwareVersion;
+  if (name == "HardwareVersion") return &state.hardwareVersion;
+  if (name == "Device") return &state.device;
+  return nullptr;
+}
+
+int ReadSettings(sd_bus_message* message, std::vector<std::pair<std::string, int>>& settings) {
+  settings.clear();
+  int r = sd_bus_message_enter_container(message, 'a', "{si}");
+  if (r < 0) return r;
+  const char* name = nullptr;
+  std::int32_t value = 0;
+  while ((r = sd_bus_message_read(message, "{si}", &name, &value)) > 0) settings.emplace_back(name, value);
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(message);
+}
+
+// The fields whose values differ between two readings, in the order of the newer one.
+std::vector<std::pair<std::string, int>> Differences(const std::vector<std::pair<std::string, int>>& before,
+                                                     const std::vector<std::pair<std::string, int>>& after) {
+  std::vector<std::pair<std::string, int>> changed;
+  for (const auto& field : after) {
+    if (std::find(before.begin(), before.end(), field) == before.end()) changed.push_back(field);
+  }
+  return changed;
+}
+
+// Reads one property's variant into the state; false when it is not one the state knows (then
+// skipped). `change` tells what changed.
+int ReadProperty(sd_bus_message* message, const char* name, PanelState& state, PanelChange& change) {
+  char type = 0;
+  const char* contents = nullptr;
+  int r = sd_bus_message_peek_type(message, &type, &contents);
+  if (r < 0) return r;
+  r = sd_bus_message_enter_container(message, 'v', contents);
+  if (r < 0) return r;
+  change.property = name;
+  const std::string_view kind = contents;
+  int flag = 0;
+  const char* text = nullptr;
+  if (kind == "b" && (std::strcmp(name, "Connected") == 0 || std::strcmp(name, "Updating") == 0)) {
+    r = sd_bus_message_read(message, "b", &flag);
+    (std::strcmp(name, "Connected") == 0 ? state.connected : state.updating) = flag != 0;
+  } else if (kind == "i" && std::strcmp(name, "Progress") == 0) {
+    r = sd_bus_message_read(message, "i", &state.progress);
+  } else if (kind == "d" && std::strcmp(name, "Battery") == 0) {
+    r = sd_bus_message_read(message, "d", &state.battery);
+  } else if (kind == "s" && StringProperty(state, name) != nullptr) {
+    r = sd_bus_message_read(message, "s", &text);
+    if (r >= 0) *StringProperty(state, name) = text;
+  } else if (kind == "a{si}" && std::strcmp(name, "Settings") == 0) {
+    const auto before = state.settings;
+    r = ReadSettings(message, state.settings);
+    change.fields = Differences(before, state.settings);
+  } else {
+    change.property.clear();
+    r = sd_bus_message_skip(message, contents);
+  }
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(message);
+}
+
+// a{sv}: each property read into the state and, when `changed` is given, told.
+int ReadProperties(sd_bus_message* message, PanelState& state, std::vector<PanelChange>* changed) {
+  int r = sd_bus_message_enter_container(message, 'a', "{sv}");
+  if (r < 0) return r;
+  while ((r = sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
+    const char* name = nullptr;
+    PanelChange change;
+    if ((r = sd_bus_message_read(message, "s", &name)) < 0) return r;
+    if ((r = ReadProperty(message, name, state, change)) < 0) return r;
+    if ((r = sd_bus_message_exit_container(message)) < 0) return r;
+    if (changed != nullptr && !change.property.empty()) changed->push_back(std::move(change));
+  }
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(message);
+}
+
+int AppendArguments(sd_bus_message* message, const BusArguments& arguments) {
+  int r = 0;
+  if (!arguments.settings.empty()) {
+    if ((r = sd_bus_message_open_container(message, 'a', "{si}")) < 0) return r;
+    for (const auto& [name, value] : arguments.settings) {
+      if ((r = sd_bus_message_append(message, "{si}", name.c_str(), static_cast<std::int32_t>(value))) < 0) return r;
+    }
+    if ((r = sd_bus_message_close_container(message)) < 0) return r;
+  }
+  if (arguments.flag && (r = sd_bus_message_append(message, "b", static_cast<int>(*arguments.flag))) < 0) return r;
+  if (arguments.number && (r = sd_bus_message_append(message, "u", *arguments.number)) < 0) return r;
+  if (arguments.hasBytes) r = sd_bus_message_append_array(message, 'y', arguments.bytes.data(), arguments.bytes.size());
+  return r;
+}
+
+BusReply ReplyOf(const sd_bus_error* error, int r) {
+  if (error != nullptr && sd_bus_error_is_set(error)) {
+    std::string name = error->name;
+    if (name.starts_with(kPanelErrorPrefix)) name.erase(0, std::strlen(kPanelErrorPrefix));
+    return {name, error->message != nullptr ? error->message : ""};
+  }
+  if (r < 0) return {"Failed", std::strerror(-r)};
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<PanelBus> PanelBus::Connect() {
+  std::unique_ptr<PanelBus> panel(new PanelBus);
+  if (!panel->Open()) return nullptr;
+  return panel;
+}
+
+PanelBus::~PanelBus() {
+  sd_bus_slot_unref(changes_);
+  sd_bus_slot_unref(owner_);
+  sd_bus_flush_close_unref(bus_);
+}
+
+// The panel's unique name first, so that its signals are told from anybody else's; then the
+// matches, then the properties, so that no change falls between reading and following.
+bool PanelBus::Open() {
+  if (sd_bus_open_user(&bus_) < 0) return false;
+  CallScratch owner;
+  if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetNameOwner", &owner.error, &owner.reply, "s", kPanelBusName) < 0) {
+    return false;
+  }
+  const char* unique = nullptr;
+  if (sd_bus_message_read(owner.reply, "s", &unique) < 0) return false;
+  uniqueName_ = unique;
+  if (sd_bus_match_signal(bus_, &changes_, uniqueName_.c_str(), kPanelBusPath, "org.freedesktop.DBus.Properties",
+                          "PropertiesChanged", PropertiesChangedHandler, this) < 0 ||
+      sd_bus_match_signal(bus_, &owner_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "NameOwnerChanged", OwnerChangedHandler, this) < 0) {
+    return false;
+  }
+  return ReadAll();
+}
+
+bool PanelBus::ReadAll() {
+  CallScratch all;
+  sd_bus_message* call = nullptr;
+  if (sd_bus_message_new_method_call(bus_, &call, uniqueName_.c_str(), kPanelBusPath,
+                                     "org.freedesktop.DBus.Properties", "GetAll") < 0) {
+    return false;
+  }
+  const bool sent = sd_bus_message_append(call, "s", kPanelBusInterface) >= 0 &&
+                    sd_bus_call(bus_, call, kShortCallUsec, &all.error, &all.reply) >= 0;
+  sd_bus_message_unref(call);
+  return sent && ReadProperties(all.reply, state_, nullptr) >= 0;
+}
+
+int PanelBus::PropertiesChangedHandler(sd_bus_message* message, void* self, sd_bus_error*) {
+  static_cast<PanelBus*>(self)->OnPropertiesChanged(message);
+  return 0;
+}
+
+int PanelBus::OwnerChangedHandler(sd_bus_message* message, void* self, sd_bus_error*) {
+  static_cast<PanelBus*>(self)->OnOwnerChanged(message);
+  return 0;
+}
+
+void PanelBus::OnPropertiesChanged(sd_bus_message* message) {
+  const char* interface = nullptr;
+  if (sd_bus_message_read(message, "s", &interface) < 0 || std::strcmp(interface, kPanelBusInterface) != 0) return;
+  std::vector<PanelChange> changed;
+  if (ReadProperties(message, state_, &changed) < 0) return;
+  for (const PanelChange& change : changed) {
+    if (change.property == "Battery") ++state_.batteryReports;
+    if (observe_) observe_(change);
+  }
+}
+
+void PanelBus::OnOwnerChanged(sd_bus_message* message) {
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0) return;
+  if (std::strcmp(name, kPanelBusName) != 0 || uniqueName_ == after) return;
+  panelGone_ = true;
+  state_.connected = false;
+  if (observe_) observe_({"Connected", {}});
+}
+
+// Handles what has come in, then sleeps until more comes or the deadline; false at the deadline.
+bool PanelBus::Pump(Clock::time_point deadline) {
+  for (;;) {
+    const int r = sd_bus_process(bus_, nullptr);
+    if (r < 0) {
+      panelGone_ = true;
+      return false;
+    }
+    if (r == 0) break;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  return sd_bus_wait(bus_, static_cast<std::uint64_t>(left.count())) >= 0;
+}
+
+bool PanelBus::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const Observer& observe) {
+  observe_ = observe;
+  const auto deadline = Clock::now() + timeout;
+  bool held = done();
+  while (!held && !panelGone_ && Pump(deadline)) held = done();
+  held = held || done();
+  observe_ = {};
+  return held;
+}
+
+BusReply PanelBus::Call(const char* method, const BusArguments& arguments, std::chrono::milliseconds timeout,
+                        const Observer& observe) {
+  sd_bus_message* call = nullptr;
+  int r = sd_bus_message_new_method_call(bus_, &call, uniqueName_.c_str(), kPanelBusPath, kPanelBusInterface, method);
+  if (r >= 0) r = AppendArguments(call, arguments);
+  struct Outcome {
+    bool done = false;
+    BusReply reply;
+  } outcome;
+  const auto onReply = [](sd_bus_message* reply, void* data, sd_bus_error*) -> int {
+    auto* result = static_cast<Outcome*>(data);
+    result->done = true;
+    result->reply = ReplyOf(sd_bus_message_get_error(reply), 0);
+    return 0;
+  };
+  sd_bus_slot* slot = nullptr;
+  // The bus's own limit stays out of the way: the wait below is bounded by progress instead.
+  if (r >= 0) r = sd_bus_call_async(bus_, &slot, call, onReply, &outcome, UINT64_MAX);
+  sd_bus_message_unref(call);
+  if (r < 0) return ReplyOf(nullptr, r);
+
+  int lastProgress = state_.progress;
+  auto deadline = Clock::now() + timeout;
+  observe_ = [&](const PanelChange& change) {
+    if (change.property == "Progress" && state_.progress != lastProgress) {
+      lastProgress = state_.progress;
+      deadline = Clock::now() + timeout;
+    }
+    if (observe) observe(change);
+  };
+  while (!outcome.done && !panelGone_ && Pump(deadline)) {
+  }
+  observe_ = {};
+  sd_bus_slot_unref(slot);
+  if (outcome.done) return outcome.reply;
+  return panelGone_ ? BusReply{"PanelGone", "the panel left the bus"} : BusReply{"TimedOut", "no answer in time"};
+}
+
+}  // namespace t6::ctl

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <systemd/sd-bus.h>
+
+#include "ctl/panel_state.h"
+
+
+namespace t6::ctl {
+
+inline constexpr const char* kPanelBusName = "io.github.oroval_ventra.t6panel";
+inline constexpr const char* kPanelBusPath = "/io/github/oroval_ventra/t6panel";
+inline constexpr const char* kPanelBusInterface = "io.github.oroval_ventra.t6panel.Card1";
+inline constexpr const char* kPanelErrorPrefix = "io.github.oroval_ventra.t6panel.Error.";
+
+// How a call ended: `error` empty when it succeeded, else the D-Bus error name without the
+// panel's prefix ("NoCard", "InvalidValue", …) or a name of the bus's own, with its message.
+struct BusReply {
+  std::string error;
+  std::string message;
+  bool Ok() const { return error.empty(); }
+};
+
+// A method's arguments; appended to the call in order.
+struct BusArguments {
+  std::vector<std::pair<std::string, int>> settings;  // a{si}
+  std::optional<bool> flag;                            // b
+  std::optional<std::uint32_t> number;                 // u
+  std::span<const std::uint8_t> bytes;                 // ay, when `hasBytes`
+  bool hasBytes = false;
+};
+
+// The running panel's card over the session bus. Property changes are followed from the moment
+// of Connect: every wait hands them to its observer and keeps State() current.
+class PanelBus {
+ public:
+  using Observer = std::function<void(const PanelChange&)>;
+
+  // The panel when it owns its name on the session bus; nothing when there is no bus or no panel.
+  static std::unique_ptr<PanelBus> Connect();
+  ~PanelBus();
+  PanelBus(const PanelBus&) = delete;
+  PanelBus& operator=(const PanelBus&) = delete;
+
+  const PanelState& State() const { return state_; }
+
+  // Processes the bus until `done` holds (true) or `timeout` passed without it (false). A panel
+  // that leaves the bus ends the wait too: State().connected is then false.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const Observer& observe = {});
+  // Calls `method` and waits for its reply. `timeout` bounds the wait since the last sign of
+  // progress, which is a change of the Progress property.
+  BusReply Call(const char* method, const BusArguments& arguments, std::chrono::milliseconds timeout,
+                const Observer& observe = {});
+  bool PanelGone() const { return panelGone_; }
+
+ private:
+  PanelBus() = default;
+  bool Open();
+  bool ReadAll();
+  void OnPropertiesChanged(sd_bus_message* message);
+  void OnOwnerChanged(sd_bus_message* message);
+  bool Pump(std::chrono::steady_clock::time_point deadline);
+  static int PropertiesChangedHandler(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int OwnerChangedHandler(sd_bus_message* message, void* self, sd_bus_error* error);
+
+  sd_bus* bus_ = nullptr;
+  sd_bus_slot* changes_ = nullptr;
+  sd_bus_slot* owner_ = nullptr;
+  std::string uniqueName_;
+  PanelState state_;
+  Observer observe_;
+  bool panelGone_ = false;
+};
+
+}  // namespace t6::ctl
