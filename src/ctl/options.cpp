@@ -61,6 +61,7 @@ const char* UsageText() {
          "  flash FILE             writes a firmware image (1 to 98304 bytes)\n"
          "  check-update           asks the version service for newer firmware for this card\n"
          "  update [--yes]         checks, downloads, verifies and (once confirmed) writes it\n"
+         "  watch [--json]         one line per change of the card until interrupted (JSON Lines)\n"
          "\n"
          "options:\n"
          "  --device ADDR   /dev/hidrawN, or unix:PATH[?in=N&out=N] for a virtual card;\n"
@@ -68,10 +69,13 @@ const char* UsageText() {
          "  --timeout S     give up when the card has not moved on for S seconds (default 10)\n"
          "  --trace         protocol trace on standard error\n"
          "\n"
+         "While the panel t6panel runs, t6ctl reaches the card through it on the session bus;\n"
+         "otherwise it opens the card itself, waiting while another program holds it.\n"
          "The version service is asked at T6_VERSION_SERVICE_URL when that is set.\n"
          "\n"
          "exit status: 0 done, 1 the card refused or reported an error, 2 usage error or bad value,\n"
-         "3 no card, 4 time-out, 5 the version service could not be reached or gave no usable reply\n";
+         "3 no card, 4 time-out, 5 the version service could not be reached or gave no usable reply,\n"
+         "6 the card is in use by another program\n";
 }
 
 }  // namespace t6::ctl
