@@ -50,7 +50,8 @@ OpenResult Failure(const UnixAddress& address, int error) {
 }
 
 OpenResult LockFailure(const std::string& lockPath, int error) {
-  return {StatusOf(error), "Cannot lock the card's lock file " + lockPath + ": " + std::generic_category().message(error)};
+  return {StatusOf(error),
+          "Cannot lock the card's lock file " + lockPath + ": " + std::generic_category().message(error)};
 }
 
 // 0 when a socket is there, else what a connect to what is there would fail with.
