@@ -25,10 +25,12 @@ class FakeBackend final : public HidBackend {
   ReportLengths lengths_;
 };
 
-// Opens the nodes named in `errors` with that errno, the others as devices with `lengths` (65 and
-// 65 unless given), and remembers the order in which they were opened.
+// Opens the nodes named in `errors` with that errno, those in `held` as held by another program,
+// the others as devices with `lengths` (65 and 65 unless given), and remembers the order in which
+// they were opened.
 struct FakeNodes {
   std::map<std::string, int> errors;
+  std::map<std::string, std::string> held;
   std::map<std::string, ReportLengths> lengths;
   std::vector<int> opened;
 
@@ -36,6 +38,10 @@ struct FakeNodes {
     return [this](const HidrawCandidate& candidate) {
       opened.push_back(candidate.index);
       NodeOpen node;
+      if (held.contains(candidate.devnode)) {
+        node.busy = held[candidate.devnode];
+        return node;
+      }
       if (errors.contains(candidate.devnode)) {
         node.error = errors[candidate.devnode];
         return node;
@@ -122,6 +128,39 @@ TEST_F(HidrawSelection, DeniedWinsOverOtherFailures) {
   nodes.errors["/dev/hidraw1"] = EACCES;
 
   EXPECT_EQ(Select({Card(0), Card(1)}).result.status, OpenStatus::kPermissionDenied);
+}
+
+// A held card is passed over for a free one, and is the answer, naming its holder, when no other
+// card can be opened, whatever went wrong with the others.
+TEST(HidrawSelectionOfAHeldCard, IsTheAnswerUnlessAnotherCardOpens) {
+  const std::string holder = "the card is in use by PID 4711 (t6panel)";
+  struct Case {
+    const char* name;
+    std::map<std::string, int> errors;
+    OpenStatus status;
+    std::vector<int> opened;
+  };
+  const std::vector<Case> cases = {
+      {"another card is free", {}, OpenStatus::kOpened, {0, 1}},
+      {"another card is denied", {{"/dev/hidraw1", EACCES}}, OpenStatus::kBusy, {0, 1}},
+      {"another card fails", {{"/dev/hidraw1", EIO}}, OpenStatus::kBusy, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNodes nodes;
+    nodes.errors = c.errors;
+    nodes.held["/dev/hidraw0"] = holder;
+    test::CapturedTrace trace;
+    const OpenedBackend opened = SelectCard(std::vector{Card(0), Card(1)}, nodes.Opener(), trace);
+    EXPECT_EQ(opened.result.status, c.status);
+    EXPECT_EQ(opened.backend != nullptr, c.status == OpenStatus::kOpened);
+    if (c.status == OpenStatus::kBusy) {
+      EXPECT_EQ(opened.result.message, holder);
+    }
+    EXPECT_EQ(nodes.opened, c.opened);
+    ASSERT_FALSE(trace.lines.empty());
+    EXPECT_EQ(trace.lines[0], "Skipping HID #0: " + holder);
+  }
 }
 
 TEST_F(HidrawSelection, OtherFailuresAreAnErrorNamingEachNode) {

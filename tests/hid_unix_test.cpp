@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -12,6 +19,7 @@
 #include <vector>
 
 #include "core/hid/hid_device.h"
+#include "core/hid/lock_holder.h"
 #include "support/engine_host.h"
 #include "support/hid_card_socket.h"
 #include "support/report_collector.h"
@@ -242,6 +250,87 @@ TEST_F(UnixCard, OpeningAgainOrStartingAgainKeepsOneReader) {
   EXPECT_EQ(NumberOf(reports[0]), 7);
 }
 
+std::string CommandName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+std::string InUseBy(pid_t pid, const std::string& name) {
+  return "the card is in use by PID " + std::to_string(pid) + " (" + name + ")";
+}
+
+// Two opens in one process are two open files, so the second is refused as another program is.
+TEST_F(UnixCard, ASecondOpenWhileTheFirstHoldsTheCardIsBusyAndConnectsNothing) {
+  const UniqueFd card = Connect();
+  HidDevice second(trace);
+
+  const OpenResult refused = second.FindAndOpen("unix:" + socketPath);
+
+  EXPECT_EQ(refused.status, OpenStatus::kBusy);
+  EXPECT_EQ(refused.message, InUseBy(::getpid(), CommandName(::getpid())));
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_FALSE(server.HasWaitingConnection());
+
+  device.Close();
+  EXPECT_EQ(second.FindAndOpen("unix:" + socketPath).status, OpenStatus::kOpened);
+  EXPECT_TRUE(std::filesystem::exists(socketPath + ".lock")) << "nobody removes the lock file";
+}
+
+// The kernel drops a lock with its holder's last descriptor, so a crashed holder leaves none.
+TEST_F(UnixCard, TheLockOfAKilledHolderIsFreeAtOnce) {
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    HidDevice child(trace);
+    const char status = child.FindAndOpen("unix:" + socketPath).status == OpenStatus::kOpened ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t written = ::write(ready[1], &status, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char status = 0;
+  pollfd entry{ready[0], POLLIN, 0};
+  const bool told = ::poll(&entry, 1, test::kHangLimitMs) == 1 && ::read(ready[0], &status, 1) == 1;
+  ::close(ready[0]);
+  const OpenResult whileHeld = device.FindAndOpen("unix:" + socketPath);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+
+  ASSERT_TRUE(told);
+  EXPECT_EQ(status, 'y');
+  EXPECT_EQ(whileHeld.status, OpenStatus::kBusy);
+  // A forked child keeps its parent's command name.
+  EXPECT_EQ(whileHeld.message, InUseBy(holder, CommandName(::getpid())));
+  EXPECT_EQ(device.FindAndOpen("unix:" + socketPath).status, OpenStatus::kOpened);
+}
+
+// /proc/locks names a file by its device, major and minor in hex, and its inode in decimal.
+TEST(LockHolder, IsTheFlockLineOfTheFilesDeviceAndInode) {
+  const dev_t device = ::makedev(0xfe, 0x1a);
+  const std::string held = "3: FLOCK  ADVISORY  WRITE 4711 fe:1a:123456 0 EOF\n";
+  struct Case {
+    const char* name;
+    std::string locks;
+    std::optional<pid_t> holder;
+  };
+  const std::vector<Case> cases = {
+      {"the flock", "1: POSIX  ADVISORY  WRITE 99 fe:1a:7 0 EOF\n" + held, 4711},
+      {"a waiter holds nothing", "3: -> FLOCK  ADVISORY  WRITE 815 fe:1a:123456 0 EOF\n", std::nullopt},
+      {"a POSIX lock is no flock", "1: POSIX  ADVISORY  WRITE 99 fe:1a:123456 0 EOF\n", std::nullopt},
+      {"another inode", "1: FLOCK  ADVISORY  WRITE 99 fe:1a:1234560 0 EOF\n", std::nullopt},
+      {"minor 1a read as decimal", "1: FLOCK  ADVISORY  WRITE 99 fe:26:123456 0 EOF\n", std::nullopt},
+      {"a pid of another namespace", "1: FLOCK  ADVISORY  WRITE 0 fe:1a:123456 0 EOF\n", std::nullopt},
+      {"nothing", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FlockHolderIn(c.locks, device, 123456), c.holder);
+  }
+}
+
 TEST(HidDevice, AClosedDeviceRefusesWork) {
   test::CapturedTrace trace;
   HidDevice device(trace);
@@ -296,6 +385,9 @@ TEST(HidDevice, NobodyListeningIsNotFound) {
     const OpenResult result = device.FindAndOpen(address);
     EXPECT_EQ(result.status, OpenStatus::kNotFound) << result.message;
     EXPECT_FALSE(device.IsOpen());
+    if (address.starts_with("unix:")) {
+      EXPECT_FALSE(std::filesystem::exists(address.substr(5) + ".lock")) << "no card there, no lock file";
+    }
   }
 }
 

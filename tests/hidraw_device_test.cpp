@@ -167,6 +167,22 @@ TEST_F(OpenedNode, WritesEachPacketAsOneOutputReportOfLoutBytesReportIdFirst) {
   EXPECT_EQ(card.NextOutput(), shortReport) << "the refused packet never reached the device";
 }
 
+// The lock is taken on the node's own descriptor: a second open of the node is refused and closed.
+TEST_F(OpenedNode, ASecondOpenOfAHeldNodeIsBusyUntilTheFirstCloses) {
+  TestDevice card("card", kCardDescriptor);
+  ASSERT_EQ(OpenAtNode(device, card).status, OpenStatus::kOpened);
+  HidDevice second(trace);
+
+  const OpenResult refused = OpenAtNode(second, card);
+
+  EXPECT_EQ(refused.status, OpenStatus::kBusy);
+  EXPECT_EQ(refused.message.rfind("the card is in use by PID " + std::to_string(::getpid()) + " (", 0), 0u)
+      << refused.message;
+  EXPECT_FALSE(second.IsOpen());
+  device.Close();
+  EXPECT_EQ(OpenAtNode(second, card).status, OpenStatus::kOpened);
+}
+
 TEST(HidrawNode, HandsOverEachInputReportWithoutItsReportId) {
   struct Case {
     const char* name;

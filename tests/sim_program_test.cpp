@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "core/device/opcodes.h"
+#include "core/link/steps.h"
+#include "support/engine_host.h"
 #include "support/card_reports.h"
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
@@ -27,6 +30,12 @@ using test::Bytes;
 using test::SimProcess;
 
 Bytes SyncRequest() { return test::Packet(kControlSyncRequest, 0x21, 0, kSessionLink, kLinkSyncPayload); }
+
+// A request for link synchronisation on a link that already carried packets, numbered on from them.
+bool IsSyncRequest(const std::optional<Bytes>& packet) {
+  return packet && packet->size() == kLinkSyncPacketLength && (*packet)[offset::kControl] == kControlSyncRequest &&
+         (*packet)[offset::kSession] == kSessionLink;
+}
 
 UniqueFd Connect(const std::string& path) {
   sockaddr_un address{};
@@ -53,6 +62,7 @@ class Host {
   // Empty at the connection's end, nullopt after the hang limit.
   std::optional<Bytes> Datagram() { return test::ReceiveDatagram(fd_.Get()); }
 
+  // The card's next packet, kept in `packets` as well.
   std::optional<Bytes> Packet() {
     auto packet = Datagram();
     if (!packet || packet->size() < 4) return std::nullopt;
@@ -63,13 +73,14 @@ class Host {
       packet->insert(packet->end(), more->begin(), more->end());
     }
     packet->resize(length);
+    packets.push_back(*packet);
     return packet;
   }
 
   // From the detect sequence to the open EA session; the card's identification packet, or
   // nullopt when the card answered a step otherwise.
   std::optional<Bytes> BringUp() {
-    if (!Send(kDetectSequence) || Packet() != SyncRequest()) return std::nullopt;
+    if (!Send(kDetectSequence) || !IsSyncRequest(Packet())) return std::nullopt;
     if (!Send(test::LinkSync(Next())) || !IsBareAck(Packet())) return std::nullopt;
     if (!Send(test::Message(Next(), kStartIdentificationMessage))) return std::nullopt;
     const auto identification = Packet();
@@ -93,6 +104,9 @@ class Host {
     if (!Send(test::EaData(Next(), command))) return std::nullopt;
     return EaAnswer();
   }
+
+  // Every packet read so far, in order.
+  std::vector<Bytes> packets;
 
  private:
   static bool IsBareAck(const std::optional<Bytes>& packet) {
@@ -178,25 +192,49 @@ TEST_F(SimProgramTest, AHostBeyondMaxHostsIsClosedAtOnceWhileTheOthersAreServed)
   ASSERT_TRUE(third.Connected());
   EXPECT_EQ(third.Datagram(), Bytes{});
   EXPECT_TRUE(sim->WaitForLine("refused a host: --max-hosts 2 reached"));
-  for (Host* host : {first.get(), &second}) {
-    ASSERT_TRUE(host->Send(kDetectSequence));
-    EXPECT_EQ(host->Packet(), SyncRequest());
-  }
+  ASSERT_TRUE(first->Send(kDetectSequence));
+  for (Host* host : {first.get(), &second}) EXPECT_EQ(host->Packet(), SyncRequest());
 
+  // The second host kept the link: the card answers the next detect numbering on.
   first.reset();
   ASSERT_TRUE(sim->WaitForLine("host left"));
   Host fourth(socket);
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
   ASSERT_TRUE(fourth.Send(kDetectSequence));
-  EXPECT_EQ(fourth.Packet(), SyncRequest());
+  const auto request = fourth.Packet();
+  EXPECT_TRUE(IsSyncRequest(request));
+  EXPECT_NE(request, SyncRequest());
+  EXPECT_EQ(second.Packet(), request);
 }
 
-// As the panel holds the card while t6ctl runs beside it: each host has a link of its own, from
-// the card's first sequence number on, and what one host sets is what the others read.
-TEST_F(SimProgramTest, HostsShareTheCardsSettingsEachOnItsOwnLink) {
+// As a hidraw node hands each report to every program that has it open: a host that sends nothing
+// reads, in the same order, every packet the card sends another host, answers to its commands
+// included.
+TEST_F(SimProgramTest, EveryReportOfTheCardReachesEveryHost) {
   auto sim = Start();
   ASSERT_TRUE(sim);
-  Host idle(socket);
-  ASSERT_TRUE(idle.BringUp());
+  Host driver(socket);
+  Host watcher(socket);
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+
+  ASSERT_TRUE(driver.BringUp());
+  const auto reply = driver.Command({opcode::kGetPara, 2});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)[0], opcode::kParametersReply);
+
+  ASSERT_EQ(driver.packets.size(), 6u);
+  for (std::size_t i = 0; i < driver.packets.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(watcher.Packet(), driver.packets[i]);
+  }
+}
+
+// Programs that take turns, as they do under the card's lock: each brings the link up anew after
+// the one before left, and what one set, the next one reads.
+TEST_F(SimProgramTest, ProgramsOneAfterAnotherEachBringTheLinkUpAndShareTheSettings) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
   const auto ctl = [this](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--device", "unix:" + socket, "--timeout", "5"});
     test::ChildProcess run(T6CTL_PATH, arguments);
@@ -208,27 +246,102 @@ TEST_F(SimProgramTest, HostsShareTheCardsSettingsEachOnItsOwnLink) {
   const auto [status, shown] = ctl({"get"});
   EXPECT_EQ(status, 0);
   EXPECT_NE(shown.find("micVol=3\n"), std::string::npos) << shown;
-
-  // The idle host's link outlived the others: its next command is answered, with micVol (byte 6
-  // of the settings record behind the lengths and the reverb record) as set.
-  const auto reply = idle.Command({opcode::kGetPara, 2});
-  ASSERT_TRUE(reply);
-  ASSERT_GE(reply->size(), 15u);
-  EXPECT_EQ((*reply)[0], opcode::kParametersReply);
-  EXPECT_EQ((*reply)[4 + 4 + 6], 3);
 }
 
-// Armed once, a fault strikes once for the card, not once for each host.
+// The real engine, as a program that drives the card without its lock, beside another program
+// that brings the link up: the card has one link, so the second program's link synchronisation
+// closes the first one's EA session, and the card's request for it, reaching every host, sends
+// the first program's engine back to link synchronisation, which closes the second one's in turn.
+// Only one program at a time may drive the link: that is what the card's lock is for.
+class EngineOnSocket : public test::EngineHost {
+ public:
+  explicit EngineOnSocket(const std::string& path) : fd_(Connect(path)) {}
+
+  // Brings the link up as the window does on arrival, the step timer ticking whenever the card
+  // is quiet; false when the card's records did not come.
+  bool BringUp() {
+    engine.SetStartMode(kStartModeArrival);
+    engine.Reset();
+    engine.StartLink();
+    for (int quiet = 0; quiet < 50 && CountEvents(EV_RECORDS, 1) == 0;) {
+      pollfd entry{fd_.Get(), POLLIN, 0};
+      if (::poll(&entry, 1, 100) == 1) {
+        if (!ReceiveOne()) return false;
+      } else {
+        Tick();
+        ++quiet;
+      }
+    }
+    return CountEvents(EV_RECORDS, 1) == 1;
+  }
+
+  bool ReceiveOne() {
+    const auto report = test::ReceiveDatagram(fd_.Get());
+    if (!report || report->empty()) return false;
+    Receive(*report);
+    return true;
+  }
+
+ protected:
+  void Write(const Bytes& packet) override {
+    EngineHost::Write(packet);
+    test::SendDatagram(fd_.Get(), test::Report(packet));
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+TEST_F(SimProgramTest, TwoProgramsThatBothDriveTheLinkBreakEachOthersSession) {
+  auto sim = Start();
+  ASSERT_TRUE(sim);
+  EngineOnSocket first(socket);
+  ASSERT_TRUE(first.BringUp());
+  ASSERT_EQ(first.engine.CurrentStep(), kStepIdle);
+  Host second(socket);
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+
+  // The second program starts its bring-up: the card asks it for link synchronisation and takes it.
+  ASSERT_TRUE(second.Send(kDetectSequence));
+  EXPECT_TRUE(IsSyncRequest(second.Packet()));
+  ASSERT_TRUE(second.Send(test::LinkSync(1)));
+  ASSERT_TRUE(second.Packet());
+
+  // The first program's next command finds the EA session it opened gone: the card refuses it.
+  first.engine.SetMix(1);
+  EXPECT_TRUE(sim->WaitForLine("EA data before StartEAProtocolSession"));
+
+  // What the first program reads instead is the card's request meant for the second one; its
+  // engine starts its link over, and the card's acknowledgement of that reaches the second
+  // program, which never asked for it.
+  ASSERT_TRUE(first.ReceiveOne());
+  EXPECT_EQ(first.engine.CurrentStep(), kStepLinkSync);
+  ASSERT_FALSE(first.written.empty());
+  EXPECT_EQ(first.written.back()[offset::kControl], kControlSyncAnswer);
+  const auto unasked = second.Packet();
+  ASSERT_TRUE(unasked);
+  EXPECT_EQ(unasked->size(), kHeaderLength) << "a bare acknowledgement";
+  EXPECT_EQ((*unasked)[offset::kAcknowledgement], first.written.back()[offset::kSequence]);
+}
+
+// Armed once, a fault strikes once for the card, not once for each host: a host that takes the
+// link over from another one, which leaves without the link being forgotten, no longer meets it.
 TEST_F(SimProgramTest, AFaultStrikesForTheCardWhicheverHostMeetsIt) {
   auto sim = Start({"--fail-erase", "0x03"});
   ASSERT_TRUE(sim);
   const Bytes start{opcode::kUpdateStart, 8, 0, 0, 0, 0, 0, 0, 0};
-  Host first(socket);
+  auto first = std::make_unique<Host>(socket);
+  ASSERT_TRUE(first->BringUp());
+  EXPECT_EQ(first->Command(start), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(first->Command({opcode::kUpdateErase}), (Bytes{0x91, 0x03}));
   Host second(socket);
-  ASSERT_TRUE(first.BringUp());
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  ASSERT_TRUE(sim->WaitForLine("host connected"));
+  first.reset();
+  ASSERT_TRUE(sim->WaitForLine("host left"));
+
   ASSERT_TRUE(second.BringUp());
-  EXPECT_EQ(first.Command(start), (Bytes{0x90, kStatusOk}));
-  EXPECT_EQ(first.Command({opcode::kUpdateErase}), (Bytes{0x91, 0x03}));
   EXPECT_EQ(second.Command(start), (Bytes{0x90, kStatusOk}));
   EXPECT_EQ(second.Command({opcode::kUpdateErase}), (Bytes{0x91, kStatusOk}));
 }
@@ -300,6 +413,10 @@ TEST_F(SimProgramTest, SigusrOneRemovesTheCardAndSigusrTwoBringsItBack) {
   ASSERT_TRUE(sim->WaitForLine("leaving"));
   EXPECT_EQ(before.Datagram(), Bytes{});
   EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_TRUE(std::filesystem::exists(socket + ".lock")) << "the card's lock file outlives its socket";
+  // Readable for all, so that a host that may not write in the folder can still lock it.
+  const auto lockPermissions = std::filesystem::status(socket + ".lock").permissions();
+  EXPECT_NE(lockPermissions & std::filesystem::perms::others_read, std::filesystem::perms::none);
 
   sim->Signal(SIGUSR2);
   ASSERT_TRUE(sim->WaitForLine("coming back"));

@@ -260,21 +260,23 @@ TEST(VirtualCardCommands, ParameterReplyCarriesWhatWasStored) {
   EXPECT_EQ(host.card.Violations(), kNone);
 }
 
-// Each link brings itself up and numbers its own packets; were any of that shared, the second
-// bring-up would close the first link's EA session and its commands would be refused.
-TEST(VirtualCardCommands, LinksOnOneStoreAreHostsOfOneCard) {
+// The settings and the effects played are the card's, the packets and the commands taken are the
+// link's: a link made anew on the card's store, as when the card brings its link up again, answers
+// from what the link before it was told.
+TEST(VirtualCardCommands, ANewLinkOnTheCardsStoreAnswersFromWhatTheOneBeforeWasTold) {
   const auto store = std::make_shared<CardStore>(CardConfig{});
-  CardHost first{VirtualCard(store)};
-  CardHost second{VirtualCard(store)};
+  CardHost before{VirtualCard(store)};
+  EXPECT_EQ(before.Command({0x01, 0, 1, 2, 3}), Answers{kBareAck});
+  EXPECT_EQ(before.Command({0x07, 36}), Answers{kBareAck});
 
-  EXPECT_EQ(first.Command({0x01, 0, 1, 2, 3}), Answers{kBareAck});
-  EXPECT_EQ(second.Command({0x07, 36}), Answers{kBareAck});
-  EXPECT_EQ(second.Command({opcode::kGetPara, 2}),
+  CardHost after{VirtualCard(store)};
+
+  EXPECT_EQ(after.Command({opcode::kGetPara, 2}),
             Answers{Joined({{0x83, 4, 22, 5}, {0, 1, 2, 3}, kAdvanced, kTexiao})});
-  EXPECT_EQ(first.card.PlayedEffects(), Bytes{36});
-  EXPECT_EQ(first.card.EaCommands(), std::vector<Bytes>{Bytes({0x01, 0, 1, 2, 3})});
-  EXPECT_EQ(first.card.Violations(), kNone);
-  EXPECT_EQ(second.card.Violations(), kNone);
+  EXPECT_EQ(after.card.PlayedEffects(), Bytes{36});
+  EXPECT_EQ(after.card.EaCommands(), std::vector<Bytes>{Bytes({opcode::kGetPara, 2})});
+  EXPECT_EQ(before.card.Violations(), kNone);
+  EXPECT_EQ(after.card.Violations(), kNone);
 }
 
 struct BadCommandCase {

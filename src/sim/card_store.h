@@ -12,8 +12,8 @@
 namespace t6::sim {
 
 // What the card keeps whichever host talks to it: its configuration, its settings and the
-// effects it played, and its firmware. Each host's link (a VirtualCard) answers its EA commands
-// from here, so that several links sharing one store are several hosts of one card.
+// effects it played, and its firmware. The card's link (a VirtualCard) answers its EA commands
+// from here.
 class CardStore {
  public:
   explicit CardStore(CardConfig config);

@@ -23,15 +23,15 @@ namespace t6::sim {
 // link it keeps the card's settings, answers the EA commands, writes firmware and reports its
 // battery; `faults` makes it fail on purpose. Time passes only through AdvanceTime.
 //
-// The link is the card's end of one host's connection; the settings and the firmware it answers
-// from are the card's store, which several links may share, one for each host of the card.
+// The settings and the firmware it answers from are the card's store, which outlives the link: a
+// card that forgets its link keeps them.
 class VirtualCard {
  public:
   // A card of its own, with one host.
   explicit VirtualCard(CardConfig config = {});
-  // One more host's link to the card that keeps `store`.
+  // A new link to the card that keeps `store`.
   explicit VirtualCard(std::shared_ptr<CardStore> store);
-  // A copy would be a second link to the same store; a second host makes its own link instead.
+  // A copy would be a second link to the same store, which the card never has.
   VirtualCard(const VirtualCard&) = delete;
   VirtualCard& operator=(const VirtualCard&) = delete;
   VirtualCard(VirtualCard&&) = default;

@@ -51,6 +51,12 @@ class CardServer {
 
   bool Listening() const { return listening_; }
 
+  // Whether a connection waits to be accepted; a Unix connect is queued the moment it returns.
+  bool HasWaitingConnection() const {
+    pollfd entry{listener_.Get(), POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1;
+  }
+
   // The next connection; invalid when none came within the hang limit.
   UniqueFd Accept() {
     pollfd entry{listener_.Get(), POLLIN, 0};

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/hid/card_lock.h"
 #include "core/hid/fd_io.h"
+#include "core/hid/lock_holder.h"
 #include "core/hid/report_descriptor.h"
 
 namespace t6 {
@@ -55,9 +57,17 @@ ReadStatus HidrawBackend::Read(int stopFd, std::span<std::uint8_t> chunk, std::s
   }
 }
 
+// The lock is taken on the very descriptor that drives the card, so it goes with it; a card held
+// by another program is closed again before anything is asked of it.
 NodeOpen OpenHidrawNode(const HidrawCandidate& candidate) {
   UniqueFd fd(::open(candidate.devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return Failed(errno);
+  if (const int error = LockCard(fd.Get())) {
+    if (error != EWOULDBLOCK) return Failed(error);
+    NodeOpen node;
+    node.busy = CardInUseMessage(fd.Get());
+    return node;
+  }
   int size = 0;
   if (::ioctl(fd.Get(), HIDIOCGRDESCSIZE, &size) < 0) return Failed(errno);
   hidraw_report_descriptor descriptor{};

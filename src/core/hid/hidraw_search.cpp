@@ -15,6 +15,11 @@ std::string Unusable(const ReportLengths& lengths) {
 
 class Failures {
  public:
+  // A card in use is a card that works: it is the answer when no other card could be opened.
+  void AddBusy(const std::string& message) {
+    if (busy_.empty()) busy_ = message;
+  }
+
   void Add(const HidrawCandidate& candidate, int error, const std::string& unusable) {
     if (error == EACCES || error == EPERM) denied_.push_back(candidate.devnode);
     if (error != ENOENT && error != ENODEV) somethingThere_ = true;
@@ -23,6 +28,7 @@ class Failures {
   }
 
   OpenedBackend Result() const {
+    if (!busy_.empty()) return {nullptr, {OpenStatus::kBusy, busy_}};
     if (!denied_.empty()) return {nullptr, {OpenStatus::kPermissionDenied, DeniedMessage()}};
     if (!somethingThere_) {
       const std::string message = "The card (USB vendor 0416, product 1291) is not connected";
@@ -39,6 +45,7 @@ class Failures {
            " lets the logged-in user open it: install it, then re-plug the card or log in again.";
   }
 
+  std::string busy_;
   std::vector<std::string> denied_;
   bool somethingThere_ = false;
   std::string problems_;
@@ -54,6 +61,11 @@ OpenedBackend SelectCard(std::span<const HidrawCandidate> candidates, const Hidr
     if (node.backend && node.unusable.empty()) node.unusable = Unusable(node.backend->Lengths());
     if (node.backend && node.unusable.empty()) {
       return {std::move(node.backend), {OpenStatus::kOpened, "Opened the card at " + candidate.devnode}};
+    }
+    if (!node.busy.empty()) {
+      trace.WriteLine("Skipping HID #" + std::to_string(candidate.index) + ": " + node.busy);
+      failures.AddBusy(node.busy);
+      continue;
     }
     if (node.error != 0) {
       trace.WriteLine("Could not open HID #" + std::to_string(candidate.index) +

@@ -23,19 +23,20 @@ struct HidrawCandidate {
 };
 
 // One node's open: the backend, else the errno of the failed open or query, else why the opened
-// node cannot be the card.
+// node cannot be the card, else who holds the card's lock.
 struct NodeOpen {
   std::unique_ptr<HidBackend> backend;
   int error = 0;
   std::string unusable;
+  std::string busy;
 };
 
 using HidrawOpener = std::function<NodeOpen(const HidrawCandidate&)>;
 
 // Opens the first candidate, in the list's order, with the card's vendor and product whose
 // reports fit the protocol; no candidate after it is opened. Each one that fails is traced and
-// passed over. kPermissionDenied when none opened and at least one was denied, kNotFound when
-// none was there, else kError.
+// passed over. kBusy when none opened and another program holds one, then kPermissionDenied when
+// at least one was denied, kNotFound when none was there, else kError.
 OpenedBackend SelectCard(std::span<const HidrawCandidate> candidates, const HidrawOpener& open, TraceSink& trace);
 
 }  // namespace t6

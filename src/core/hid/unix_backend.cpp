@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/hid/card_lock.h"
 #include "core/hid/fd_io.h"
+#include "core/hid/lock_holder.h"
 
 namespace t6 {
 namespace {
@@ -46,9 +49,36 @@ OpenResult Failure(const UnixAddress& address, int error) {
           "Cannot connect to the card at " + address.path + ": " + std::generic_category().message(error)};
 }
 
+OpenResult LockFailure(const std::string& lockPath, int error) {
+  return {StatusOf(error),
+          "Cannot lock the card's lock file " + lockPath + ": " + std::generic_category().message(error)};
+}
+
+// 0 when a socket is there, else what a connect to what is there would fail with.
+int SocketMissing(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  return S_ISSOCK(status.st_mode) ? 0 : ECONNREFUSED;
+}
+
+// The lock file, locked; invalid with `failure` set when it could not be opened or is held.
+UniqueFd LockCardFile(const std::string& socketPath, OpenResult& failure) {
+  UniqueFd lock = OpenCardLockFile(socketPath);
+  if (!lock.Valid()) {
+    failure = LockFailure(CardLockPath(socketPath), errno);
+    return lock;
+  }
+  const int error = LockCard(lock.Get());
+  if (error == 0) return lock;
+  failure = error == EWOULDBLOCK ? OpenResult{OpenStatus::kBusy, CardInUseMessage(lock.Get())}
+                                 : LockFailure(CardLockPath(socketPath), error);
+  return UniqueFd();
+}
+
 }  // namespace
 
-UnixBackend::UnixBackend(UniqueFd fd, ReportLengths lengths) : fd_(std::move(fd)), lengths_(lengths) {}
+UnixBackend::UnixBackend(UniqueFd fd, UniqueFd lock, ReportLengths lengths)
+    : lock_(std::move(lock)), fd_(std::move(fd)), lengths_(lengths) {}
 
 WriteStatus UnixBackend::Write(std::span<const std::uint8_t> report, int timeoutMs) {
   return WriteWithin(fd_.Get(), report, timeoutMs, SendWhole, SendGone);
@@ -74,6 +104,12 @@ OpenedBackend ConnectUnix(const UnixAddress& address) {
   if (address.path.size() >= sizeof socketAddress.sun_path) return {nullptr, Failure(address, ENAMETOOLONG)};
   socketAddress.sun_family = AF_UNIX;
   std::memcpy(socketAddress.sun_path, address.path.data(), address.path.size());
+  // The socket is looked for before the lock, so that an address where no card is leaves no lock
+  // file behind; the lock is taken before connecting, so that a held card never sees this host.
+  if (const int error = SocketMissing(address.path)) return {nullptr, Failure(address, error)};
+  OpenResult lockFailure;
+  UniqueFd lock = LockCardFile(address.path, lockFailure);
+  if (!lock.Valid()) return {nullptr, lockFailure};
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.Valid()) return {nullptr, Failure(address, errno)};
   // A Unix connect does not wait for the server to accept: it completes or fails at once, and
@@ -81,7 +117,7 @@ OpenedBackend ConnectUnix(const UnixAddress& address) {
   if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) < 0) {
     return {nullptr, Failure(address, errno)};
   }
-  return {std::make_unique<UnixBackend>(std::move(fd), address.lengths),
+  return {std::make_unique<UnixBackend>(std::move(fd), std::move(lock), address.lengths),
           {OpenStatus::kOpened, "Connected to the card at " + address.path}};
 }
 

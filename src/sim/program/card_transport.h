@@ -30,10 +30,10 @@ class CardTransport {
   virtual TransportWaits Waits(const ClockedCard& card) const = 0;
   // Serves what one wait found, `woken` being the entries that Waits gave, with their revents.
   virtual void Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) = 0;
-  // When the card's next report to a host that can take it at once is due, so the loop wakes for
-  // it then; nullopt when there is none.
+  // When the card's next report is due, so the loop wakes for it then; nullopt when there is none
+  // or a host has not taken the last one yet.
   virtual std::optional<Clock::time_point> NextSend(const ClockedCard& card) const = 0;
-  // Hands each host every report of the card that is due, as far as the host takes them.
+  // Hands every host each report of the card that is due, as far as the hosts take them.
   virtual void SendDue(ClockedCard& card, Clock::time_point now) = 0;
 };
 

@@ -50,52 +50,46 @@ ClockedCard::ClockedCard(sim::CardConfig config, sim::CardFaults faults, std::ch
 }
 
 void ClockedCard::Connect(HostId host, Clock::time_point now) {
-  links_.erase(host);
-  links_.emplace(host, HostLink(store_, reportDelay_, log_, now));
+  hosts_.insert(host);
+  if (!link_) link_.emplace(store_, reportDelay_, log_, now);
 }
 
 void ClockedCard::Disconnect(HostId host) {
-  if (links_.erase(host) == 0) return;
-  if (links_.empty()) Restart();
+  if (hosts_.erase(host) == 0) return;
+  if (hosts_.empty()) Restart();
 }
 
-// The links go first: none may keep the old store.
+// The link goes first: it may not keep the old store.
 void ClockedCard::Restart() {
-  links_.clear();
+  hosts_.clear();
+  link_.reset();
   store_ = std::make_shared<sim::CardStore>(store_->KeptConfig());
   completedSeen_ = false;
 }
 
 void ClockedCard::CatchUp(Clock::time_point now) {
-  for (auto& [host, link] : links_) link.CatchUp(now, faults_);
+  if (link_) link_->CatchUp(now, faults_);
 }
 
-bool ClockedCard::HasRoomForHostReport(HostId host) const {
-  const auto link = links_.find(host);
-  return link == links_.end() || link->second.HasRoomForHostReport();
+bool ClockedCard::HasRoomForHostReport() const { return !link_ || link_->HasRoomForHostReport(); }
+
+void ClockedCard::PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now) {
+  if (link_) link_->PutHostReport(report, now);
 }
 
-void ClockedCard::PutHostReport(HostId host, std::span<const std::uint8_t> report, Clock::time_point now) {
-  const auto link = links_.find(host);
-  if (link != links_.end()) link->second.PutHostReport(report, now);
-}
-
-std::optional<std::vector<std::uint8_t>> ClockedCard::TakeDueReport(HostId host, Clock::time_point now) {
-  const auto link = links_.find(host);
-  if (link == links_.end()) return std::nullopt;
-  return link->second.TakeDueReport(now);
+std::optional<std::vector<std::uint8_t>> ClockedCard::TakeDueReport(Clock::time_point now) {
+  if (!link_) return std::nullopt;
+  return link_->TakeDueReport(now);
 }
 
 std::optional<Clock::time_point> ClockedCard::NextCatchUp() const {
-  std::optional<Clock::time_point> next;
-  for (const auto& [host, link] : links_) next = Earlier(next, link.NextCatchUp());
-  return next;
+  if (!link_) return std::nullopt;
+  return link_->NextCatchUp();
 }
 
-std::optional<Clock::time_point> ClockedCard::NextReport(HostId host) const {
-  const auto link = links_.find(host);
-  if (link == links_.end()) return std::nullopt;
-  return link->second.NextReport();
+std::optional<Clock::time_point> ClockedCard::NextReport() const {
+  if (!link_) return std::nullopt;
+  return link_->NextReport();
 }
 
 // The card stops counting a write as completed when the next one starts, which rearms this.

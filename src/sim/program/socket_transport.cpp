@@ -6,8 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "core/hid/card_lock.h"
 #include "core/link/output_report.h"
 
 namespace t6::cardsim {
@@ -27,7 +29,15 @@ bool HungUp(int fd) {
 SocketTransport::SocketTransport(std::string path, std::size_t maxHosts, const Diagnostics& log)
     : path_(std::move(path)), maxHosts_(maxHosts), log_(log) {}
 
+// The lock file is there before the socket, so that a host that may not write in the socket's
+// folder can still take the card's lock; like a USB card's node, it belongs to the card for good
+// and is never removed.
 bool SocketTransport::Arrive() {
+  if (!OpenCardLockFile(path_).Valid()) {
+    log_.Line("cannot make the card's lock file " + CardLockPath(path_) + ": " +
+              std::generic_category().message(errno));
+    return false;
+  }
   std::string error;
   listener_ = ListeningSocket::Open(path_, error);
   if (!listener_) {
@@ -44,13 +54,13 @@ void SocketTransport::Leave() {
   listener_.reset();
 }
 
-// A report waiting for room in a host's socket holds back that host's next one, so that a host
+// A report waiting for room in a host's socket holds back the card's next one, so that a host
 // that never reads cannot make the card queue without end. A host is not watched at all while
 // it has nothing to give or take: its hang-up waits for its turn.
 TransportWaits SocketTransport::Waits(const ClockedCard& card) const {
   TransportWaits waits{{listener_ ? listener_->Fd() : -1, POLLIN, 0}};
   for (const Host& host : hosts_) {
-    const short events = host.unsent ? POLLOUT : card.HasRoomForHostReport(host.id) ? POLLIN : 0;
+    const short events = host.unsent ? POLLOUT : card.HasRoomForHostReport() ? POLLIN : 0;
     waits.push_back({events != 0 ? host.connection.Get() : -1, events, 0});
   }
   return waits;
@@ -98,15 +108,18 @@ void SocketTransport::ServeHost(HostId id, ClockedCard& card, Clock::time_point 
   Host* host = Find(id);
   if (!host) return;
   if (host->unsent) {
-    SendDueTo(*host, card, now);
+    SendUnsent(*host, card);
   } else {
     ReadFromHost(*host, card, now);
   }
 }
 
 // One datagram is one report. MSG_TRUNC tells a datagram's real length even when it is longer
-// than any report, which the card then never sees.
+// than any report, which the card then never sees. Several hosts may have a report ready when
+// the card has room for one: the first served takes the room, and goes behind the others, so
+// that hosts take turns in the order they waited.
 void SocketTransport::ReadFromHost(Host& host, ClockedCard& card, Clock::time_point now) {
+  if (!card.HasRoomForHostReport()) return;
   std::array<std::uint8_t, kMaxReportLength + 1> datagram;
   const ssize_t got = ::recv(host.connection.Get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC);
   if (got < 0 && WouldBlock(errno)) return;
@@ -116,39 +129,49 @@ void SocketTransport::ReadFromHost(Host& host, ClockedCard& card, Clock::time_po
   } else if (static_cast<std::size_t>(got) > datagram.size()) {
     log_.Line("violation: datagram of " + std::to_string(got) + " bytes, longer than any report");
   } else {
-    card.PutHostReport(host.id, std::span(datagram).first(static_cast<std::size_t>(got)), now);
+    card.PutHostReport(std::span(datagram).first(static_cast<std::size_t>(got)), now);
+    ToTheBack(host.id);
   }
 }
 
-// A host still waiting for room in its socket is served when poll() finds the room.
+void SocketTransport::ToTheBack(HostId id) {
+  const auto host = Position(id);
+  if (host != hosts_.end()) std::rotate(host, host + 1, hosts_.end());
+}
+
+// Every report goes to every host, as a hidraw node hands each report to everyone who has it
+// open; the card's next one waits until every host has taken this one.
 void SocketTransport::SendDue(ClockedCard& card, Clock::time_point now) {
-  std::vector<HostId> ready;
-  for (const Host& host : hosts_) {
-    if (!host.unsent) ready.push_back(host.id);
-  }
-  for (const HostId id : ready) {
-    if (Host* host = Find(id)) SendDueTo(*host, card, now);
+  while (!AnyUnsent()) {
+    const std::optional<std::vector<std::uint8_t>> report = card.TakeDueReport(now);
+    if (!report) return;
+    std::vector<HostId> ids;
+    for (Host& host : hosts_) {
+      host.unsent = *report;
+      ids.push_back(host.id);
+    }
+    for (const HostId id : ids) {
+      if (Host* host = Find(id)) SendUnsent(*host, card);
+    }
   }
 }
 
-void SocketTransport::SendDueTo(Host& host, ClockedCard& card, Clock::time_point now) {
-  for (;;) {
-    if (!host.unsent) host.unsent = card.TakeDueReport(host.id, now);
-    if (!host.unsent) return;
-    if (::send(host.connection.Get(), host.unsent->data(), host.unsent->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
-      if (!WouldBlock(errno)) HostLeft(host.id, card);
-      return;
-    }
-    host.unsent.reset();
+// A host still waiting for room in its socket is served again when poll() finds the room.
+void SocketTransport::SendUnsent(Host& host, ClockedCard& card) {
+  if (::send(host.connection.Get(), host.unsent->data(), host.unsent->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+    if (!WouldBlock(errno)) HostLeft(host.id, card);
+    return;
   }
+  host.unsent.reset();
+}
+
+bool SocketTransport::AnyUnsent() const {
+  return std::any_of(hosts_.begin(), hosts_.end(), [](const Host& host) { return host.unsent.has_value(); });
 }
 
 std::optional<Clock::time_point> SocketTransport::NextSend(const ClockedCard& card) const {
-  std::optional<Clock::time_point> next;
-  for (const Host& host : hosts_) {
-    if (!host.unsent) next = Earlier(next, card.NextReport(host.id));
-  }
-  return next;
+  if (AnyUnsent()) return std::nullopt;
+  return card.NextReport();
 }
 
 void SocketTransport::HostLeft(HostId id, ClockedCard& card) {
@@ -157,8 +180,12 @@ void SocketTransport::HostLeft(HostId id, ClockedCard& card) {
   card.Disconnect(id);
 }
 
+std::vector<SocketTransport::Host>::iterator SocketTransport::Position(HostId id) {
+  return std::find_if(hosts_.begin(), hosts_.end(), [id](const Host& h) { return h.id == id; });
+}
+
 SocketTransport::Host* SocketTransport::Find(HostId id) {
-  const auto host = std::find_if(hosts_.begin(), hosts_.end(), [id](const Host& h) { return h.id == id; });
+  const auto host = Position(id);
   return host == hosts_.end() ? nullptr : &*host;
 }
 

@@ -15,8 +15,9 @@
 namespace t6::cardsim {
 
 // The card at its Unix SOCK_SEQPACKET socket, one report per datagram: up to `maxHosts` host
-// connections at once, each with a link of its own to the one card (one more is closed at once),
-// and the socket file gone while the card is away.
+// connections at once (one more is closed at once), all on the card's one link: every host's
+// reports feed it and every report of the card goes to every host. The socket file is gone while
+// the card is away; its lock file, PATH.lock, stays.
 class SocketTransport final : public CardTransport {
  public:
   SocketTransport(std::string path, std::size_t maxHosts, const Diagnostics& log);
@@ -33,23 +34,26 @@ class SocketTransport final : public CardTransport {
   struct Host {
     HostId id;
     UniqueFd connection;
-    std::optional<std::vector<std::uint8_t>> unsent;  // taken from the card, waiting for room in the socket
+    std::optional<std::vector<std::uint8_t>> unsent;  // the card's report, waiting for room in the socket
   };
 
   void AcceptHost(ClockedCard& card, Clock::time_point now);
   void DropHungUpHosts(ClockedCard& card);
   void ServeHost(HostId id, ClockedCard& card, Clock::time_point now);
   void ReadFromHost(Host& host, ClockedCard& card, Clock::time_point now);
-  void SendDueTo(Host& host, ClockedCard& card, Clock::time_point now);
+  void ToTheBack(HostId id);
+  void SendUnsent(Host& host, ClockedCard& card);
+  bool AnyUnsent() const;
   // Ends `host`; a Host& to it is gone afterwards.
   void HostLeft(HostId id, ClockedCard& card);
+  std::vector<Host>::iterator Position(HostId id);
   Host* Find(HostId id);
 
   std::string path_;
   std::size_t maxHosts_;
   const Diagnostics& log_;
   std::unique_ptr<ListeningSocket> listener_;  // null while the card is away
-  std::vector<Host> hosts_;                    // in the order of their wait entries
+  std::vector<Host> hosts_;                    // in the order of their wait entries and their turns
   HostId nextHost_ = 1;
 };
 

@@ -45,14 +45,14 @@ void UhidTransport::Leave() {
 // While the card holds a host report, the next ones wait in the kernel's queue, as a USB card would
 // refuse them; the host has only a few in flight, far below the 32 events that queue keeps.
 TransportWaits UhidTransport::Waits(const ClockedCard& card) const {
-  return {{device_ && card.HasRoomForHostReport(kHost) ? device_->Fd() : -1, POLLIN, 0}};
+  return {{device_ && card.HasRoomForHostReport() ? device_->Fd() : -1, POLLIN, 0}};
 }
 
 void UhidTransport::Serve(std::span<const pollfd> woken, ClockedCard& card, Clock::time_point now) {
   if (woken[0].revents == 0) return;
   const UhidEvent event = device_->TakeEvent();
   switch (event.type) {
-    case UhidEventType::kOutput: card.PutHostReport(kHost, event.report, now); break;
+    case UhidEventType::kOutput: card.PutHostReport(event.report, now); break;
     case UhidEventType::kOpen:
       opened_ = true;
       card.Connect(kHost, now);
@@ -72,12 +72,12 @@ void UhidTransport::Serve(std::span<const pollfd> woken, ClockedCard& card, Cloc
 
 std::optional<Clock::time_point> UhidTransport::NextSend(const ClockedCard& card) const {
   if (!opened_) return std::nullopt;
-  return card.NextReport(kHost);
+  return card.NextReport();
 }
 
 void UhidTransport::SendDue(ClockedCard& card, Clock::time_point now) {
   while (opened_) {
-    const std::optional<std::vector<std::uint8_t>> report = card.TakeDueReport(kHost, now);
+    const std::optional<std::vector<std::uint8_t>> report = card.TakeDueReport(now);
     if (!report) return;
     if (!device_->SendInput(*report)) {
       log_.Line("the kernel refused a report: " + std::generic_category().message(errno));

@@ -96,6 +96,7 @@ void SocketCard::Take(Request request) {
   }
 }
 
+// A host that comes while another one is there takes its place, the other one leaving first.
 void SocketCard::Accept() {
   host_ = UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!host_.Valid()) return;

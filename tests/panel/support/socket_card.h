@@ -13,8 +13,10 @@ namespace t6::test {
 
 // The virtual card on its own thread, served at a Unix socket as the panel meets a virtual card:
 // one datagram per report, the card's clock on the real one. Unplugging drops the host and takes
-// the socket away; plugging in makes it anew. Each host after the first meets the card restarted,
-// keeping its settings, as each host connection has a link of its own.
+// the socket away; plugging in makes it anew. It serves one host at a time, and as the card forgets
+// its link when its last host leaves, each host after the first meets the card restarted, keeping
+// its settings. The restart waits for that next host, so that a test can still look at what the
+// last one left on the card.
 class SocketCard {
  public:
   SocketCard(std::string path, sim::CardConfig config = {});

@@ -1,4 +1,4 @@
-#include "sim/program/host_link.h"
+#include "sim/program/card_link.h"
 
 #include <utility>
 
@@ -6,12 +6,12 @@ namespace t6::cardsim {
 
 using std::chrono::milliseconds;
 
-HostLink::HostLink(std::shared_ptr<sim::CardStore> store, milliseconds reportDelay, const Diagnostics& log,
+CardLink::CardLink(std::shared_ptr<sim::CardStore> store, milliseconds reportDelay, const Diagnostics& log,
                    Clock::time_point now)
     : card_(std::move(store)), reportDelay_(reportDelay), log_(log), started_(now), cardTime_(0) {}
 
 // Whole milliseconds since the start, never summed steps, so the link's clock does not drift.
-void HostLink::CatchUp(Clock::time_point now, sim::CardFaults& faults) {
+void CardLink::CatchUp(Clock::time_point now, sim::CardFaults& faults) {
   const auto elapsed = std::chrono::floor<milliseconds>(now - started_);
   if (elapsed > cardTime_) {
     card_.AdvanceTime(elapsed - cardTime_);
@@ -21,9 +21,9 @@ void HostLink::CatchUp(Clock::time_point now, sim::CardFaults& faults) {
   ReportNewViolations();
 }
 
-// The link holds the card's faults only while it takes the report, so that they count down once
-// for the card, not once for each host.
-void HostLink::TakeHostReport(sim::CardFaults& faults) {
+// The faults are the card's and outlive the link, which the card forgets when its last host
+// leaves: the link holds them only while it takes the report.
+void CardLink::TakeHostReport(sim::CardFaults& faults) {
   const HostReport report = std::move(*hostReport_);
   hostReport_.reset();
   log_.Report("in", report.bytes);
@@ -32,11 +32,11 @@ void HostLink::TakeHostReport(sim::CardFaults& faults) {
   std::swap(card_.faults, faults);
 }
 
-void HostLink::PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now) {
+void CardLink::PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now) {
   hostReport_ = HostReport{{report.begin(), report.end()}, now + reportDelay_};
 }
 
-std::optional<std::vector<std::uint8_t>> HostLink::TakeDueReport(Clock::time_point now) {
+std::optional<std::vector<std::uint8_t>> CardLink::TakeDueReport(Clock::time_point now) {
   if (!card_.HasInputReport()) return std::nullopt;
   if (!reportDue_) reportDue_ = now + reportDelay_;
   if (*reportDue_ > now) return std::nullopt;
@@ -46,14 +46,14 @@ std::optional<std::vector<std::uint8_t>> HostLink::TakeDueReport(Clock::time_poi
   return report;
 }
 
-std::optional<Clock::time_point> HostLink::NextCatchUp() const {
+std::optional<Clock::time_point> CardLink::NextCatchUp() const {
   std::optional<Clock::time_point> next;
   if (const auto due = card_.NextDueTime()) next = started_ + *due;
   if (hostReport_) next = Earlier(next, hostReport_->due);
   return next;
 }
 
-void HostLink::ReportNewViolations() {
+void CardLink::ReportNewViolations() {
   const auto& violations = card_.Violations();
   for (; violationsShown_ < violations.size(); ++violationsShown_) {
     log_.Line("violation: " + violations[violationsShown_]);

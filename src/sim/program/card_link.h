@@ -24,19 +24,19 @@ inline std::optional<Clock::time_point> Earlier(std::optional<Clock::time_point>
   return std::min(*a, *b);
 }
 
-// One host's link to the card on the real clock, over the store the card shares among its hosts.
-// Reports pass at most one per report delay each way, as over a USB interrupt endpoint polled at
-// that interval: the host's report waits the delay before the card takes it, and each of the
-// card's reports waits the delay before it goes out.
-class HostLink {
+// The card's one link on the real clock, over the card's store. Reports pass at most one per
+// report delay each way, as over a USB interrupt endpoint polled at that interval: a host's report
+// waits the delay before the card takes it, and each of the card's reports waits the delay before
+// it goes out. Whichever host a report comes from, it is the same link's.
+class CardLink {
  public:
-  HostLink(std::shared_ptr<sim::CardStore> store, std::chrono::milliseconds reportDelay, const Diagnostics& log,
+  CardLink(std::shared_ptr<sim::CardStore> store, std::chrono::milliseconds reportDelay, const Diagnostics& log,
            Clock::time_point now);
 
-  // Brings the link's clock to `now`, and hands it the host's report once that is due; the card's
-  // `faults` strike on whichever host's command meets them first.
+  // Brings the link's clock to `now`, and hands it the host report it holds once that is due; the
+  // card's `faults` strike on the first command that meets them.
   void CatchUp(Clock::time_point now, sim::CardFaults& faults);
-  // The card holds one report of the host at a time; the next one waits in the socket.
+  // The link holds one host report at a time, whichever host sent it; the next ones wait.
   bool HasRoomForHostReport() const { return !hostReport_; }
   void PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now);
   // The card's next report once it is due to go out.
