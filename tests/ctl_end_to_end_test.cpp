@@ -226,6 +226,37 @@ INSTANTIATE_TEST_SUITE_P(
                       "", "", DifficultCase::Image::kSaved}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Two scripts changing fields of one record at the same moment: the second waits for the card's
+// lock and then reads what the first wrote, so that it never writes the old record back.
+TEST_F(CtlAgainstCard, TwoSetsAtOnceLoseNoChange) {
+  StartCard({"--report-delay-ms", "20"});
+  const auto set = [this](const std::string& assignment) {
+    return std::make_unique<ChildProcess>(T6CTL_PATH, std::vector<std::string>{"--device", "unix:" + Socket(), "--timeout",
+                                                                                "10", "set", assignment});
+  };
+  for (int round = 0; round < 20; ++round) {
+    const std::string mic = "micVol=" + std::to_string(round % 10);
+    const std::string monitor = "monitorVol=" + std::to_string((round + 5) % 10);
+    const auto first = set(mic);
+    const auto second = set(monitor);
+    ASSERT_EQ(first->WaitForExit(), 0) << round;
+    ASSERT_EQ(second->WaitForExit(), 0) << round;
+    const CtlRun get = Ctl({"get"});
+    EXPECT_NE(get.output.find(mic + "\n"), std::string::npos) << round << "\n" << get.output;
+    EXPECT_NE(get.output.find(monitor + "\n"), std::string::npos) << round << "\n" << get.output;
+  }
+}
+
+TEST_F(CtlAgainstCard, ACardHeldTooLongEndsWithWhoHoldsIt) {
+  StartCard();
+  ChildProcess holder(T6CTL_PATH, {"--trace", "--device", "unix:" + Socket(), "watch"});
+  ASSERT_TRUE(holder.WaitForLine("mfiDecete")) << "the holder has the card";
+  const CtlRun run = Ctl({"--timeout", "1", "get"});
+  EXPECT_EQ(run.status, 6) << run.errors;
+  EXPECT_NE(run.errors.find("the card is in use by PID "), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("(t6ctl)"), std::string::npos) << run.errors;
+}
+
 TEST_F(CtlAgainstCard, RecordOutOfRangeIsTheCardsError) {
   StartCard({"--record-out-of-range", "texiao:1:0"});
   const CtlRun run = Ctl({"get"});
