@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct PanelSettings {
   std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
+  // How the window opens the card; a test stands in here for a card that another program holds.
+  std::function<OpenResult(HidDevice&, const std::string&)> openCard = [](HidDevice& device, const std::string& address) {
+    return device.FindAndOpen(address);
+  };
 };
 
 // The panel's only window: mirrors the card's three settings records in its controls, writes
@@ -163,7 +168,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
 
   // The card coming and going.
   void Connect();
-  OpenStatus OpenCard();
+  OpenResult OpenCard();
+  void ShowUnopened(const OpenResult& opened);
   void SearchAgain();
   void LoseCard();
   void StartReader();
@@ -214,8 +220,10 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   std::uint64_t m_connection = 0;
   bool m_updateOverSent = false;  // in the firmware write under way
   QTimer* m_stepTimer = nullptr;
-  // Runs while a card lost without a removal being told is looked for again.
+  // Runs while a card lost without a removal being told, or held by another program, is looked
+  // for again.
   QTimer* m_searchTimer = nullptr;
+  std::string m_holderShown;  // the message naming the program that holds the card, once traced
   WindowMailbox* m_mailbox = nullptr;
 
   QButtonGroup* m_sceneGroup = nullptr;
