@@ -10,7 +10,14 @@
 #include <string>
 #include <thread>
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include "core/device/opcodes.h"
+#include "panel/bus/card_bus_names.h"
 #include "panel/support/panel_fixture.h"
+#include "panel/support/session_bus.h"
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
 
@@ -19,15 +26,16 @@ namespace {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The program with a runtime and a settings folder of its own, no card and no version service,
-// unless `changes` (none: unset) say otherwise.
+// The program with a runtime and a settings folder of its own, no card, no version service and
+// no session bus, unless `changes` (none: unset) say otherwise.
 class PanelProgram {
  public:
   explicit PanelProgram(const std::string& folder, std::vector<std::string> arguments = {}, const Environment& changes = {}) {
     Environment environment{{"XDG_RUNTIME_DIR", folder},
                             {"XDG_CONFIG_HOME", folder},
                             {"QT_QPA_PLATFORM", "offscreen"},
-                            {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"}};
+                            {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"},
+                            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
     environment.insert(environment.end(), changes.begin(), changes.end());
     std::vector<std::optional<std::string>> saved;
     for (const auto& [name, value] : environment) {
@@ -102,6 +110,46 @@ TEST(PanelProgram, TwoStartsInTheSameInstantLeaveOnePanel) {
     ASSERT_TRUE(WaitForFile(InstanceSocket(folder.Path())));
     EXPECT_FALSE((firstEnd ? second : first).process->ExitStatusNow());
   }
+}
+
+// GetPara goes to the card only once its link is up.
+bool CardAskedForSettings(SocketCard& card) {
+  return card.With([](sim::VirtualCard& c) {
+    for (const auto& command : c.EaCommands()) {
+      if (!command.empty() && command[0] == opcode::kGetPara) return true;
+    }
+    return false;
+  });
+}
+
+TEST(PanelProgram, ServesTheCardOnTheSessionBus) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  PanelProgram panel(folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+
+  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+  ASSERT_TRUE(WaitUntil([&client] { return client.interface()->isServiceRegistered(panel::bus::kServiceName).value(); }));
+  QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+  EXPECT_TRUE(WaitUntil([&client, &get] { return client.call(get).arguments().value(0).value<QDBusVariant>().variant().toBool(); }));
+}
+
+TEST(PanelProgram, RunsWithoutASessionBus) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  PanelProgram panel(folder.Path(), {"--device", card.Address()});
+  ASSERT_TRUE(WaitUntil([&card] { return CardAskedForSettings(card); }));
+
+  panel.process->Signal(SIGKILL);
+  panel.process->WaitForExit();
+  const std::string output = panel.process->Output();
+  EXPECT_NE(output.find("no session bus"), std::string::npos) << output;
+  EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
 }
 
 TEST(PanelProgram, RefusesBadArguments) {

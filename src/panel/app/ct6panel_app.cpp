@@ -1,11 +1,13 @@
 #include "panel/app/ct6panel_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/hid/device_address.h"
@@ -15,6 +17,7 @@
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/instance_lock.h"
 #include "panel/app/single_instance.h"
+#include "panel/bus/card_bus_service.h"
 
 namespace t6::panel {
 
@@ -72,6 +75,14 @@ int HandOver(int argc, char** argv, const QString& applicationName) {
   return 0;
 }
 
+// Without a session bus, or with the name taken, the panel runs as it did before it had one.
+std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, TraceSink& trace) {
+  QString error;
+  auto service = bus::CardBusService::Start(QDBusConnection::sessionBus(), dialog, error);
+  if (!service) trace.WriteLine((error + QStringLiteral("; the card is not served on the bus")).toStdString());
+  return service;
+}
+
 }  // namespace
 
 int Ct6panelApp::InitInstance(int argc, char** argv) {
@@ -109,10 +120,13 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   Ct6panelDlg dialog(settings);
   dialog.OnInitDialog();
   instance.Listen([&dialog] { dialog.RestoreAndRaise(); });
+  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(dialog, *settings.trace);
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
   dialog.show();
   QApplication::exec();
+  // Callers still waiting are answered before the card is let go.
+  service.reset();
   dialog.DestroyWindow();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "panel/app/record_dump.h"
 #include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
+#include "panel/bus/card_fields.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -96,9 +98,35 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   QString UpgradePromptText() const;
   void StartFirmwareUpdate();
 
+  // What the window holds and shows of the card, for the session bus.
+  std::span<const std::uint8_t> LastSentBytes(RecordKind kind) const;
+  QString BatteryText() const;
+  int ProgressShown() const;
+  bool Updating() const;
+  // The card confirmed the image of the last firmware write after all of it was sent, each block
+  // taken as it was sent.
+  bool FirmwareWrittenWhole() const;
+
+  // Requests from the session bus. A change moves the controls as the user's own would and
+  // becomes what the window last sent, so that the window never writes older values back.
+  void ApplyBusChanges(std::span<const bus::FieldChange> changes);
+  void SendRecord(RecordKind kind);
+  void SetMixFromBus(bool on);
+  void SetChargeFromBus(bool on);
+  void PlayEffect(int effect);
+  void WriteFirmware(std::span<const std::uint8_t> image);
+
  signals:
   // The program should end: the tray menu's close, or closing the window without a tray.
   void finished();
+  // Something the bus shows may have changed: the connection, the card's link, a setting, the
+  // battery, a firmware write. Sent from inside the engine's events too: a receiver must not
+  // drive the engine before it returns.
+  void cardStateChanged();
+  // The card's connection was torn down.
+  void cardLost();
+  // A failure the engine reports, as the window's box shows it.
+  void engineFailed(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -160,6 +188,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void OnRecords();
   void OnStep(int subCode);
   void OnUpdateConfirmed();
+  bool ImageSentWhole() const;
   void OnTryListen(int argument);
   void WritePending();
   void ArmStepTimer(int milliseconds);

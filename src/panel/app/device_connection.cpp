@@ -40,6 +40,7 @@ OpenResult Ct6panelDlg::OpenCard() {
   m_engine.Reset();
   m_engine.StartLink();
   m_stepTimer->start(kStepPeriodMs);
+  Q_EMIT cardStateChanged();
   return opened;
 }
 
@@ -164,6 +165,8 @@ void Ct6panelDlg::TearDown() {
   m_advancedSent = m_advancedEdit = AdvancedParams{};
   m_texiaoSent = m_texiaoEdit = TexiaoParams{};
   PushValues();
+  Q_EMIT cardLost();
+  Q_EMIT cardStateChanged();
 }
 
 }  // namespace t6::panel
