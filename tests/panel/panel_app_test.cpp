@@ -10,39 +10,55 @@
 #include <string>
 #include <thread>
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include "core/device/opcodes.h"
+#include "panel/bus/card_bus_names.h"
+#include "panel/support/panel_fixture.h"
+#include "panel/support/session_bus.h"
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
 
-// The program with a runtime and a settings folder of its own, no card, and no version service.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The program with a runtime and a settings folder of its own, no card, no version service and
+// no session bus, unless `changes` (none: unset) say otherwise.
 class PanelProgram {
  public:
-  explicit PanelProgram(const std::string& folder, std::vector<std::string> arguments = {}) {
-    const std::pair<const char*, std::string> environment[] = {
-        {"XDG_RUNTIME_DIR", folder},
-        {"XDG_CONFIG_HOME", folder},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"}};
+  explicit PanelProgram(const std::string& folder, std::vector<std::string> arguments = {}, const Environment& changes = {}) {
+    Environment environment{{"XDG_RUNTIME_DIR", folder},
+                            {"XDG_CONFIG_HOME", folder},
+                            {"QT_QPA_PLATFORM", "offscreen"},
+                            {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"},
+                            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    environment.insert(environment.end(), changes.begin(), changes.end());
     std::vector<std::optional<std::string>> saved;
     for (const auto& [name, value] : environment) {
-      const char* old = ::getenv(name);
+      const char* old = ::getenv(name.c_str());
       saved.push_back(old ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name, value.c_str(), 1);
+      Put(name, value);
     }
     arguments.insert(arguments.begin(), {"--device", "unix:" + folder + "/no-card"});
     process = std::make_unique<ChildProcess>(T6PANEL_PATH, arguments);
-    // The child has its own copy; the tests in this process keep theirs.
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-      if (saved[i]) {
-        ::setenv(environment[i].first, saved[i]->c_str(), 1);
-      } else {
-        ::unsetenv(environment[i].first);
-      }
-    }
+    // The child has its own copy; the tests in this process keep theirs, put back in reverse so
+    // that a name changed twice ends as it was.
+    for (std::size_t i = saved.size(); i-- > 0;) Put(environment[i].first, saved[i]);
   }
   std::unique_ptr<ChildProcess> process;
+
+ private:
+  static void Put(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
 };
 
 bool WaitForFile(const std::string& path) {
@@ -71,6 +87,69 @@ TEST(PanelProgram, ASecondStartHandsOverToTheFirstAndEnds) {
   ::chmod(other.Path().c_str(), 0700);
   PanelProgram third(other.Path());
   EXPECT_TRUE(WaitForFile(InstanceSocket(other.Path())));
+}
+
+// Started together, one takes the instance lock and stays; the other hands over and ends, even
+// when it comes before the first listens.
+TEST(PanelProgram, TwoStartsInTheSameInstantLeaveOnePanel) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0700);
+    PanelProgram first(folder.Path());
+    PanelProgram second(folder.Path());
+    std::optional<int> firstEnd;
+    std::optional<int> secondEnd;
+    ASSERT_TRUE(WaitUntil([&] {
+      firstEnd = first.process->ExitStatusNow();
+      secondEnd = second.process->ExitStatusNow();
+      return firstEnd || secondEnd;
+    }));
+    ASSERT_NE(firstEnd.has_value(), secondEnd.has_value());
+    EXPECT_EQ(firstEnd ? *firstEnd : *secondEnd, 0);
+    ASSERT_TRUE(WaitForFile(InstanceSocket(folder.Path())));
+    EXPECT_FALSE((firstEnd ? second : first).process->ExitStatusNow());
+  }
+}
+
+// GetPara goes to the card only once its link is up.
+bool CardAskedForSettings(SocketCard& card) {
+  return card.With([](sim::VirtualCard& c) {
+    for (const auto& command : c.EaCommands()) {
+      if (!command.empty() && command[0] == opcode::kGetPara) return true;
+    }
+    return false;
+  });
+}
+
+TEST(PanelProgram, ServesTheCardOnTheSessionBus) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  PanelProgram panel(folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+
+  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+  ASSERT_TRUE(WaitUntil([&client] { return client.interface()->isServiceRegistered(panel::bus::kServiceName).value(); }));
+  QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+  EXPECT_TRUE(WaitUntil([&client, &get] { return client.call(get).arguments().value(0).value<QDBusVariant>().variant().toBool(); }));
+}
+
+TEST(PanelProgram, RunsWithoutASessionBus) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  PanelProgram panel(folder.Path(), {"--device", card.Address()});
+  ASSERT_TRUE(WaitUntil([&card] { return CardAskedForSettings(card); }));
+
+  panel.process->Signal(SIGKILL);
+  panel.process->WaitForExit();
+  const std::string output = panel.process->Output();
+  EXPECT_NE(output.find("no session bus"), std::string::npos) << output;
+  EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
 }
 
 TEST(PanelProgram, RefusesBadArguments) {

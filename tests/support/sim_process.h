@@ -77,7 +77,15 @@ class ChildProcess {
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitStatus(status);
+  }
+
+  // The exit status if the program has ended by now; none while it runs.
+  std::optional<int> ExitStatusNow() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    return ExitStatus(status);
   }
 
   // Everything on standard output; for a program that has ended.
@@ -91,6 +99,8 @@ class ChildProcess {
   const std::vector<std::string>& ErrorLines() const { return lines_; }
 
  private:
+  static int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
   // One read of standard error, split into lines; false at its end or at the deadline.
   bool ReadErrors(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

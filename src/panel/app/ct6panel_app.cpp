@@ -1,11 +1,13 @@
 #include "panel/app/ct6panel_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/hid/device_address.h"
@@ -13,7 +15,9 @@
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
 #include "panel/app/ct6panel_dlg.h"
+#include "panel/app/instance_lock.h"
 #include "panel/app/single_instance.h"
+#include "panel/bus/card_bus_service.h"
 
 namespace t6::panel {
 
@@ -57,6 +61,28 @@ Arguments ParseArguments(int argc, char** argv) {
   return arguments;
 }
 
+// The program file's name, as Qt names the application after it.
+QString ApplicationName(const char* programPath) {
+  const char* slash = std::strrchr(programPath, '/');
+  return QString::fromLocal8Bit(slash ? slash + 1 : programPath);
+}
+
+// A later start: the panel that holds the lock is asked to show its window, whether or not it
+// listens yet, and this start ends.
+int HandOver(int argc, char** argv, const QString& applicationName) {
+  const QCoreApplication application(argc, argv);
+  SingleInstance(applicationName).AskRunningInstance();
+  return 0;
+}
+
+// Without a session bus, or with the name taken, the panel runs as it did before it had one.
+std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, TraceSink& trace) {
+  QString error;
+  auto service = bus::CardBusService::Start(QDBusConnection::sessionBus(), dialog, error);
+  if (!service) trace.WriteLine((error + QStringLiteral("; the card is not served on the bus")).toStdString());
+  return service;
+}
+
 }  // namespace
 
 int Ct6panelApp::InitInstance(int argc, char** argv) {
@@ -70,13 +96,16 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
+  // Before anything starts: of two starts in the same instant, exactly one takes the lock.
+  const QString applicationName = ApplicationName(argv[0]);
+  const InstanceLock lock(InstanceFilePath(applicationName, QStringLiteral(".lock")).toStdString());
+  if (!lock.Taken()) return HandOver(argc, argv, applicationName);
   // The network library wants to start before any other thread; Qt starts some of its own.
   const bool networkReady = HttpGlobalInit();
   QApplication application(argc, argv);
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
-  SingleInstance instance(QCoreApplication::applicationName());
-  if (instance.AskRunningInstance()) return 0;
+  SingleInstance instance(applicationName);
   if (!networkReady) {
     QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QString::fromUtf8("Windows 套接字初始化失败。"),
                          QMessageBox::Ok);
@@ -91,10 +120,13 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   Ct6panelDlg dialog(settings);
   dialog.OnInitDialog();
   instance.Listen([&dialog] { dialog.RestoreAndRaise(); });
+  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(dialog, *settings.trace);
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
   dialog.show();
   QApplication::exec();
+  // Callers still waiting are answered before the card is let go.
+  service.reset();
   dialog.DestroyWindow();
   return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "panel/app/record_dump.h"
 #include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
+#include "panel/bus/card_fields.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -42,6 +45,10 @@ struct PanelSettings {
   std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
+  // How the window opens the card; a test stands in here for a card that another program holds.
+  std::function<OpenResult(HidDevice&, const std::string&)> openCard = [](HidDevice& device, const std::string& address) {
+    return device.FindAndOpen(address);
+  };
 };
 
 // The panel's only window: mirrors the card's three settings records in its controls, writes
@@ -91,9 +98,35 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   QString UpgradePromptText() const;
   void StartFirmwareUpdate();
 
+  // What the window holds and shows of the card, for the session bus.
+  std::span<const std::uint8_t> LastSentBytes(RecordKind kind) const;
+  QString BatteryText() const;
+  int ProgressShown() const;
+  bool Updating() const;
+  // The card confirmed the image of the last firmware write after all of it was sent, each block
+  // taken as it was sent.
+  bool FirmwareWrittenWhole() const;
+
+  // Requests from the session bus. A change moves the controls as the user's own would and
+  // becomes what the window last sent, so that the window never writes older values back.
+  void ApplyBusChanges(std::span<const bus::FieldChange> changes);
+  void SendRecord(RecordKind kind);
+  void SetMixFromBus(bool on);
+  void SetChargeFromBus(bool on);
+  void PlayEffect(int effect);
+  void WriteFirmware(std::span<const std::uint8_t> image);
+
  signals:
   // The program should end: the tray menu's close, or closing the window without a tray.
   void finished();
+  // Something the bus shows may have changed: the connection, the card's link, a setting, the
+  // battery, a firmware write. Sent from inside the engine's events too: a receiver must not
+  // drive the engine before it returns.
+  void cardStateChanged();
+  // The card's connection was torn down.
+  void cardLost();
+  // A failure the engine reports, as the window's box shows it.
+  void engineFailed(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -155,6 +188,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void OnRecords();
   void OnStep(int subCode);
   void OnUpdateConfirmed();
+  bool ImageSentWhole() const;
   void OnTryListen(int argument);
   void WritePending();
   void ArmStepTimer(int milliseconds);
@@ -163,7 +197,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
 
   // The card coming and going.
   void Connect();
-  OpenStatus OpenCard();
+  OpenResult OpenCard();
+  void ShowUnopened(const OpenResult& opened);
   void SearchAgain();
   void LoseCard();
   void StartReader();
@@ -214,8 +249,10 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   std::uint64_t m_connection = 0;
   bool m_updateOverSent = false;  // in the firmware write under way
   QTimer* m_stepTimer = nullptr;
-  // Runs while a card lost without a removal being told is looked for again.
+  // Runs while a card lost without a removal being told, or held by another program, is looked
+  // for again.
   QTimer* m_searchTimer = nullptr;
+  std::string m_holderShown;  // the message naming the program that holds the card, once traced
   WindowMailbox* m_mailbox = nullptr;
 
   QButtonGroup* m_sceneGroup = nullptr;

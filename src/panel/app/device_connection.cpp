@@ -14,21 +14,25 @@ namespace t6::panel {
 // down whole, as a removal, never left half open.
 void Ct6panelDlg::Connect() {
   const bool wasConnected = Connected();
-  const OpenStatus status = OpenCard();
+  const OpenResult opened = OpenCard();
   Trace("in");
-  if (status != OpenStatus::kOpened && wasConnected) LoseCard();
+  if (opened.status != OpenStatus::kOpened && wasConnected) LoseCard();
+  if (opened.status != OpenStatus::kBusy) return;
+  // The teardown above wrote its own text over the holder's name.
+  ShowUnopened(opened);
+  m_searchTimer->start(kStepPeriodMs);
 }
 
 // Searches for the card and, when it is there, starts everything that runs while it is connected.
-OpenStatus Ct6panelDlg::OpenCard() {
-  const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
-  // A card that is there but cannot be opened (no udev rule yet) keeps the status line's text;
-  // its tip and the trace say why.
-  ControlAs<QLabel>(IDC_STATUS)->setToolTip(opened.status == OpenStatus::kOpened ? QString()
-                                                                                 : QString::fromStdString(opened.message));
-  if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
-  if (opened.status != OpenStatus::kOpened) return opened.status;
+OpenResult Ct6panelDlg::OpenCard() {
+  const OpenResult opened = m_settings.openCard(m_device, m_settings.deviceAddress);
+  if (opened.status != OpenStatus::kOpened) {
+    ShowUnopened(opened);
+    return opened;
+  }
+  m_holderShown.clear();
   m_searchTimer->stop();
+  ControlAs<QLabel>(IDC_STATUS)->setToolTip(QString());
   ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
   CloseFirmwareCheck();
   ++m_connection;
@@ -36,14 +40,34 @@ OpenStatus Ct6panelDlg::OpenCard() {
   m_engine.Reset();
   m_engine.StartLink();
   m_stepTimer->start(kStepPeriodMs);
-  return OpenStatus::kOpened;
+  Q_EMIT cardStateChanged();
+  return opened;
 }
 
-// The card found again is its arrival. Only a card that is not there is looked for again: one
-// that is there but cannot be opened waits for the user, whose fix the system tells as a change.
+// A card that is there but cannot be opened (no udev rule yet) keeps the status line's text; its
+// tip and the trace say why. A card that another program holds is named on the status line
+// itself, traced once for each holder rather than at every look.
+void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
+  auto* status = ControlAs<QLabel>(IDC_STATUS);
+  status->setToolTip(QString::fromStdString(opened.message));
+  if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
+  if (opened.status != OpenStatus::kBusy) {
+    m_holderShown.clear();
+    status->setText(QString::fromUtf8("没有找到Oroval声卡"));
+    return;
+  }
+  status->setText(QString::fromStdString(opened.message));
+  if (opened.message != m_holderShown) Trace(opened.message);
+  m_holderShown = opened.message;
+}
+
+// The card found again is its arrival. Only a card that is not there, or that another program
+// holds, is looked for again: one that is there but cannot be opened waits for the user, whose fix
+// the system tells as a change.
 void Ct6panelDlg::SearchAgain() {
   m_engine.SetStartMode(kStartModeArrival);
-  if (OpenCard() != OpenStatus::kNotFound) m_searchTimer->stop();
+  const OpenStatus status = OpenCard().status;
+  if (status != OpenStatus::kNotFound && status != OpenStatus::kBusy) m_searchTimer->stop();
 }
 
 // The connection ended without a removal being told: torn down as one, and the card looked for
@@ -141,6 +165,8 @@ void Ct6panelDlg::TearDown() {
   m_advancedSent = m_advancedEdit = AdvancedParams{};
   m_texiaoSent = m_texiaoEdit = TexiaoParams{};
   PushValues();
+  Q_EMIT cardLost();
+  Q_EMIT cardStateChanged();
 }
 
 }  // namespace t6::panel

@@ -24,31 +24,33 @@ void Ct6panelDlg::OnEngineEvent(int code, int argument) {
   switch (code) {
     case EV_BATTERY:
       ControlAs<QLabel>(IDC_BATTERY)->setText(QString::fromStdString(m_engine.BatteryText()));
-      return;
+      break;
     case EV_SERIAL:
       StartFirmwareCheck();
-      return;
+      break;
     case EV_RECORDS:
       OnRecords();
-      return;
+      break;
     case EV_STEP:
       OnStep(argument);
-      return;
+      break;
     case EV_TRY_LISTEN:
       OnTryListen(argument);
-      return;
+      break;
     default:
-      return;
+      break;
   }
+  Q_EMIT cardStateChanged();
 }
 
 // A record the card sent that does not pass its checks. Shown without a modal loop of its own:
 // this runs inside the engine, which must not be entered again while it waits for a click.
 void Ct6panelDlg::OnEngineError(std::string_view text) {
-  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), QString::fromUtf8(text.data(),
-                              static_cast<qsizetype>(text.size())), QMessageBox::Ok, this);
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), shown, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+  Q_EMIT engineFailed(shown);
 }
 
 void Ct6panelDlg::OnRecords() {
@@ -100,12 +102,14 @@ void Ct6panelDlg::OnStep(int subCode) {
 // Success is shown only for an image the card took whole: a confirmation that comes before the
 // image was sent, or after a block the card took otherwise than it was sent, confirms nothing.
 void Ct6panelDlg::OnUpdateConfirmed() {
-  if (!m_updateOverSent || m_engine.FirstBlockMismatch()) {
+  if (!ImageSentWhole()) {
     Trace("the card confirmed an image that was not written whole");
     return;
   }
   SetPercentText(QString::fromUtf8("写入完成，更新成功"));
 }
+
+bool Ct6panelDlg::ImageSentWhole() const { return m_updateOverSent && !m_engine.FirstBlockMismatch(); }
 
 void Ct6panelDlg::OnTryListen(int argument) {
   if (static_cast<unsigned>(argument) > 35) return;
@@ -137,6 +141,8 @@ void Ct6panelDlg::OnStepTimer() {
 void Ct6panelDlg::OnHidInput(const std::vector<std::uint8_t>& report) {
   m_engine.OnReport(report);
   WritePending();
+  // The card's acknowledgement makes the engine idle without an event of its own.
+  Q_EMIT cardStateChanged();
 }
 
 }  // namespace t6::panel

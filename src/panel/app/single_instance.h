@@ -9,15 +9,19 @@ class QLocalServer;
 
 namespace t6::panel {
 
-// One panel per user and program name: the first start listens on a socket in the user's
-// runtime folder; a later start finds it, asks the first to show its window, and ends.
+// A file of the panel's in the user's runtime folder, named after the program and the user.
+QString InstanceFilePath(const QString& applicationName, const QString& suffix);
+
+// One panel per user and program name: the panel (the holder of the instance lock) listens on a
+// socket in the user's runtime folder; a later start asks it there to show its window, and ends.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
  public:
   explicit SingleInstance(const QString& applicationName, QObject* parent = nullptr);
 
-  // True when another instance took the request; this one should then end.
+  // True when the running panel took the request. One that is still starting may not listen yet:
+  // it is asked again for a few seconds.
   bool AskRunningInstance();
   // From now on, a later start runs `onRequest` on this thread. False when nothing could listen.
   bool Listen(std::function<void()> onRequest);

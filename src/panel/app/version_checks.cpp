@@ -66,11 +66,15 @@ void Ct6panelDlg::OnUpgradeClicked() {
 void Ct6panelDlg::StartFirmwareUpdate() {
   // The card may have gone while the question was open.
   if (m_firmwareSize == 0 || !m_device.IsOpen()) return;
+  WriteFirmware(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
+}
+
+// The engine keeps its own copy of the image: the offer the upgrade button holds stays as it was.
+void Ct6panelDlg::WriteFirmware(std::span<const std::uint8_t> image) {
   EnableDeviceControls(false);
   m_updateOverSent = false;
-  const std::uint32_t checksum = UpdateChecksum(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
-  m_engine.StartUpdate(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize), checksum);
   m_upgradeButton->setEnabled(false);
+  m_engine.StartUpdate(image, UpdateChecksum(image));
 }
 
 void Ct6panelDlg::StartPanelCheck() {

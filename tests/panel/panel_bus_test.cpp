@@ -1,0 +1,330 @@
+// The panel's card on a private session bus, driven as a script would drive it: through the bus
+// daemon, from a connection of its own, never through the window's objects.
+#include <QCheckBox>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+
+#include "core/device/opcodes.h"
+#include "panel/app/control_ids.h"
+#include "panel/bus/card_bus_names.h"
+#include "panel/bus/card_bus_service.h"
+#include "panel/support/panel_fixture.h"
+#include "panel/support/session_bus.h"
+
+namespace t6::test {
+namespace {
+
+using panel::bus::FieldValues;
+using panel::bus::kInterfaceName;
+using panel::bus::kObjectPath;
+using panel::bus::kServiceName;
+
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+std::vector<std::uint8_t> Image(std::size_t length) {
+  std::vector<std::uint8_t> image(length);
+  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + i / 241);
+  return image;
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& image) {
+  return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
+}
+
+// What a listener hears: every PropertiesChanged of the card's interface, its values unpacked.
+class PropertiesListener final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PropertiesListener(QDBusConnection connection) {
+    connection.connect(kServiceName, kObjectPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                       SLOT(OnChanged(QString, QVariantMap, QStringList)));
+  }
+  // Every value `property` was told to have, in order.
+  std::vector<QVariant> Values(const QString& property) const {
+    std::vector<QVariant> values;
+    for (const QVariantMap& change : changes_) {
+      if (change.contains(property)) values.push_back(change.value(property));
+    }
+    return values;
+  }
+
+ public Q_SLOTS:
+  void OnChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface == kInterfaceName) changes_.push_back(changed);
+  }
+
+ private:
+  std::vector<QVariantMap> changes_;
+};
+
+FieldValues SettingsFrom(const QVariant& value) { return qdbus_cast<FieldValues>(value); }
+
+class PanelBusTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.Running());
+    client = bus.Connect(QStringLiteral("client"));
+  }
+
+  void Serve() {
+    QString error;
+    service = panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("panel")), *dialog, error);
+    ASSERT_TRUE(service) << error.toStdString();
+  }
+
+  void StartServedPanel(sim::CardConfig config = {}) {
+    StartPanel(std::move(config));
+    Serve();
+    ASSERT_TRUE(WaitUntil([this] { return dialog->Engine().ParamsReceived(); }));
+  }
+
+  QDBusPendingCall Send(const QString& method, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterfaceName, method);
+    call.setArguments(arguments);
+    return client.asyncCall(call, 5 * kHangLimitMs);
+  }
+
+  static QDBusMessage Answer(const QDBusPendingCall& pending) {
+    WaitUntil([&pending] { return pending.isFinished(); }, 5 * kHangLimitMs);
+    return pending.reply();
+  }
+
+  QDBusMessage Call(const QString& method, const QVariantList& arguments) { return Answer(Send(method, arguments)); }
+
+  QDBusMessage Set(const FieldValues& fields) { return Call(QStringLiteral("Set"), {QVariant::fromValue(fields)}); }
+
+  QVariant Property(const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kPropertiesInterface, QStringLiteral("Get"));
+    get.setArguments({kInterfaceName, name});
+    const QDBusMessage reply = Answer(client.asyncCall(get));
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+  }
+
+  AdvancedParams CardAdvanced() {
+    return card->With([](sim::VirtualCard& c) { return c.Advanced(); });
+  }
+
+  std::size_t RecordsWritten() {
+    return Commands(opcode::kSetPara).size() + Commands(opcode::kSetAdvanced).size() + Commands(opcode::kSetTexiao).size();
+  }
+
+  PrivateSessionBus bus;
+  QDBusConnection client{QString()};
+  std::unique_ptr<panel::bus::CardBusService> service;
+};
+
+std::string Describe(const QDBusMessage& message) {
+  if (message.type() == QDBusMessage::ReplyMessage) return "a reply";
+  return "error " + message.errorName().toStdString() + ": " + message.errorMessage().toStdString();
+}
+
+::testing::AssertionResult IsReply(const QDBusMessage& message) {
+  if (message.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << Describe(message);
+}
+
+::testing::AssertionResult IsError(const QDBusMessage& message, const QString& name, const char* text) {
+  if (message.type() == QDBusMessage::ErrorMessage && message.errorName() == name &&
+      message.errorMessage() == QString::fromUtf8(text)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << Describe(message);
+}
+
+TEST_F(PanelBusTest, ASetOfTwoFieldsMovesTheWindowAndASliderMoveThenKeepsThem) {
+  StartServedPanel();
+  PropertiesListener listener(client);
+
+  EXPECT_TRUE(IsReply(Set({{QStringLiteral("monitorVol"), 9}, {QStringLiteral("micVol"), 0}})));
+  // Acknowledged: the card holds both, and the window shows them.
+  EXPECT_EQ(CardAdvanced().monitorVol, 9);
+  EXPECT_EQ(CardAdvanced().micVol, 0);
+  EXPECT_EQ(Text(1033), QStringLiteral("9"));
+  EXPECT_EQ(Text(1034), QStringLiteral("0"));
+  EXPECT_EQ(Slider(1000)->value(), 0);
+  EXPECT_EQ(Slider(1001)->value(), 9);
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
+  EXPECT_EQ(trace.Count("bus Set"), 1);
+  EXPECT_EQ(SettingsFrom(Property(QStringLiteral("Settings"))).value(QStringLiteral("monitorVol")), 9);
+
+  // The user moves the music slider: the record the window writes holds the bus's changes too.
+  Slider(1002)->setValue(9 - 7);
+  ASSERT_TRUE(WaitUntil([this] { return CardAdvanced().musicVol == 7; }));
+  EXPECT_EQ(CardAdvanced().monitorVol, 9);
+  EXPECT_EQ(CardAdvanced().micVol, 0);
+  // A listener is told of the window's own change as well.
+  ASSERT_TRUE(WaitUntil([&listener] {
+    const auto told = listener.Values(QStringLiteral("Settings"));
+    return !told.empty() && SettingsFrom(told.back()).value(QStringLiteral("musicVol")) == 7;
+  }));
+  EXPECT_EQ(SettingsFrom(listener.Values(QStringLiteral("Settings")).back()).value(QStringLiteral("micVol")), 0);
+}
+
+struct RefusedSet {
+  const char* title;
+  FieldValues fields;
+  const char* firmware;
+  sim::ParameterReply reply;
+  QString error;
+  const char* message;
+};
+
+TEST_F(PanelBusTest, ASetWithOneBadFieldFailsWholeAndSendsNothing) {
+  const RefusedSet cases[] = {
+      {"out of range", {{QStringLiteral("micVol"), 12}}, "1.0.4", sim::ParameterReply::Asked,
+       panel::bus::kErrorInvalidValue, "bad value 12 for micVol: the range is 0..9"},
+      {"negative", {{QStringLiteral("texiaoVol"), -1}}, "1.0.4", sim::ParameterReply::Asked,
+       panel::bus::kErrorInvalidValue, "bad value -1 for texiaoVol: the range is 0..9"},
+      {"good and bad together", {{QStringLiteral("micVol"), 3}, {QStringLiteral("delay"), 0}}, "1.0.4",
+       sim::ParameterReply::Asked, panel::bus::kErrorInvalidValue, "bad value 0 for delay: the range is 1..20"},
+      {"unknown field", {{QStringLiteral("volume"), 3}}, "1.0.4", sim::ParameterReply::Asked,
+       panel::bus::kErrorInvalidValue, "unknown field 'volume'"},
+      {"nothing", {}, "1.0.4", sim::ParameterReply::Asked, panel::bus::kErrorInvalidValue, "no field given"},
+      {"field the firmware lacks", {{QStringLiteral("micVol"), 3}, {QStringLiteral("noise_ctr"), 2}}, "1.0.3",
+       sim::ParameterReply::Asked, panel::bus::kErrorInvalidValue, "noise_ctr is not known to firmware 1.0.3"},
+      {"record not reported", {{QStringLiteral("rebvol"), 3}, {QStringLiteral("micVol"), 3}}, "1.0.4",
+       sim::ParameterReply::ReverbOnly, panel::bus::kErrorNotReported,
+       "the card did not report the record that holds micVol; nothing was sent"},
+  };
+  for (const RefusedSet& refused : cases) {
+    SCOPED_TRACE(refused.title);
+    sim::CardConfig config;
+    config.identity[sim::kFirmwareVersionText] = refused.firmware;
+    config.parameterReply = refused.reply;
+    service.reset();
+    dialog.reset();
+    card.reset();
+    StartServedPanel(config);
+
+    EXPECT_TRUE(IsError(Set(refused.fields), refused.error, refused.message));
+    EXPECT_EQ(RecordsWritten(), 0u);
+    EXPECT_EQ(trace.Count("bus Set"), 0);
+  }
+}
+
+TEST_F(PanelBusTest, ASecondSetWaitsForTheFirstAndBothReachTheCard) {
+  StartServedPanel();
+  const QDBusPendingCall first = Send(QStringLiteral("Set"), {QVariant::fromValue(FieldValues{{QStringLiteral("monitorVol"), 2}})});
+  const QDBusPendingCall second = Send(QStringLiteral("Set"), {QVariant::fromValue(FieldValues{{QStringLiteral("micVol"), 7}})});
+  EXPECT_TRUE(IsReply(Answer(first)));
+  EXPECT_TRUE(IsReply(Answer(second)));
+
+  EXPECT_EQ(CardAdvanced().monitorVol, 2);
+  EXPECT_EQ(CardAdvanced().micVol, 7);
+  // One record each, the second sent after the first was acknowledged, holding both changes.
+  const auto written = Commands(opcode::kSetAdvanced);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1][5], 2);
+  EXPECT_EQ(written[1][6], 7);
+}
+
+TEST_F(PanelBusTest, SwitchesAndEffectsAreAnsweredOnceTheCardTookThem) {
+  StartServedPanel();
+  EXPECT_TRUE(IsReply(Call(QStringLiteral("SetMix"), {true})));
+  EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.MixOn(); }));
+  EXPECT_TRUE(static_cast<QCheckBox*>(Control(panel::IDC_STEREO_MIX))->isChecked());
+
+  EXPECT_TRUE(IsReply(Call(QStringLiteral("SetCharge"), {true})));
+  EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.ChargeOn(); }));
+
+  EXPECT_TRUE(IsReply(Call(QStringLiteral("PlayEffect"), {7u})));
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), std::vector<std::uint8_t>{7});
+  EXPECT_TRUE(IsError(Call(QStringLiteral("PlayEffect"), {37u}), panel::bus::kErrorInvalidValue, "bad effect 37: the effects are 1..36"));
+}
+
+TEST_F(PanelBusTest, AFlashShowsItsProgressAndIsAnsweredWhenTheCardConfirmedIt) {
+  StartServedPanel();
+  PropertiesListener listener(client);
+  const std::vector<std::uint8_t> image = Image(20000);
+
+  const QDBusPendingCall flash = Send(QStringLiteral("Flash"), {Bytes(image)});
+  ASSERT_TRUE(WaitUntil([&listener] { return !listener.Values(QStringLiteral("Updating")).empty(); }));
+  // While the image is written, nothing else goes to the card.
+  EXPECT_TRUE(IsError(Set({{QStringLiteral("micVol"), 1}}), panel::bus::kErrorBusy, "a firmware write is running"));
+  EXPECT_FALSE(Control(1015)->isEnabled());
+
+  EXPECT_TRUE(IsReply(Answer(flash)));
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), image);
+  EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+  // The write started, went on, and ended.
+  ASSERT_TRUE(WaitUntil([&listener] { return listener.Values(QStringLiteral("Updating")).size() >= 2; }));
+  const auto updating = listener.Values(QStringLiteral("Updating"));
+  ASSERT_EQ(updating.size(), 2u);
+  EXPECT_TRUE(updating[0].toBool());
+  EXPECT_FALSE(updating[1].toBool());
+  const auto progress = listener.Values(QStringLiteral("Progress"));
+  ASSERT_GE(progress.size(), 3u);
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i].toInt(), progress[i - 1].toInt());
+  EXPECT_GE(progress.back().toInt(), 95);
+  EXPECT_EQ(RecordsWritten(), 0u);
+}
+
+struct RefusedFlash {
+  const char* title;
+  void (*arm)(sim::CardFaults&);
+  const char* message;
+};
+
+TEST_F(PanelBusTest, AFlashTheCardRefusesFailsWithTheCardsReason) {
+  const RefusedFlash cases[] = {
+      {"erase failed", [](sim::CardFaults& f) { f.failErase.times = 1; }, "擦除失败,0x03！"},
+      {"image not confirmed", [](sim::CardFaults& f) { f.denyUpdateOver.times = 1; },
+       "the card did not confirm the written image (status 0x00)"},
+      {"confirmed before the image was sent", [](sim::CardFaults& f) { f.confirmAtStart.times = 1; },
+       "the card confirmed an image that was not written whole"},
+  };
+  for (const RefusedFlash& refused : cases) {
+    SCOPED_TRACE(refused.title);
+    service.reset();
+    dialog.reset();
+    card.reset();
+    StartServedPanel();
+    card->With([&refused](sim::VirtualCard& c) { refused.arm(c.faults); });
+    EXPECT_TRUE(IsError(Call(QStringLiteral("Flash"), {Bytes(Image(500))}), panel::bus::kErrorRefused, refused.message));
+  }
+}
+
+TEST_F(PanelBusTest, WithoutACardEveryCommandIsAnsweredNoCard) {
+  dialog = std::make_unique<panel::Ct6panelDlg>(Settings("unix:" + folder.Path() + "/no-card"));
+  dialog->OnInitDialog();
+  Serve();
+  EXPECT_FALSE(Property(QStringLiteral("Connected")).toBool());
+  EXPECT_TRUE(SettingsFrom(Property(QStringLiteral("Settings"))).isEmpty());
+  const std::pair<QString, QVariant> calls[] = {
+      {QStringLiteral("Set"), QVariant::fromValue(FieldValues{{QStringLiteral("micVol"), 3}})},
+      {QStringLiteral("SetMix"), true},
+      {QStringLiteral("SetCharge"), false},
+      {QStringLiteral("PlayEffect"), 3u},
+      {QStringLiteral("Flash"), Bytes(Image(100))},
+  };
+  for (const auto& [method, argument] : calls) {
+    EXPECT_TRUE(IsError(Call(method, {argument}), panel::bus::kErrorNoCard, "no card is connected")) << method.toStdString();
+  }
+}
+
+TEST_F(PanelBusTest, ACardRemovedBeforeItAcknowledgedIsAnsweredNoCard) {
+  StartServedPanel();
+  // The card takes the record but never says so.
+  card->With([](sim::VirtualCard& c) { c.faults.dropReply = {1000, opcode::kSetAdvanced}; });
+  const QDBusPendingCall set = Send(QStringLiteral("Set"), {QVariant::fromValue(FieldValues{{QStringLiteral("micVol"), 2}})});
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() == 1; }));
+  card->Unplug();
+  EXPECT_TRUE(IsError(Answer(set), panel::bus::kErrorNoCard, "the card was removed"));
+}
+
+TEST_F(PanelBusTest, ASecondServiceFindsTheNameTaken) {
+  StartServedPanel();
+  QString error;
+  EXPECT_FALSE(panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("second")), *dialog, error));
+  EXPECT_EQ(error, QStringLiteral("the name io.github.oroval_ventra.t6panel is taken on the session bus"));
+  EXPECT_TRUE(Property(QStringLiteral("Connected")).toBool());
+}
+
+}  // namespace
+}  // namespace t6::test
+
+#include "panel_bus_test.moc"

@@ -1,0 +1,67 @@
+#include "panel/support/session_bus.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace t6::test {
+
+namespace {
+
+// Anyone may own any name and call anyone: the bus is the test's alone.
+const char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=@SOCKET@</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+int connectionCount = 0;
+
+}  // namespace
+
+PrivateSessionBus::PrivateSessionBus() {
+  const std::string socket = folder_.Path() + "/bus";
+  const std::string configPath = folder_.Path() + "/bus.conf";
+  std::string config = kConfig;
+  config.replace(config.find("@SOCKET@"), 8, socket);
+  std::ofstream(configPath) << config;
+  address_ = "unix:path=" + socket;
+  daemon_ = std::make_unique<ChildProcess>(DBUS_DAEMON_PATH, std::vector<std::string>{"--config-file=" + configPath, "--nofork", "--nopidfile"});
+  if (const char* old = ::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = old;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs);
+  while (!running_ && std::chrono::steady_clock::now() < end) {
+    const QString probe = QStringLiteral("t6-bus-probe-%1").arg(++connectionCount);
+    running_ = QDBusConnection::connectToBus(QString::fromStdString(address_), probe).isConnected();
+    QDBusConnection::disconnectFromBus(probe);
+    if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+  for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);
+  daemon_.reset();
+  if (savedAddress_) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_->c_str(), 1);
+  } else {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+}
+
+QDBusConnection PrivateSessionBus::Connect(const QString& role) {
+  const QString name = QStringLiteral("t6-%1-%2").arg(role).arg(++connectionCount);
+  connections_.push_back(name);
+  return QDBusConnection::connectToBus(QString::fromStdString(address_), name);
+}
+
+}  // namespace t6::test

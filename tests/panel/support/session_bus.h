@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/hid_card_socket.h"
+#include "support/sim_process.h"
+
+namespace t6::test {
+
+// A session bus of the test's own: a real dbus-daemon listening in a folder of its own, its
+// address in DBUS_SESSION_BUS_ADDRESS for this process and the programs it starts while it runs,
+// killed at the end, with the connections made to it.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus();
+  ~PrivateSessionBus();
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  // True once the daemon answers.
+  bool Running() const { return running_; }
+  const std::string& Address() const { return address_; }
+  // A connection of its own to the bus, as another program would have: `role` names it.
+  QDBusConnection Connect(const QString& role);
+
+ private:
+  TempFolder folder_;
+  std::string address_;
+  std::unique_ptr<ChildProcess> daemon_;
+  std::optional<std::string> savedAddress_;
+  QStringList connections_;
+  bool running_ = false;
+};
+
+}  // namespace t6::test
