@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
@@ -245,6 +246,19 @@ TEST_F(CtlAgainstCard, TwoSetsAtOnceLoseNoChange) {
     EXPECT_NE(get.output.find(mic + "\n"), std::string::npos) << round << "\n" << get.output;
     EXPECT_NE(get.output.find(monitor + "\n"), std::string::npos) << round << "\n" << get.output;
   }
+}
+
+TEST_F(CtlAgainstCard, WatchFollowsTheCardUntilItGoes) {
+  StartCard({"--battery-interval-ms", "100", "--battery-raw", "372"});
+  ChildProcess watch(T6CTL_PATH, {"--trace", "--device", "unix:" + Socket(), "watch", "--json"});
+  ASSERT_TRUE(watch.WaitForLine("getpara"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // battery reports come every 100 ms
+  card->Signal(SIGUSR1);  // the card leaves
+  EXPECT_EQ(watch.WaitForExit(), 3);
+  const std::string output = watch.Output();
+  EXPECT_TRUE(output.starts_with("{\"connected\": true}\n{\"settings\": {\"rebvol\": ")) << output;
+  EXPECT_NE(output.find("{\"battery\": 3.72}\n"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("{\"connected\": false}\n")) << output;
 }
 
 TEST_F(CtlAgainstCard, ACardHeldTooLongEndsWithWhoHoldsIt) {

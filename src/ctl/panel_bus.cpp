@@ -211,16 +211,15 @@ void PanelBus::OnOwnerChanged(sd_bus_message* message) {
   if (observe_) observe_({"Connected", {}});
 }
 
-// Handles what has come in, then sleeps until more comes or the deadline; false at the deadline.
+// Handles one message that has come in, or sleeps until one comes or the deadline; false at the
+// deadline. The caller looks again after each, so that a wait ends as soon as its reply is in.
 bool PanelBus::Pump(Clock::time_point deadline) {
-  for (;;) {
-    const int r = sd_bus_process(bus_, nullptr);
-    if (r < 0) {
-      panelGone_ = true;
-      return false;
-    }
-    if (r == 0) break;
+  const int r = sd_bus_process(bus_, nullptr);
+  if (r < 0) {
+    panelGone_ = true;
+    return false;
   }
+  if (r > 0) return true;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
   if (left.count() <= 0) return false;
   return sd_bus_wait(bus_, static_cast<std::uint64_t>(left.count())) >= 0;

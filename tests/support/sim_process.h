@@ -97,6 +97,14 @@ class ChildProcess {
   }
 
   const std::vector<std::string>& ErrorLines() const { return lines_; }
+  // Everything on standard error; for a program that has ended.
+  std::string ErrorText() {
+    while (ReadErrors(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs))) {
+    }
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\n";
+    return text + partial_;
+  }
 
  private:
   static int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }

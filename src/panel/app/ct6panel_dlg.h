@@ -81,6 +81,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
 
   mfi& Engine() { return m_engine; }
   const mfi& Engine() const { return m_engine; }
+  // The card's address as given to the window; empty when it searches the hidraw devices.
+  const std::string& DeviceAddress() const { return m_settings.deviceAddress; }
   bool Connected() const { return m_device.IsOpen(); }
   bool StepTimerActive() const;
   std::uint32_t FirmwareSize() const { return m_firmwareSize; }

@@ -20,6 +20,7 @@ double CardBusAdaptor::Battery() const { return Property("Battery").toDouble(); 
 FieldValues CardBusAdaptor::Settings() const { return Property("Settings").value<FieldValues>(); }
 bool CardBusAdaptor::Updating() const { return Property("Updating").toBool(); }
 int CardBusAdaptor::Progress() const { return Property("Progress").toInt(); }
+QString CardBusAdaptor::Device() const { return Property("Device").toString(); }
 
 void CardBusAdaptor::Set(const QMap<QString, int>& fields, const QDBusMessage& message) {
   message.setDelayedReply(true);

@@ -26,6 +26,7 @@ class CardBusAdaptor final : public QDBusAbstractAdaptor {
   Q_PROPERTY(t6::panel::bus::FieldValues Settings READ Settings)
   Q_PROPERTY(bool Updating READ Updating)
   Q_PROPERTY(int Progress READ Progress)
+  Q_PROPERTY(QString Device READ Device)
 
  public:
   explicit CardBusAdaptor(CardBusService& service);
@@ -41,6 +42,7 @@ class CardBusAdaptor final : public QDBusAbstractAdaptor {
   FieldValues Settings() const;
   bool Updating() const;
   int Progress() const;
+  QString Device() const;
 
  public Q_SLOTS:
   void Set(const QMap<QString, int>& fields, const QDBusMessage& message);

@@ -37,6 +37,7 @@ QVariantMap ReadCardProperties(const Ct6panelDlg& dialog) {
       {QStringLiteral("Settings"), QVariant::fromValue(settings)},
       {QStringLiteral("Updating"), dialog.Updating()},
       {QStringLiteral("Progress"), dialog.ProgressShown()},
+      {QStringLiteral("Device"), QString::fromStdString(dialog.DeviceAddress())},
   };
 }
 
