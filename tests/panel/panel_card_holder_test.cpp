@@ -1,35 +1,41 @@
 // A card that another program holds: the window names the holder and takes the card once it is
-// free. The lock itself is the transport's; here the window meets its answer.
+// free. The holder here is this test's own second opening of the card, which the card's lock keeps
+// apart from the window's as it would another program's.
+#include <unistd.h>
+
+#include <fstream>
+
 #include "panel/app/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
 namespace {
 
-const char kHolder[] = "the card is in use by PID 4242 (t6ctl)";
+std::string OwnName() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
 
 TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
   card = std::make_unique<SocketCard>(folder.Path() + "/card");
-  bool held = true;
-  int looks = 0;
-  panel::PanelSettings settings = Settings(card->Address());
-  settings.openCard = [&held, &looks](HidDevice& device, const std::string& address) {
-    ++looks;
-    return held ? OpenResult{OpenStatus::kBusy, kHolder} : device.FindAndOpen(address);
-  };
-  dialog = std::make_unique<panel::Ct6panelDlg>(settings);
+  HidDevice holder;
+  ASSERT_EQ(holder.FindAndOpen(card->Address()).status, OpenStatus::kOpened);
+  const std::string named = "the card is in use by PID " + std::to_string(::getpid()) + " (" + OwnName() + ")";
+
+  dialog = std::make_unique<panel::Ct6panelDlg>(Settings(card->Address()));
   dialog->OnInitDialog();
   dialog->show();
-
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8(kHolder));
-  EXPECT_EQ(Control(panel::IDC_STATUS)->toolTip(), QString::fromUtf8(kHolder));
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromStdString(named));
+  EXPECT_EQ(Control(panel::IDC_STATUS)->toolTip(), QString::fromStdString(named));
   EXPECT_FALSE(Control(1015)->isEnabled());
-  // Looked at again and again while held, and said once.
-  ASSERT_TRUE(WaitUntil([&looks] { return looks >= 3; }));
-  EXPECT_EQ(trace.Count(kHolder), 1);
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8(kHolder));
+  // Looked at again while held, and said once.
+  QTest::qWait(2500);
+  EXPECT_EQ(trace.Count(named), 1);
+  EXPECT_FALSE(dialog->Connected());
 
-  held = false;
+  holder.Close();
   ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_TRUE(Control(panel::IDC_STATUS)->toolTip().isEmpty());

@@ -45,10 +45,6 @@ struct PanelSettings {
   std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
-  // How the window opens the card; a test stands in here for a card that another program holds.
-  std::function<OpenResult(HidDevice&, const std::string&)> openCard = [](HidDevice& device, const std::string& address) {
-    return device.FindAndOpen(address);
-  };
 };
 
 // The panel's only window: mirrors the card's three settings records in its controls, writes

@@ -25,7 +25,7 @@ void Ct6panelDlg::Connect() {
 
 // Searches for the card and, when it is there, starts everything that runs while it is connected.
 OpenResult Ct6panelDlg::OpenCard() {
-  const OpenResult opened = m_settings.openCard(m_device, m_settings.deviceAddress);
+  const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
   if (opened.status != OpenStatus::kOpened) {
     ShowUnopened(opened);
     return opened;
