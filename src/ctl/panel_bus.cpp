@@ -149,6 +149,8 @@ PanelBus::~PanelBus() {
 // matches, then the properties, so that no change falls between reading and following.
 bool PanelBus::Open() {
   if (sd_bus_open_user(&bus_) < 0) return false;
+  // A bus that does not answer must not hold a command line for long.
+  sd_bus_set_method_call_timeout(bus_, kShortCallUsec);
   CallScratch owner;
   if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                          "GetNameOwner", &owner.error, &owner.reply, "s", kPanelBusName) < 0) {
