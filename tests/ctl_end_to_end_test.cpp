@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/update/image_digest.h"
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
 
@@ -138,8 +139,63 @@ INSTANTIATE_TEST_SUITE_P(
                     FlashCase{"StartRefused", {"--refuse-update-start", "0x05"}, 1, "", "开始升级失败,0x05！"},
                     FlashCase{"EraseFailed", {"--fail-erase", "0x03"}, 1, "", "擦除失败,0x03！"},
                     FlashCase{"NotConfirmed", {"--deny-update-over"}, 1, "", "did not confirm the written image (status 0x00)"},
-                    FlashCase{"CardPulledOut", {"--vanish-after-blocks", "5"}, 3, "", "removed"}),
+                    FlashCase{"CardPulledOut", {"--vanish-after-blocks", "5"}, 3, "",
+                              "%): plug it in again and write the image again"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct BatteryCase {
+  const char* name;
+  std::vector<std::string> cardOptions;
+  std::vector<std::string> flags;
+  int status;
+  const char* errors;
+};
+
+class BatteryBeforeWrite : public CtlAgainstCard, public testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(BatteryBeforeWrite, ALowBatteryStopsTheWriteUnlessForced) {
+  StartCard(GetParam().cardOptions);
+  std::vector<std::string> arguments{"flash", Image(1000)};
+  arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
+  const CtlRun run = Ctl(arguments);
+  EXPECT_EQ(run.status, GetParam().status) << run.errors;
+  EXPECT_NE(run.errors.find(GetParam().errors), std::string::npos) << run.errors;
+  const bool written = run.output.find("firmware written: 1000 bytes") != std::string::npos;
+  EXPECT_EQ(written, GetParam().status == 0) << run.output;
+}
+
+// The settings come late, so that a battery report is in before the write would start.
+INSTANTIATE_TEST_SUITE_P(
+    CtlAgainstCard, BatteryBeforeWrite,
+    testing::Values(
+        BatteryCase{"Low", {"--battery-interval-ms", "5", "--battery-raw", "352", "--delay-reply", "0x02:300"}, {}, 1,
+                    "t6ctl: battery low (3.52 V): charge the card before writing firmware\n"},
+        BatteryCase{"LowForced", {"--battery-interval-ms", "5", "--battery-raw", "352", "--delay-reply", "0x02:300"}, {"--force"}, 0, ""},
+        BatteryCase{"AtTheThreshold", {"--battery-interval-ms", "5", "--battery-raw", "360", "--delay-reply", "0x02:300"}, {"--yes"}, 0, ""},
+        BatteryCase{"NotReported", {}, {}, 0, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CtlAgainstCard, FlashWritesOnlyAListedImageWhenAListExists) {
+  StartCard();
+  const std::string image = Image(1000);
+  const std::string config = folder.Path() + "/config";
+  std::filesystem::create_directories(config + "/t6panel");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::ofstream(config + "/t6panel/trusted-firmware.sha256") << std::string(64, '0') << "  other.bin\n";
+  const CtlRun refused = Ctl({"flash", image});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("is not in the trusted firmware list (" + config + "/t6panel/trusted-firmware.sha256)"),
+            std::string::npos)
+      << refused.errors;
+
+  const std::string bytes = Contents(image);
+  std::ofstream(config + "/t6panel/trusted-firmware.sha256", std::ios::app)
+      << ImageSha256(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) << "  t6.bin\n";
+  const CtlRun listed = Ctl({"flash", image});
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_NE(listed.output.find("firmware written: 1000 bytes"), std::string::npos) << listed.output;
+}
 
 TEST_F(CtlAgainstCard, TheCardSavesExactlyTheImageItConfirmed) {
   const std::string saved = folder.Path() + "/saved.bin";
@@ -323,7 +379,8 @@ TEST_F(CtlUpdate, CheckUpdateShowsTheOffer) {
   StartService(config);
   const CtlRun run = Ctl({"check-update"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, "version: 1.0.5\ndescription: 修复噪音\nsize: 1000\n");
+  EXPECT_EQ(run.output, "version: 1.0.5\ndescription: 修复噪音\nsize: 1000\n"
+                        "sha256: 8fe15844cfeedd35f5dc30a9fa5ed38afd849dbe4f8dcae5642d934be0afb13d\n");
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"1.0\",\"softwareVersion\" : \"1.0.4\""),
             std::string::npos)
       << "asked with the card's own versions";
@@ -337,6 +394,37 @@ TEST_F(CtlUpdate, UpdateWritesTheVerifiedImage) {
   const CtlRun run = Ctl({"update", "--yes"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("firmware written: 3000 bytes"), std::string::npos) << run.output;
+}
+
+// What the service says reaches the terminal as text: no escape sequence gets through raw.
+TEST_F(CtlUpdate, TheServicesTextsArePrintedEscaped) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(1000, 0x5A);
+  config.description = "\x1b]0;signed\x07<b>safe</b>\r[y/N] ";
+  StartService(config);
+  const CtlRun run = Ctl({"check-update"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("version: 1.0.5\ndescription: \\x1b]0;signed\\x07<b>safe</b>\\x0d[y/N] \n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CtlUpdate, AnOfferATrustedListDoesNotHoldIsRefused) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(1000, 0x5A);
+  StartService(config);
+  const std::string lists = folder.Path() + "/config";
+  std::filesystem::create_directories(lists + "/t6panel");
+  std::ofstream(lists + "/t6panel/trusted-firmware.sha256") << std::string(64, 'a') << "  other.bin\n";
+  setenv("XDG_CONFIG_HOME", lists.c_str(), 1);
+  const CtlRun run = Ctl({"update", "--yes"});
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(run.status, 5);
+  EXPECT_NE(run.errors.find("is not in the trusted firmware list"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output.find("firmware written"), std::string::npos);
 }
 
 TEST_F(CtlUpdate, NoOfferAndNoService) {

@@ -139,7 +139,9 @@ TEST_F(HttpClientTest, GetNeverReadsBeyondTheBuffer) {
 TEST_F(HttpClientTest, UrlsThatAreNotHttpAreRefusedUnsent) {
   Answer("never");
   for (const std::string& url : {"ftp://127.0.0.1:" + std::to_string(server->Port()) + "/x", std::string("no url at all"),
-                                std::string("file:///etc/passwd"), std::string("http://")}) {
+                                std::string("file:///etc/passwd"), std::string("http://"),
+                                std::string("http:///etc/passwd"), std::string("https://:443/x"),
+                                std::string("http://user@/x"), std::string("http:/127.0.0.1/x")}) {
     CHttpClient client(kHttpUserAgent, Context());
     std::string reply = "old";
     EXPECT_EQ(client.HttpPost(url, "json=", reply), kHttpFailure) << url;
@@ -190,6 +192,48 @@ TEST_F(HttpClientTest, AbortFromAnotherThreadEndsAStuckTransfer) {
   // Far below the five-minute limit: the abort ended it, not the time limit.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(client.HttpPost(Url(), "json=", reply), kHttpFailure) << "an aborted worker starts nothing new";
+}
+
+struct StreamCase {
+  const char* name;
+  bool endless;
+  int bytePauseMs;
+  HttpContext limits;
+  int result;
+  int code;  // in the trace line
+};
+
+// Bodies that never end, fast or slow: the deadline, the low-speed limit or the size cap ends
+// each, whatever the time limit for silence says.
+TEST_F(HttpClientTest, EndlessAndTricklingBodiesAreEnded) {
+  HttpContext deadline;
+  deadline.timeLimit = std::chrono::minutes(5);
+  deadline.deadline = std::chrono::milliseconds(1500);
+  HttpContext lowSpeed = deadline;
+  lowSpeed.deadline = std::chrono::minutes(5);
+  lowSpeed.lowSpeedTime = std::chrono::seconds(1);
+  const StreamCase cases[] = {
+      {"trickle past the deadline", true, 100, deadline, kHttpTimeout, 28},
+      {"trickle under 100 bytes/s", true, 100, lowSpeed, kHttpTimeout, 28},
+      {"endless text cut at its cap", true, 0, deadline, kHttpFailure, 23},
+  };
+  for (const StreamCase& c : cases) {
+    trace.lines.clear();
+    Serve([&c](const Request&) {
+      Response response;
+      response.body = std::string(1000, 'x');
+      response.endless = c.endless;
+      response.bytePause = std::chrono::milliseconds(c.bytePauseMs);
+      return response;
+    });
+    HttpContext context = c.limits;
+    context.trace = &trace;
+    CHttpClient client(kHttpUserAgent, context);
+    std::string reply;
+    EXPECT_EQ(client.HttpPost(Url(), "json=", reply), c.result) << c.name;
+    EXPECT_EQ(reply, "") << c.name;
+    EXPECT_EQ(trace.lines, std::vector<std::string>{"dwError = " + std::to_string(c.code)}) << c.name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
+#include "core/update/image_digest.h"
 #include "sim/service/http_server.h"
 #include "sim/service/version_service.h"
 #include "support/engine_host.h"
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FirmwareCase{"StringFilesize", {"string-filesize"}, 1000, Outcome::kFailed},
                     FirmwareCase{"NegativeFilesize", {"negative-filesize"}, 1000, Outcome::kFailed},
                     FirmwareCase{"ArrayDescription", {"array-description"}, 1000, Outcome::kFailed},
-                    FirmwareCase{"HugeFilesize", {"huge-filesize"}, 1000, Outcome::kFailed}),
+                    FirmwareCase{"HugeFilesize", {"huge-filesize"}, 1000, Outcome::kFailed},
+                    FirmwareCase{"TricklingImage", {"trickle:50@firmware"}, 1000, Outcome::kFailed}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A service with nothing to offer.
@@ -143,6 +145,63 @@ TEST_F(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
 TEST_F(FirmwareCheckNoOffer, CardTextsGoOutAsUtf8) {
   CheckFirmwareVersion("\xC9\xF9\xBF\xA8", "1.0.4", service->CheckUrl(), context);
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"声卡\""), std::string::npos);
+}
+
+struct TrustCase {
+  const char* name;
+  std::vector<std::string> systemList;  // lines; none: no such file
+  std::vector<std::string> userList;
+  Outcome outcome;
+};
+
+// sha256sum's lines, the image's own digest among them or not.
+TEST(TrustedDigests, OnlyAListedImageIsOfferedWhenAListExists) {
+  const std::vector<std::uint8_t> image(700, 0x42);
+  const std::string digest = "c0a2c4b9e51b5b4d4ea4a3b1d0dcf4cd1c7e4c0b8b4a3f4aa5d8a6b2c8c3b0d8";  // not this image's
+  service::VersionConfig config;
+  config.firmware = image;
+  std::string error;
+  const auto service = service::VersionService::Start(config, 0, error);
+  ASSERT_TRUE(service) << error;
+  const std::string own = ImageSha256(image);
+  std::string upper = own;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const TrustCase cases[] = {
+      {"no list", {}, {}, Outcome::kOffer},
+      {"listed by the system", {digest + "  other.bin", own + "  t6-1.0.5.bin"}, {}, Outcome::kOffer},
+      {"listed by the user, binary mode, upper case", {}, {upper + " *t6.bin"}, Outcome::kOffer},
+      {"unlisted", {digest + "  other.bin"}, {}, Outcome::kUntrusted},
+      {"empty list", {""}, {}, Outcome::kUntrusted},
+      {"a digest alone is no line", {own.substr(0, 63)}, {}, Outcome::kUntrusted},
+  };
+  for (const TrustCase& c : cases) {
+    TempFolder folder;
+    const std::vector<std::string> files{folder.Path() + "/etc.sha256", folder.Path() + "/user.sha256"};
+    for (std::size_t at = 0; at < 2; ++at) {
+      const auto& lines = at == 0 ? c.systemList : c.userList;
+      if (lines.empty()) continue;
+      std::ofstream list(files[at]);
+      for (const std::string& line : lines) list << line << "\n";
+    }
+    CapturedTrace trace;
+    HttpContext context;
+    context.trace = &trace;
+    const auto result = CheckFirmwareVersion("V2", "1.0.4", service->CheckUrl(), context, files);
+    EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.reason;
+    if (result.offer) {
+      EXPECT_EQ(result.offer->sha256, own) << c.name;
+    }
+    if (c.outcome == Outcome::kUntrusted) {
+      EXPECT_NE(result.reason.find(own), std::string::npos) << result.reason;
+    }
+  }
+}
+
+TEST(TrustedDigests, Sha256OfKnownTexts) {
+  const std::string abc = "abc";
+  EXPECT_EQ(ImageSha256(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size())),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(ImageSha256({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(VersionReply, MembersOfAnotherTypeMakeItUnusable) {

@@ -21,10 +21,13 @@ struct Job {
   enum class Kind { kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch };
   Kind kind = Kind::kInfo;
   bool json = false;
-  bool confirmed = false;  // update --yes
+  bool confirmed = false;  // flash and update: --yes
+  bool force = false;      // flash and update: --force, written whatever the battery says
   std::vector<Assignment> assignments;
   int value = 0;  // mix and charge: 1 on, 0 off; play: the effect
   std::vector<std::uint8_t> image;
+  std::string imagePath;
+  std::string imageSha256;
 };
 
 inline constexpr std::size_t kMaxImageLength = 98304;
@@ -45,7 +48,10 @@ void Say(const std::string& text);
 void DrawProgress(int percent);
 // Every field of every record the card reported in this link, in record order.
 std::vector<FieldValue> ReceivedFieldValues(const mfi& engine);
-int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session);
+int FlashImage(const Job& job, const std::vector<std::uint8_t>& image, CardSession& session);
+
+// flash on a terminal asks first, unless --yes; false when the user said no.
+bool FlashConfirmed(const Job& job);
 
 // The card's versions as the version service is asked with them, and how an image is written.
 struct UpdateTarget {

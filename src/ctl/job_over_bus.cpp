@@ -5,7 +5,9 @@
 
 #include "ctl/job.h"
 #include "ctl/panel_bus.h"
+#include "ctl/terminal_text.h"
 #include "ctl/watch.h"
+#include "ctl/write_guard.h"
 
 namespace t6::ctl {
 
@@ -24,7 +26,7 @@ constexpr ErrorStatus kErrorStatuses[] = {
 
 int Explain(const BusReply& reply) {
   if (reply.Ok()) return kExitDone;
-  Say(reply.message.empty() ? reply.error : reply.message);
+  Say(TerminalText(reply.message.empty() ? reply.error : reply.message));
   for (const ErrorStatus& known : kErrorStatuses) {
     if (reply.error == known.error) return known.status;
   }
@@ -57,7 +59,7 @@ int PrintInfo(const PanelState& state) {
       {"name", &state.name},         {"model", &state.model},           {"manufacturer", &state.manufacturer},
       {"serial", &state.serial},     {"firmware", &state.firmwareVersion}, {"hardware", &state.hardwareVersion},
   };
-  for (const auto& [key, value] : lines) std::printf("%s: %s\n", key, value->c_str());
+  for (const auto& [key, value] : lines) std::printf("%s: %s\n", key, TerminalText(*value).c_str());
   return kExitDone;
 }
 
@@ -78,18 +80,32 @@ int PrintBattery(PanelBus& panel, std::chrono::seconds timeout) {
   return kExitDone;
 }
 
-int Flash(PanelBus& panel, const std::vector<std::uint8_t>& image, std::chrono::seconds timeout) {
+// The panel checks the battery too, and holds the machine awake while it writes.
+int Flash(PanelBus& panel, const Job& job, const std::vector<std::uint8_t>& image, std::chrono::seconds timeout) {
+  const PanelState& state = panel.State();
+  if (!BatteryAllowsWrite(state.battery > 0 ? std::optional<double>(state.battery) : std::nullopt, job.force)) {
+    return kExitCardError;
+  }
   const bool terminal = isatty(STDERR_FILENO) != 0;
   BusArguments arguments;
   arguments.bytes = image;
   arguments.hasBytes = true;
-  const PanelState& state = panel.State();
+  SayWriting();
+  // The window shows 0% again once the card is gone: the last progress before is what was written.
+  bool started = false;
+  int percent = 0;
   const BusReply reply = panel.Call("Flash", arguments, Milliseconds(timeout), [&](const PanelChange& change) {
+    started = started || change.property == "Updating" || change.property == "Progress";
+    if (change.property == "Progress" && state.connected) percent = state.progress;
     if (terminal && change.property == "Progress") DrawProgress(state.progress);
   });
   if (terminal) {
     if (reply.Ok()) DrawProgress(100);
     std::fputs("\n", stderr);
+  }
+  if (reply.error == "NoCard" && started) {
+    SayWriteInterrupted(percent);
+    return kExitNoCard;
   }
   const int status = Explain(reply);
   if (status == kExitDone) std::printf("firmware written: %zu bytes\n", image.size());
@@ -137,12 +153,12 @@ int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono
     case Job::Kind::kBattery:
       return PrintBattery(panel, timeout);
     case Job::Kind::kFlash:
-      return Flash(panel, job.image, timeout);
+      return Flash(panel, job, job.image, timeout);
     case Job::Kind::kCheckUpdate:
     case Job::Kind::kUpdate: {
       // The service is asked with the panel's copy of the card's versions.
       const UpdateTarget target{state.hardwareVersion, state.firmwareVersion,
-                                [&](const std::vector<std::uint8_t>& image) { return Flash(panel, image, timeout); }};
+                                [&](const std::vector<std::uint8_t>& image) { return Flash(panel, job, image, timeout); }};
       return CheckAndUpdate(job, target, trace, timeout);
     }
     case Job::Kind::kWatch:

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include "core/update/image_digest.h"
+#include "core/update/trusted_digests.h"
 #include "ctl/job.h"
 
 namespace t6::ctl {
@@ -87,6 +89,30 @@ bool NoArguments(const std::vector<std::string>& arguments, std::string& error) 
   return false;
 }
 
+// FILE for flash, none for update, and the flags --yes and --force in any order.
+bool ParseWriteArguments(const std::vector<std::string>& arguments, Job& job, std::string& error) {
+  std::vector<std::string> files;
+  for (const std::string& argument : arguments) {
+    if (argument == "--yes") {
+      job.confirmed = true;
+    } else if (argument == "--force") {
+      job.force = true;
+    } else if (argument.starts_with("--")) {
+      error = "unknown option " + argument;
+      return false;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (job.kind == Job::Kind::kUpdate) return NoArguments(files, error);
+  if (!ReadImage(files, job.image, error)) return false;
+  job.imagePath = files[0];
+  job.imageSha256 = ImageSha256(job.image);
+  if (CheckTrustedDigest(job.imageSha256) != DigestTrust::kUnlisted) return true;
+  error = UntrustedImageReason(job.imageSha256);
+  return false;
+}
+
 }  // namespace
 
 std::optional<Job> PrepareJob(const Options& options, std::string& error) {
@@ -122,11 +148,8 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
       ok = ParseEffect(arguments, job.value, error);
       break;
     case Job::Kind::kFlash:
-      ok = ReadImage(arguments, job.image, error);
-      break;
     case Job::Kind::kUpdate:
-      job.confirmed = arguments.size() == 1 && arguments[0] == "--yes";
-      ok = job.confirmed || NoArguments(arguments, error);
+      ok = ParseWriteArguments(arguments, job, error);
       break;
     case Job::Kind::kInfo:
     case Job::Kind::kBattery:

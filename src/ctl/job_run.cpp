@@ -4,10 +4,14 @@
 #include <string>
 
 #include "core/net/text_encoding.h"
+#include "core/update/battery_check.h"
 #include "core/update/update_checksum.h"
 #include "ctl/card_session.h"
 #include "ctl/job.h"
+#include "ctl/sleep_inhibitor.h"
+#include "ctl/terminal_text.h"
 #include "ctl/watch.h"
+#include "ctl/write_guard.h"
 
 namespace t6::ctl {
 
@@ -59,7 +63,7 @@ int PrintInfo(const mfi& engine) {
   const CardIdentity& identity = engine.Identity();
   static constexpr const char* kKeys[] = {"name", "model", "manufacturer", "serial", "firmware", "hardware"};
   for (std::size_t id = 0; id < CardIdentity::kCount; ++id) {
-    std::printf("%s: %s\n", kKeys[id], GbkToUtf8(identity.texts[id]).c_str());
+    std::printf("%s: %s\n", kKeys[id], TerminalText(GbkToUtf8(identity.texts[id])).c_str());
   }
   return kExitDone;
 }
@@ -84,7 +88,7 @@ int CheckAssignments(const Job& job, const mfi& engine) {
   for (const Assignment& assignment : job.assignments) {
     if (FirmwareHas(engine, assignment.target)) continue;
     Say(std::string(assignment.target.field->name) + " is not known to firmware " +
-        GbkToUtf8(engine.Identity().firmwareVersion()));
+        TerminalText(GbkToUtf8(engine.Identity().firmwareVersion())));
     return kExitUsage;
   }
   for (const Assignment& assignment : job.assignments) {
@@ -133,15 +137,23 @@ void DrawProgress(int percent) {
   std::fflush(stderr);
 }
 
-int FlashImage(const std::vector<std::uint8_t>& image, CardSession& session) {
+int FlashImage(const Job& job, const std::vector<std::uint8_t>& image, CardSession& session) {
+  mfi& engine = session.Engine();
+  const auto volts = session.BatteryReported() ? BatteryVolts(engine.BatteryText()) : std::nullopt;
+  if (!BatteryAllowsWrite(volts, job.force)) return kExitCardError;
   const bool terminal = isatty(STDERR_FILENO) != 0;
   if (terminal) session.OnProgress(DrawProgress);
-  mfi& engine = session.Engine();
+  const SleepInhibitor awake = SleepInhibitor::Take("t6ctl", session.Trace());
+  SayWriting();
   session.StartUpdate(image, UpdateChecksum(image));
   const SessionEnd end = session.RunUntil([&] { return session.UpdateDone() || session.UpdateOverAnswered(); });
   if (terminal) {
     if (session.UpdateDone()) DrawProgress(100);
     std::fputs("\n", stderr);
+  }
+  if (end == SessionEnd::kCardGone) {
+    SayWriteInterrupted(engine.ProgressPercent());
+    return kExitNoCard;
   }
   const int status = Explain(end, session, "writing the firmware (" + std::to_string(engine.ProgressPercent()) + "%)");
   if (status != kExitDone) return status;
@@ -189,12 +201,12 @@ int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
     case Job::Kind::kWatch:
       return WatchCard(session, job.json);
     case Job::Kind::kFlash:
-      return FlashImage(job.image, session);
+      return FlashImage(job, job.image, session);
     case Job::Kind::kCheckUpdate:
     case Job::Kind::kUpdate: {
       const CardIdentity& identity = engine.Identity();
       const UpdateTarget target{identity.hardwareVersion(), identity.firmwareVersion(),
-                                [&session](const std::vector<std::uint8_t>& image) { return FlashImage(image, session); }};
+                                [&](const std::vector<std::uint8_t>& image) { return FlashImage(job, image, session); }};
       return CheckAndUpdate(job, target, session.Trace(), timeout);
     }
   }

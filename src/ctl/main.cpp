@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (!FlashConfirmed(*job)) {
+    std::printf("nothing written\n");
+    return kExitDone;
+  }
+
   SilentTrace silent;
   t6::TraceSink& trace = options->trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
   const std::chrono::seconds timeout(options->timeoutSeconds);

@@ -8,6 +8,7 @@
 #include "core/device/opcodes.h"
 #include "core/net/ini_file.h"
 #include "core/net/version_service.h"
+#include "core/update/image_digest.h"
 #include "panel/app/control_ids.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
@@ -31,6 +32,8 @@ class MessageBoxAnswer {
       if (!box) return;
       title_ = box->windowTitle();
       text_ = box->text();
+      format_ = box->textFormat();
+      details_ = box->detailedText();
       poll_.stop();
       box->button(answer)->click();
     });
@@ -39,11 +42,15 @@ class MessageBoxAnswer {
   bool Answered() const { return !poll_.isActive(); }
   const QString& Title() const { return title_; }
   const QString& Text() const { return text_; }
+  Qt::TextFormat Format() const { return format_; }
+  const QString& Details() const { return details_; }
 
  private:
   QTimer poll_;
   QString title_;
   QString text_;
+  Qt::TextFormat format_ = Qt::AutoText;
+  QString details_;
 };
 
 class PanelUpdateTest : public PanelTest {
@@ -57,6 +64,13 @@ class PanelUpdateTest : public PanelTest {
 
   bool WaitForOffer() {
     return WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); });
+  }
+
+  // The service offers `config`'s image to a window that has come up with its offer.
+  void StartOffered(const service::VersionConfig& config, sim::CardConfig cardConfig = {}) {
+    StartService(config);
+    StartPanel(std::move(cardConfig));
+    ASSERT_TRUE(WaitForOffer());
   }
 
   std::unique_ptr<service::VersionService> service;
@@ -86,6 +100,65 @@ TEST_F(PanelUpdateTest, AnOfferedFirmwareIsWrittenToTheCardOnConfirmation) {
   EXPECT_GE(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 99);
   EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
 }
+
+// An offer whose texts hold markup: the box shows the markup as it came, no link, no heading,
+// and the image's digest in its details.
+TEST_F(PanelUpdateTest, TheServicesTextsAreShownAsPlainText) {
+  service::VersionConfig config;
+  config.firmware = Image(2000);
+  config.description = "<h1>signed</h1><a href=\"file:///etc/passwd\">details</a>";
+  ASSERT_NO_FATAL_FAILURE(StartOffered(config));
+  MessageBoxAnswer answer(QMessageBox::Cancel);
+  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  ASSERT_TRUE(answer.Answered());
+  EXPECT_EQ(answer.Format(), Qt::PlainText);
+  EXPECT_EQ(answer.Text(), QString::fromUtf8("改善内容：<h1>signed</h1><a href=\"file:///etc/passwd\">details</a>\n"
+                                             "当前版本：1.0.4\n新的版本：1.0.5\n"
+                                             "更新过程中请保持Ventra连接电脑\n是否需要更新？"));
+  const auto& image = *config.firmware;
+  EXPECT_EQ(answer.Details(), QStringLiteral("SHA-256: ") + QString::fromStdString(ImageSha256(image)));
+}
+
+struct BatteryCase {
+  const char* name;
+  int raw;  // hundredths of a volt; 0: the card never reports
+  bool written;
+};
+
+class PanelBatteryTest : public PanelUpdateTest, public testing::WithParamInterface<BatteryCase> {};
+
+// Below 3.60 V the write does not start: a box says so and the offer stays as it was.
+TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
+  service::VersionConfig config;
+  config.firmware = Image(500);
+  sim::CardConfig cardConfig;
+  if (GetParam().raw > 0) {
+    cardConfig.batteryInterval = std::chrono::milliseconds(20);
+    cardConfig.batteryRaw = static_cast<std::uint16_t>(GetParam().raw);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartOffered(config, cardConfig));
+  if (GetParam().raw > 0) {
+    ASSERT_TRUE(WaitUntil([this] { return dialog->BatteryText().endsWith(QStringLiteral(" V")); }));
+  }
+  MessageBoxAnswer confirm(QMessageBox::Ok);
+  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  ASSERT_TRUE(confirm.Answered());
+  if (GetParam().written) {
+    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+    return;
+  }
+  MessageBoxAnswer refusal(QMessageBox::Ok);
+  ASSERT_TRUE(WaitUntil([&refusal] { return refusal.Answered(); }));
+  EXPECT_EQ(refusal.Title(), QString::fromUtf8("更新提醒"));
+  EXPECT_EQ(refusal.Text(), QString::fromUtf8("电池电量低（3.52 V），请先充电再更新固件"));
+  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelUpdateTest, PanelBatteryTest,
+                         testing::Values(BatteryCase{"Low", 352, false}, BatteryCase{"AtTheThreshold", 360, true},
+                                         BatteryCase{"NotReported", 0, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PanelUpdateTest, CancellingKeepsTheOfferAndSendsNothing) {
   service::VersionConfig config;
@@ -162,6 +235,7 @@ TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {
   StartPanel();
   ASSERT_TRUE(WaitUntil([&answer] { return answer.Answered(); }));
   EXPECT_EQ(answer.Title(), QString::fromUtf8("新面板提醒"));
+  EXPECT_EQ(answer.Format(), Qt::PlainText);
   EXPECT_EQ(answer.Text(), QString::fromUtf8("    Ventra面板有更新的版本(2.1.0)，请到Oroval官网（") +
                                QString::fromStdString(MakerSiteHost()) +
                                QString::fromUtf8("）下载，或找Oroval售后获取。\n    是否去官网下载？"));

@@ -6,6 +6,7 @@
 
 #include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
+#include "core/update/image_digest.h"
 
 namespace t6 {
 
@@ -43,7 +44,8 @@ int DownloadFirmwareImage(const std::string& url, const std::string& checksum, s
 }
 
 FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,
-                                         const std::string& serviceUrl, const HttpContext& context) {
+                                         const std::string& serviceUrl, const HttpContext& context,
+                                         const std::vector<std::string>& trustedLists) {
   std::string body = CheckVersionBody(hardwareVersion, firmwareVersion, kFirmwareType);
   AnsiToUtf8(body);
   std::string text;
@@ -65,8 +67,13 @@ FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, con
       DownloadFirmwareImage(reply->urlPath, reply->checksum, reply->filesize, image.data(), context) != 0) {
     return Failed("the offered image could not be downloaded and verified");
   }
-  return {FirmwareCheckResult::Outcome::kOffer, FirmwareOffer{std::move(image), reply->description, reply->softwareVersion},
-          {}};
+  // The 32-bit sum only tells a damaged download; whoever sent the offer chose it too.
+  std::string sha256 = ImageSha256(image);
+  if (CheckTrustedDigest(sha256, trustedLists) == DigestTrust::kUnlisted) {
+    return {FirmwareCheckResult::Outcome::kUntrusted, std::nullopt, UntrustedImageReason(sha256, trustedLists)};
+  }
+  return {FirmwareCheckResult::Outcome::kOffer,
+          FirmwareOffer{std::move(image), reply->description, reply->softwareVersion, std::move(sha256)}, {}};
 }
 
 }  // namespace t6

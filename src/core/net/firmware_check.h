@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/net/http_client.h"
+#include "core/update/trusted_digests.h"
 
 namespace t6 {
 
@@ -23,18 +24,22 @@ struct FirmwareOffer {
   std::vector<std::uint8_t> image;
   std::string description;
   std::string softwareVersion;
+  std::string sha256;  // of the image, as sha256sum writes it
 };
 
 struct FirmwareCheckResult {
-  enum class Outcome { kOffer, kNoUpdate, kFailed };
+  // kUntrusted: a verified image that a trusted-digest list does not hold.
+  enum class Outcome { kOffer, kNoUpdate, kFailed, kUntrusted };
   Outcome outcome = Outcome::kFailed;
   std::optional<FirmwareOffer> offer;
   std::string reason;  // why there is no offer, for a user who asked
 };
 
 // Asks the service whether newer firmware exists for the card's versions; an offered image is
-// fetched and verified (once more on failure) before it is offered.
+// fetched and verified (once more on failure) before it is offered. When trusted-digest lists
+// exist among `trustedLists`, only an image they hold is offered.
 FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,
-                                         const std::string& serviceUrl, const HttpContext& context = {});
+                                         const std::string& serviceUrl, const HttpContext& context = {},
+                                         const std::vector<std::string>& trustedLists = TrustedDigestFiles());
 
 }  // namespace t6

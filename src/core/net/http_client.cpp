@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/net/url_host.h"
+
 namespace t6 {
 
 namespace {
@@ -19,6 +21,7 @@ CURLM* Multi(void* handle) { return static_cast<CURLM*>(handle); }
 
 // Only http and https are ever contacted; anything else, or no URL at all, is refused unsent.
 bool IsWebUrl(const std::string& url) {
+  if (!NamesAHost(url)) return false;
   CURLU* parsed = curl_url();
   if (parsed == nullptr) return false;
   char* scheme = nullptr;
@@ -45,7 +48,8 @@ struct CHttpClient::Transfer {
   std::uint32_t bytesRead = 0;
   bool bufferFull = false;
   curl_off_t lastNow = 0;
-  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastActivity = started;
 };
 
 namespace {
@@ -99,14 +103,20 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent_.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // What https protects is never handed on to plain http by a redirect.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, url.starts_with("https:") ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(context_.timeLimit.count()));
-  // The chain is verified; a certificate issued for another host name is accepted.
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(context_.deadline.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 100L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(context_.lowSpeedTime.count()));
+  // A name lookup runs in a thread of libcurl's that cannot be interrupted: ending a request
+  // leaves that thread to finish alone instead of waiting for it.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!context_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, context_.caFile.c_str());
   if (body != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body)));
@@ -119,9 +129,14 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, NoteProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  curl_slist* resolve = nullptr;
+  for (const std::string& entry : context_.resolve) resolve = curl_slist_append(resolve, entry.c_str());
+  curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
   const int result = Run(transfer);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
   curl_slist_free_all(headers);
+  curl_slist_free_all(resolve);
   return result;
 }
 
@@ -137,7 +152,8 @@ int CHttpClient::Run(Transfer& transfer) {
   bool aborted = false;
   while (running > 0) {
     aborted = context_.abort != nullptr && context_.abort->Aborted();
-    stalled = std::chrono::steady_clock::now() - transfer.lastActivity > context_.timeLimit;
+    const auto now = std::chrono::steady_clock::now();
+    stalled = now - transfer.lastActivity > context_.timeLimit || now - transfer.started > context_.deadline;
     if (aborted || stalled || curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (running > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(kLoopWait.count()), nullptr);
   }

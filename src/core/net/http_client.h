@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/link/trace_sink.h"
 #include "core/net/http_abort.h"
@@ -20,12 +21,16 @@ inline constexpr const char* kHttpUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
 
 // What every client of one worker shares: where a trace goes, who may abort it, how long a
-// silent server is waited for, and (for tests) which certificate authorities are trusted.
+// silent server is waited for, and (for tests) which certificate authorities are trusted and
+// which names stand for which addresses.
 struct HttpContext {
   TraceSink* trace = &StandardOutputTrace();
   HttpAbort* abort = nullptr;
-  std::chrono::milliseconds timeLimit{30000};
-  std::string caFile;  // empty: the system's
+  std::chrono::milliseconds timeLimit{30000};  // without a sign of life, the name lookup included
+  std::chrono::milliseconds deadline{120000};  // for a whole request, however lively
+  std::chrono::seconds lowSpeedTime{30};       // under 100 bytes/s for this long ends a request
+  std::string caFile;                          // empty: the system's
+  std::vector<std::string> resolve;            // "HOST:PORT:ADDRESS" entries before any lookup
 };
 
 // Must run once before any client, while the program has one thread.

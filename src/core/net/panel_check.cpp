@@ -8,6 +8,7 @@
 
 #include "core/net/ini_file.h"
 #include "core/net/text_encoding.h"
+#include "core/net/url_host.h"
 #include "core/net/version_service.h"
 
 namespace t6 {
@@ -68,7 +69,7 @@ bool IsWebAddress(std::string_view address) {
   if (!clean || colon == std::string_view::npos) return false;
   std::string scheme(address.substr(0, colon));
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return (scheme == "http" || scheme == "https") && address.size() > colon + 3;
+  return (scheme == "http" || scheme == "https") && NamesAHost(address);
 }
 
 std::string PageAddressFromDocument(std::string_view document) {

@@ -37,6 +37,8 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);
   m_searchTimer = new QTimer(this);
   connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
+  connect(this, &Ct6panelDlg::cardStateChanged, this, &Ct6panelDlg::ReleaseSleepLockAfterWrite);
+  connect(this, &Ct6panelDlg::engineFailed, this, &Ct6panelDlg::ReleaseSleepLockAfterWrite);
 }
 
 Ct6panelDlg::~Ct6panelDlg() { DestroyWindow(); }

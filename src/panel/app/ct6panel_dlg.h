@@ -19,6 +19,7 @@
 #include "core/net/panel_check.h"
 #include "panel/app/dialog_values.h"
 #include "panel/app/record_dump.h"
+#include "panel/app/sleep_lock.h"
 #include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
 #include "panel/bus/card_fields.h"
@@ -214,6 +215,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void StartPanelCheck();
   void OnPanelOffer(PanelOffer offer);
   void OnUpgradeClicked();
+  void ShowLowBattery(double volts);
+  void ReleaseSleepLockAfterWrite();
 
   void Trace(std::string_view line) { m_settings.trace->WriteLine(line); }
 
@@ -236,6 +239,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   std::uint32_t m_firmwareSize = 0;
   std::string m_offerDescription;
   std::string m_offerSoftwareVersion;
+  std::string m_offerSha256;
 
   DialogValues m_values;
   bool m_pushing = false;  // the window itself is moving its controls: handlers must not read them
@@ -268,6 +272,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   bool m_ending = false;
   bool m_destroyed = false;
 
+  SleepLock m_sleepLock;
   WorkerThread m_firmwareCheck;
   WorkerThread m_panelCheck;
 };

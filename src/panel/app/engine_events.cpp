@@ -48,6 +48,7 @@ void Ct6panelDlg::OnEngineEvent(int code, int argument) {
 void Ct6panelDlg::OnEngineError(std::string_view text) {
   const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), shown, QMessageBox::Ok, this);
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
   Q_EMIT engineFailed(shown);

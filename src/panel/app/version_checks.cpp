@@ -7,6 +7,7 @@
 
 #include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
+#include "core/update/battery_check.h"
 #include "core/update/update_checksum.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/prompt_texts.h"
@@ -15,9 +16,9 @@ namespace t6::panel {
 
 namespace {
 
-HttpContext WorkerContext(TraceSink& trace, HttpAbort& abort) {
+HttpContext WorkerContext(const PanelSettings& settings, HttpAbort& abort) {
   HttpContext context;
-  context.trace = &trace;
+  context.trace = settings.trace;
   context.abort = &abort;
   return context;
 }
@@ -31,7 +32,8 @@ void Ct6panelDlg::StartFirmwareCheck() {
   const std::string firmware = m_engine.Identity().firmwareVersion();
   const std::uint64_t connection = m_connection;
   m_firmwareCheck.Start([this, hardware, firmware, connection, url = m_settings.serviceUrl](HttpAbort& abort) {
-    FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(*m_settings.trace, abort));
+    FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(m_settings, abort));
+    if (result.outcome == FirmwareCheckResult::Outcome::kUntrusted) m_settings.trace->WriteLine("firmware offer refused: " + result.reason);
     if (!result.offer || abort.Aborted()) return;
     m_mailbox->Post([this, connection, offer = std::move(*result.offer)]() mutable {
       OnFirmwareOffer(connection, std::move(offer));
@@ -47,6 +49,7 @@ void Ct6panelDlg::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer)
   m_firmwareSize = static_cast<std::uint32_t>(offer.image.size());
   m_offerDescription = std::move(offer.description);
   m_offerSoftwareVersion = std::move(offer.softwareVersion);
+  m_offerSha256 = std::move(offer.sha256);
   m_upgradeButton->setText(QString::fromUtf8("有新版本,点击更新"));
   m_upgradeButton->setEnabled(true);
 }
@@ -56,17 +59,37 @@ QString Ct6panelDlg::UpgradePromptText() const {
                                                          m_offerSoftwareVersion));
 }
 
+// The service's texts are shown as they are, never as rich text: an offer must not be able to
+// hide the version lines or bring a link of its own into the box.
 void Ct6panelDlg::OnUpgradeClicked() {
   if (m_firmwareSize == 0 || m_firmwareSize > kMaxFirmwareImage) return;
-  const auto answer = QMessageBox::question(this, QString::fromUtf8("更新提醒"), UpgradePromptText(),
-                                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-  if (answer == QMessageBox::Ok) StartFirmwareUpdate();
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8("更新提醒"), UpgradePromptText(),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  box.setObjectName(QStringLiteral("upgradePrompt"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setDetailedText(QStringLiteral("SHA-256: ") + QString::fromStdString(m_offerSha256));
+  if (box.exec() == QMessageBox::Ok) StartFirmwareUpdate();
 }
 
 void Ct6panelDlg::StartFirmwareUpdate() {
   // The card may have gone while the question was open.
   if (m_firmwareSize == 0 || !m_device.IsOpen()) return;
+  if (const auto volts = BatteryVolts(m_engine.BatteryText()); BatteryTooLowToWrite(volts)) {
+    ShowLowBattery(*volts);
+    return;
+  }
   WriteFirmware(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
+}
+
+// Opened without a modal loop of its own: the write's refusal needs no answer.
+void Ct6panelDlg::ShowLowBattery(double volts) {
+  const QString text = QString::fromUtf8("电池电量低（%1 V），请先充电再更新固件").arg(volts, 0, 'f', 2);
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8("更新提醒"), text, QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("lowBatteryBox"));
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 // The engine keeps its own copy of the image: the offer the upgrade button holds stays as it was.
@@ -74,12 +97,19 @@ void Ct6panelDlg::WriteFirmware(std::span<const std::uint8_t> image) {
   EnableDeviceControls(false);
   m_updateOverSent = false;
   m_upgradeButton->setEnabled(false);
+  m_sleepLock.Take(*m_settings.trace);
   m_engine.StartUpdate(image, UpdateChecksum(image));
+  ReleaseSleepLockAfterWrite();
+}
+
+// The write is over when the engine leaves its update steps: done, refused, or the card gone.
+void Ct6panelDlg::ReleaseSleepLockAfterWrite() {
+  if (!Updating()) m_sleepLock.Release();
 }
 
 void Ct6panelDlg::StartPanelCheck() {
   m_panelCheck.Start([this, url = m_settings.serviceUrl, path = m_settings.settingsPath, today = m_lastDate](HttpAbort& abort) {
-    std::optional<PanelOffer> offer = CheckPanelVersion(url, path, today, WorkerContext(*m_settings.trace, abort));
+    std::optional<PanelOffer> offer = CheckPanelVersion(url, path, today, WorkerContext(m_settings, abort));
     if (!offer || abort.Aborted()) return;
     m_mailbox->Post([this, found = std::move(*offer)] { OnPanelOffer(found); });
   });
@@ -89,6 +119,7 @@ void Ct6panelDlg::OnPanelOffer(PanelOffer offer) {
   const QString text = QString::fromStdString(PanelReleasePromptText(offer.softwareVersion, MakerSiteHost()));
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("新面板提醒"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("panelReleasePrompt"));
+  box.setTextFormat(Qt::PlainText);
   if (box.exec() != QMessageBox::Ok) return;
   // Only web addresses ever reach the browser.
   if (IsWebAddress(offer.pageAddress)) QDesktopServices::openUrl(QUrl(QString::fromStdString(offer.pageAddress)));

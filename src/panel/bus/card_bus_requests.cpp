@@ -7,6 +7,7 @@
 
 #include "core/device/opcodes.h"
 #include "core/net/firmware_check.h"
+#include "core/update/battery_check.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/bus/card_bus_names.h"
 
@@ -125,6 +126,9 @@ std::optional<Refusal> CardBusRequests::Begin() {
       dialog_.PlayEffect(static_cast<int>(active_->effect));
       break;
     case Kind::kFlash:
+      if (const auto volts = BatteryVolts(dialog_.Engine().BatteryText()); BatteryTooLowToWrite(volts)) {
+        return Refusal{kErrorRefused, QString::fromStdString(LowBatteryMessage(*volts))};
+      }
       progressSeen_ = dialog_.ProgressShown();
       dialog_.WriteFirmware(std::span(reinterpret_cast<const std::uint8_t*>(active_->image.constData()),
                                       static_cast<std::size_t>(active_->image.size())));

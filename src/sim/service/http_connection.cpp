@@ -61,6 +61,10 @@ bool HttpConnection::Answer(const Response& response, bool keepOpen) {
     return false;
   }
   if (!Pause(stopFd_, response.delay)) return false;
+  if (response.endless || response.bytePause.count() > 0) {
+    Stream(response);
+    return false;
+  }
   keepOpen = keepOpen && !response.declaredLength;
   const auto bytes = ResponseBytes(response, keepOpen);
   if (!bytes) {
@@ -68,6 +72,23 @@ bool HttpConnection::Answer(const Response& response, bool keepOpen) {
     return false;
   }
   return SendAll(fd_.Get(), stopFd_, *bytes) && keepOpen;
+}
+
+// The head alone, then the body byte by byte (or piece by piece when no pause is asked for)
+// until it ends, the client goes or the server stops.
+void HttpConnection::Stream(const Response& response) {
+  Response head = response;
+  head.body.clear();
+  head.declaredLength = response.endless ? std::size_t{1} << 30 : response.body.size();
+  const auto bytes = ResponseBytes(head, false);
+  if (!bytes || !SendAll(fd_.Get(), stopFd_, *bytes) || response.body.empty()) return;
+  const std::size_t piece = response.bytePause.count() > 0 ? 1 : response.body.size();
+  do {
+    for (std::size_t at = 0; at < response.body.size(); at += piece) {
+      if (!Pause(stopFd_, response.bytePause)) return;
+      if (!SendAll(fd_.Get(), stopFd_, std::string_view(response.body).substr(at, piece))) return;
+    }
+  } while (response.endless);
 }
 
 void HttpConnection::Refuse(int status) {

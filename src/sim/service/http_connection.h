@@ -30,6 +30,7 @@ class HttpConnection {
   std::optional<Request> Receive();
   bool ReceiveBody(std::size_t total, const Request& request);
   bool Answer(const Response& response, bool keepOpen);
+  void Stream(const Response& response);
   void Refuse(int status);
 
   UniqueFd fd_;

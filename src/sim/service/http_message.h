@@ -39,6 +39,10 @@ struct Response {
   // is closed after the body: larger than the body makes a short body.
   std::optional<std::size_t> declaredLength{};
   bool gzip = false;  // the body goes out gzip-compressed, with Content-Encoding: gzip
+  // The body sent over and over without end, a gigabyte announced: a download that never ends.
+  bool endless = false;
+  // A pause before each byte of the body: a server that trickles. With `endless`, for ever.
+  std::chrono::milliseconds bytePause{0};
 };
 
 // The value of the first header called `name`, whatever the case of its letters.

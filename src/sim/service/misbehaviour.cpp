@@ -18,12 +18,14 @@ struct FaultName {
   bool anyRoute;
 };
 
-constexpr std::array<FaultName, 13> kFaultNames{{
+constexpr std::array<FaultName, 15> kFaultNames{{
     {"not-found", Fault::kNotFound, true},
     {"not-json", Fault::kNotJson, true},
     {"cut-body", Fault::kCutBody, true},
     {"slow", Fault::kSlow, true},
     {"silent", Fault::kSilent, true},
+    {"trickle", Fault::kTrickle, true},
+    {"endless", Fault::kEndless, true},
     {"gzip", Fault::kGzip, true},
     {"wrong-checksum", Fault::kWrongChecksum, false},
     {"string-filesize", Fault::kStringFilesize, false},
@@ -64,7 +66,8 @@ std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text) {
   const auto routeName = TakeTail(text, '@');
   const auto argument = TakeTail(text, ':');
   const auto name = std::ranges::find(kFaultNames, text, &FaultName::name);
-  if (name == kFaultNames.end() || (name->fault == Fault::kSlow) != argument.has_value()) return std::nullopt;
+  const bool timed = name != kFaultNames.end() && (name->fault == Fault::kSlow || name->fault == Fault::kTrickle);
+  if (name == kFaultNames.end() || timed != argument.has_value()) return std::nullopt;
   Misbehaviour misbehaviour{name->fault, std::nullopt, {}};
   if (argument) {
     const auto ms = ParseMs(*argument);
@@ -84,10 +87,10 @@ bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route rou
   });
 }
 
-std::chrono::milliseconds SlowFor(std::span<const Misbehaviour> misbehaviours, Route route) {
+std::chrono::milliseconds LongestTime(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
   std::chrono::milliseconds longest{0};
   for (const Misbehaviour& misbehaviour : misbehaviours) {
-    if (misbehaviour.fault == Fault::kSlow && misbehaviour.route.value_or(route) == route) {
+    if (misbehaviour.fault == fault && misbehaviour.route.value_or(route) == route) {
       longest = std::max(longest, misbehaviour.delay);
     }
   }

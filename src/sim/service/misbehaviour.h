@@ -21,6 +21,8 @@ enum class Fault {
   kCutBody,   // the whole length announced, the connection closed after half the body
   kSlow,      // every answer held back for a while
   kSilent,    // never answered, the connection left open
+  kTrickle,   // the body sent one byte at a time, a pause before each, the whole body repeated for ever
+  kEndless,   // the body repeated for ever at full speed, a gigabyte announced
   kGzip,      // the body gzip-compressed, with Content-Encoding: gzip
   // On the check's answer only:
   kWrongChecksum,     // the checksum off by one
@@ -36,16 +38,16 @@ enum class Fault {
 struct Misbehaviour {
   Fault fault;
   std::optional<Route> route;          // none: wherever the fault can be
-  std::chrono::milliseconds delay{0};  // for kSlow
+  std::chrono::milliseconds delay{0};  // for kSlow, and kTrickle's pause before each byte
 };
 
-// "not-found", "slow:250", "gzip@firmware": a fault's name, its time in ms for slow, and for a
+// "not-found", "slow:250", "gzip@firmware": a fault's name, its time in ms for slow and trickle, and for a
 // fault of any route, where: check, firmware or page.
 std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text);
 
 bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route);
 
-// The longest time a slow fault holds answers on `route` back; 0 without one.
-std::chrono::milliseconds SlowFor(std::span<const Misbehaviour> misbehaviours, Route route);
+// The longest time of a timed fault (slow, trickle) on `route`; 0 without one.
+std::chrono::milliseconds LongestTime(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route);
 
 }  // namespace t6::service

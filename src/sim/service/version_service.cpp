@@ -107,7 +107,9 @@ Response VersionService::Image() {
 void VersionService::Misbehave(Route route, Response& response) const {
   const auto& faults = config_.misbehaviours;
   response.silent = Applies(faults, Fault::kSilent, route);
-  response.delay = SlowFor(faults, route);
+  response.delay = LongestTime(faults, Fault::kSlow, route);
+  response.bytePause = LongestTime(faults, Fault::kTrickle, route);
+  response.endless = Applies(faults, Fault::kEndless, route) || Applies(faults, Fault::kTrickle, route);
   response.gzip = Applies(faults, Fault::kGzip, route);
   if (Applies(faults, Fault::kCutBody, route)) {
     response.declaredLength = response.body.size();

@@ -113,7 +113,8 @@ Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and say
   --page URL            the download page the panel offer names; without it the
                         panel uses its own
   --misbehave MODE      may be given more than once:
-      not-found, not-json, cut-body, slow:MS, silent, gzip
+      not-found, not-json, cut-body, slow:MS, silent, gzip, trickle:MS (one byte,
+      then MS ms, for ever), endless (the body repeated for ever)
                         on every route, or on one with @check, @firmware or @page
       wrong-checksum, string-filesize, negative-filesize, array-description,
       huge-filesize     in the check's answer

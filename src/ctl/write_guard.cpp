@@ -1,0 +1,36 @@
+#include "ctl/write_guard.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "core/update/battery_check.h"
+#include "ctl/job.h"
+
+namespace t6::ctl {
+
+bool BatteryAllowsWrite(std::optional<double> volts, bool force) {
+  if (force || !BatteryTooLowToWrite(volts)) return true;
+  Say(LowBatteryMessage(*volts));
+  return false;
+}
+
+bool Confirm(const std::string& question) {
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+void SayWriting() {
+  if (isatty(STDERR_FILENO) != 0) Say("writing the firmware: do not unplug the card");
+}
+
+void SayWriteInterrupted(int percent) {
+  Say("the card was removed while writing the firmware (" + std::to_string(percent) +
+      "%): plug it in again and write the image again");
+}
+
+}  // namespace t6::ctl

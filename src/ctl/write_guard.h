@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace t6::ctl {
+
+// The checks that every firmware write passes, through the panel or on the card itself.
+
+// False, with the reason said, when the card's last battery report is too low to write on;
+// `force` writes all the same. No report yet lets the write go on.
+bool BatteryAllowsWrite(std::optional<double> volts, bool force);
+
+// A yes-or-no question on standard error, answered on standard input; no answer is no.
+bool Confirm(const std::string& question);
+
+// Said on the terminal as the write starts.
+void SayWriting();
+
+// What the user hears when the card went during the write, and what to do then.
+void SayWriteInterrupted(int percent);
+
+}  // namespace t6::ctl
