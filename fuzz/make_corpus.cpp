@@ -1,8 +1,9 @@
-// Writes the seed corpus of fuzz_receive_path into the folder given as the argument. The seeds
-// are kept in the repository; this program exists so that they can be remade when the framing
-// changes, with checksums that are right by construction.
+// Writes the seed corpora of fuzz_receive_path and fuzz_card_identity into their folders under
+// the one given as the argument. The seeds are kept in the repository; this program exists so
+// that they can be remade when the framing changes, with lengths and checksums that are right by
+// construction.
 //
-//   build-fuzz/fuzz/t6_fuzz_corpus fuzz/corpus/receive_path
+//   build-fuzz/fuzz/t6_fuzz_corpus fuzz/corpus
 
 #include <algorithm>
 #include <cstddef>
@@ -48,16 +49,26 @@ void AppendBigEndian16(Bytes& out, std::size_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
-// 79 bytes: longer than one 64-byte report, so it has to be joined.
-Bytes Identification(std::uint8_t sequence) {
+// One parameter per text, with ids counting from `firstId`; a text is sent with its zero byte
+// unless it is marked unterminated.
+Bytes IdentificationParameters(std::initializer_list<std::string_view> texts, std::uint16_t firstId = 0,
+                               bool terminated = true) {
   Bytes parameters;
-  std::uint16_t id = 0;
-  for (std::string_view text : {"Ventra t6", "t6", "Oroval", "T6-000123", "1.0.4", "A2"}) {
-    AppendBigEndian16(parameters, t6::kParameterHeaderLength + text.size() + 1);
+  std::uint16_t id = firstId;
+  for (std::string_view text : texts) {
+    AppendBigEndian16(parameters, t6::kParameterHeaderLength + text.size() + (terminated ? 1 : 0));
     AppendBigEndian16(parameters, id++);
     parameters.insert(parameters.end(), text.begin(), text.end());
-    parameters.push_back(0);
+    if (terminated) parameters.push_back(0);
   }
+  return parameters;
+}
+
+Bytes CardTexts() { return IdentificationParameters({"Ventra t6", "t6", "Oroval", "T6-000123", "1.0.4", "A2"}); }
+
+// 79 bytes: longer than one 64-byte report, so it has to be joined.
+Bytes Identification(std::uint8_t sequence) {
+  const Bytes parameters = CardTexts();
   Bytes message{t6::kMessageStart, t6::kMessageStart};
   AppendBigEndian16(message, t6::kMessageHeaderLength + parameters.size());
   AppendBigEndian16(message, t6::kMessageIdentificationInformation);
@@ -104,22 +115,20 @@ Bytes Seed(std::uint8_t layout, std::uint8_t schedule, const Bytes& stream) {
   return out;
 }
 
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
 bool Write(const std::filesystem::path& folder, const std::string& name, const Bytes& seed) {
+  std::filesystem::create_directories(folder);
   std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
   return static_cast<bool>(file);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
-  std::filesystem::create_directories(folder);
-
+bool WriteReceivePath(const std::filesystem::path& folder) {
   const Bytes ack = Ack(1);
   const Bytes sync = SyncRequest(0);
   const Bytes bringUp = Reports(64, {SyncRequest(0), Ack(1), Identification(2), Ack(3), Ack(4), EaReply(5, 12)});
@@ -138,7 +147,32 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ea_reply", Seed(kReportLength64, kNoHostActions, Reports(64, {EaReply(1, 20)})));
   ok &= Write(folder, "join_full_buffer", Seed(127, kNoHostActions, Reports(128, {fullJoin})));
   ok &= Write(folder, "join_over_buffer", Seed(127, kNoHostActions, OverlongPacket()));
-  if (!ok) {
+  return ok;
+}
+
+// The card's texts in GBK: "声卡" (a sound card) and "中文" (Chinese), a lead byte cut off by the
+// text's end, and bytes that start no GBK character.
+bool WriteCardIdentity(const std::filesystem::path& folder) {
+  bool ok = true;
+  ok &= Write(folder, "ascii_texts", CardTexts());
+  ok &= Write(folder, "gbk_texts",
+              IdentificationParameters({"Ventra t6 \xC9\xF9\xBF\xA8", "t6", "\xD6\xD0\xCE\xC4", "T6-000123"}));
+  ok &= Write(folder, "broken_gbk", IdentificationParameters({"\xC9", "\x80\xFF", "A\xC9\x7F", "\xFE\xFE\xA1"}));
+  ok &= Write(folder, "unterminated_and_unknown",
+              Join({IdentificationParameters({"kept"}), IdentificationParameters({"cut"}, 0, false),
+                    IdentificationParameters({"beyond the six"}, 6), IdentificationParameters({""}, 3, false)}));
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  if (!WriteReceivePath(folder / "receive_path") || !WriteCardIdentity(folder / "card_identity")) {
     std::fprintf(stderr, "could not write the corpus into %s\n", folder.c_str());
     return 1;
   }
