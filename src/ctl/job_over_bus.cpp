@@ -33,8 +33,6 @@ int Explain(const BusReply& reply) {
   return kExitCardError;
 }
 
-std::chrono::milliseconds Milliseconds(std::chrono::seconds timeout) { return timeout; }
-
 // The panel has the card and its settings, as the link would have them when it came up here.
 int WaitForCard(PanelBus& panel, std::chrono::seconds timeout) {
   const PanelState& state = panel.State();
@@ -42,7 +40,7 @@ int WaitForCard(PanelBus& panel, std::chrono::seconds timeout) {
     Say("no card: the panel that runs has none connected");
     return kExitNoCard;
   }
-  if (panel.WaitUntil([&state] { return !state.connected || !state.settings.empty(); }, Milliseconds(timeout)) &&
+  if (panel.WaitUntil([&state] { return !state.connected || !state.settings.empty(); }, timeout) &&
       state.connected) {
     return kExitDone;
   }
@@ -72,7 +70,7 @@ int PrintSettings(const PanelState& state, bool json) {
 // The battery as last reported; a panel that has seen no report yet is waited for.
 int PrintBattery(PanelBus& panel, std::chrono::seconds timeout) {
   const PanelState& state = panel.State();
-  if (state.battery <= 0 && !panel.WaitUntil([&state] { return state.batteryReports > 0; }, Milliseconds(timeout))) {
+  if (state.battery <= 0 && !panel.WaitUntil([&state] { return state.batteryReports > 0; }, timeout)) {
     Say("the card did not answer while waiting for a battery report (time-out)");
     return kExitTimedOut;
   }
@@ -94,7 +92,7 @@ int Flash(PanelBus& panel, const Job& job, const std::vector<std::uint8_t>& imag
   // The window shows 0% again once the card is gone: the last progress before is what was written.
   bool started = false;
   int percent = 0;
-  const BusReply reply = panel.Call("Flash", arguments, Milliseconds(timeout), [&](const PanelChange& change) {
+  const BusReply reply = panel.Call("Flash", arguments, timeout, [&](const PanelChange& change) {
     started = started || change.property == "Updating" || change.property == "Progress";
     if (change.property == "Progress" && state.connected) percent = state.progress;
     if (terminal && change.property == "Progress") DrawProgress(state.progress);
@@ -117,19 +115,19 @@ int Set(PanelBus& panel, const Job& job, std::chrono::seconds timeout) {
   for (const Assignment& assignment : job.assignments) {
     arguments.settings.emplace_back(std::string(assignment.target.field->name), assignment.value);
   }
-  return Explain(panel.Call("Set", arguments, Milliseconds(timeout)));
+  return Explain(panel.Call("Set", arguments, timeout));
 }
 
 int Switch(PanelBus& panel, const char* method, bool on, std::chrono::seconds timeout) {
   BusArguments arguments;
   arguments.flag = on;
-  return Explain(panel.Call(method, arguments, Milliseconds(timeout)));
+  return Explain(panel.Call(method, arguments, timeout));
 }
 
 int Play(PanelBus& panel, int effect, std::chrono::seconds timeout) {
   BusArguments arguments;
   arguments.number = static_cast<std::uint32_t>(effect);
-  return Explain(panel.Call("PlayEffect", arguments, Milliseconds(timeout)));
+  return Explain(panel.Call("PlayEffect", arguments, timeout));
 }
 
 }  // namespace

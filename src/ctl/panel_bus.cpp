@@ -55,8 +55,8 @@ std::vector<std::pair<std::string, int>> Differences(const std::vector<std::pair
   return changed;
 }
 
-// Reads one property's variant into the state; false when it is not one the state knows (then
-// skipped). `change` tells what changed.
+// Reads one property's variant into the state; one the state does not know is skipped and leaves
+// `change.property` empty. `change` tells what changed; a negative sd-bus code on failure.
 int ReadProperty(sd_bus_message* message, const char* name, PanelState& state, PanelChange& change) {
   char type = 0;
   const char* contents = nullptr;

@@ -17,18 +17,6 @@ constexpr std::uint8_t kFormatWithReverb = 2;
 constexpr std::array<std::uint8_t, 2> kSwitchOff{0x00, 0x00};
 constexpr std::array<std::uint8_t, 2> kSwitchOn{0x01, 0xFF};
 
-const char* RecordName(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::kReverb:
-      return "reverb";
-    case RecordKind::kAdvanced:
-      return "advanced";
-    case RecordKind::kTexiao:
-      return "texiao";
-  }
-  return "";
-}
-
 // Firmware above 1.0.3 knows the whole settings record; a version the card cannot read is old.
 std::size_t AdvancedLength(const std::string& firmwareVersion) {
   const auto number = FirmwareVersionNumber(firmwareVersion);
@@ -81,6 +69,18 @@ std::vector<std::uint8_t> PartsReply(std::span<const ReplyPart> parts, CardFault
 }
 
 }  // namespace
+
+const char* RecordName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return "reverb";
+    case RecordKind::kAdvanced:
+      return "advanced";
+    case RecordKind::kTexiao:
+      return "texiao";
+  }
+  return "";
+}
 
 std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std::uint8_t> bytes) {
   for (const FieldInfo& field : RecordFields(kind)) {

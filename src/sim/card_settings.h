@@ -50,6 +50,9 @@ class CardSettings {
   std::vector<std::uint8_t> playedEffects_;
 };
 
+// The record's name in the card's messages and the program's options: reverb, advanced, texiao.
+const char* RecordName(RecordKind kind);
+
 // The first field of `bytes` out of its range, as a violation text; `bytes` may be a record's
 // first part only.
 std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std::uint8_t> bytes);

@@ -7,13 +7,7 @@ namespace t6::cardsim {
 
 namespace {
 
-struct NamedRecord {
-  const char* name;
-  RecordKind kind;
-};
-// The names the fault options give the records.
-constexpr NamedRecord kRecords[] = {
-    {"reverb", RecordKind::kReverb}, {"advanced", RecordKind::kAdvanced}, {"texiao", RecordKind::kTexiao}};
+constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
 
 std::span<const std::uint8_t> KeptRecord(const sim::CardSettings& settings, RecordKind kind) {
   switch (kind) {
@@ -25,17 +19,6 @@ std::span<const std::uint8_t> KeptRecord(const sim::CardSettings& settings, Reco
       return RecordBytes(settings.Texiao());
   }
   return {};
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const std::uint8_t byte : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
 }
 
 }  // namespace
@@ -107,12 +90,12 @@ namespace t6::cardsim {
 
 std::vector<std::string> ClockedCard::TakeRecordChanges() {
   std::vector<std::string> lines;
-  for (const NamedRecord& record : kRecords) {
-    const auto bytes = KeptRecord(store_->Settings(), record.kind);
-    auto& seen = recordsSeen_[static_cast<std::size_t>(record.kind)];
+  for (const RecordKind kind : kRecordKinds) {
+    const auto bytes = KeptRecord(store_->Settings(), kind);
+    auto& seen = recordsSeen_[static_cast<std::size_t>(kind)];
     if (std::equal(bytes.begin(), bytes.end(), seen.begin(), seen.end())) continue;
     seen.assign(bytes.begin(), bytes.end());
-    lines.push_back("the " + std::string(record.name) + " record now holds " + Hex(bytes));
+    lines.push_back("the " + std::string(sim::RecordName(kind)) + " record now holds " + HexBytes(bytes));
   }
   return lines;
 }

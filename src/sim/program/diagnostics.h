@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace t6::cardsim {
+
+// "0A FF 12": each byte in two upper-case hex digits, one blank between.
+std::string HexBytes(std::span<const std::uint8_t> bytes);
 
 // Lines on standard error, each written whole and at once, so that a test or a person reading
 // along sees every one as it happens.
