@@ -118,6 +118,7 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!context_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, context_.caFile.c_str());
+  if (!context_.dnsOverHttpsUrl.empty()) curl_easy_setopt(easy, CURLOPT_DOH_URL, context_.dnsOverHttpsUrl.c_str());
   if (body != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body)));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body);

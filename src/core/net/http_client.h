@@ -22,7 +22,7 @@ inline constexpr const char* kHttpUserAgent =
 
 // What every client of one worker shares: where a trace goes, who may abort it, how long a
 // silent server is waited for, and (for tests) which certificate authorities are trusted and
-// which names stand for which addresses.
+// which names stand for which addresses or which server looks names up.
 struct HttpContext {
   TraceSink* trace = &StandardOutputTrace();
   HttpAbort* abort = nullptr;
@@ -31,6 +31,7 @@ struct HttpContext {
   std::chrono::seconds lowSpeedTime{30};       // under 100 bytes/s for this long ends a request
   std::string caFile;                          // empty: the system's
   std::vector<std::string> resolve;            // "HOST:PORT:ADDRESS" entries before any lookup
+  std::string dnsOverHttpsUrl;                 // empty: the system's resolver
 };
 
 // Must run once before any client, while the program has one thread.

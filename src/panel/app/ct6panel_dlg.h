@@ -46,6 +46,7 @@ struct PanelSettings {
   std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
+  std::string dnsOverHttpsUrl;  // the version checks' name lookups; empty: the system's resolver
 };
 
 // The panel's only window: mirrors the card's three settings records in its controls, writes

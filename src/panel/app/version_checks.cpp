@@ -20,6 +20,7 @@ HttpContext WorkerContext(const PanelSettings& settings, HttpAbort& abort) {
   HttpContext context;
   context.trace = settings.trace;
   context.abort = &abort;
+  context.dnsOverHttpsUrl = settings.dnsOverHttpsUrl;
   return context;
 }
 

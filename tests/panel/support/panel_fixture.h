@@ -88,6 +88,7 @@ class PanelTest : public ::testing::Test {
     // Today's check is done already: these tests are not about it.
     if (skipPanelCheck) WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
     settings.trayAvailable = trayAvailable;
+    settings.dnsOverHttpsUrl = dnsOverHttpsUrl;
     settings.trace = &trace;
     return settings;
   }
@@ -116,6 +117,7 @@ class PanelTest : public ::testing::Test {
   TraceLines trace;
   std::string serviceUrl = "http://127.0.0.1:1/admin/appios";
   bool skipPanelCheck = true;
+  std::string dnsOverHttpsUrl;
   bool trayAvailable = true;
   std::unique_ptr<SocketCard> card;
   std::unique_ptr<panel::Ct6panelDlg> dialog;
