@@ -10,12 +10,19 @@ namespace {
 constexpr int kLogindAnswerMs = 2000;
 const QString kConnectionName = QStringLiteral("t6panel-sleep-lock");
 
+// Read anew for each write: libdbus would keep the address it saw first for the life of the
+// program, whatever DBUS_SYSTEM_BUS_ADDRESS says later.
+QString SystemBusAddress() {
+  const QString given = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+  return given.isEmpty() ? QStringLiteral("unix:path=/run/dbus/system_bus_socket") : given;
+}
+
 }  // namespace
 
 // A connection of its own for the one call, closed at once: the lock lives in the descriptor.
 void SleepLock::Take(TraceSink& trace) {
   Release();
-  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, kConnectionName);
+  QDBusConnection bus = QDBusConnection::connectToBus(SystemBusAddress(), kConnectionName);
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
                                                      QStringLiteral("/org/freedesktop/login1"),
                                                      QStringLiteral("org.freedesktop.login1.Manager"),

@@ -29,7 +29,7 @@ int connectionCount = 0;
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus(const char* addressVariable) : addressVariable_(addressVariable) {
   const std::string socket = folder_.Path() + "/bus";
   const std::string configPath = folder_.Path() + "/bus.conf";
   std::string config = kConfig;
@@ -37,8 +37,8 @@ PrivateSessionBus::PrivateSessionBus() {
   std::ofstream(configPath) << config;
   address_ = "unix:path=" + socket;
   daemon_ = std::make_unique<ChildProcess>(DBUS_DAEMON_PATH, std::vector<std::string>{"--config-file=" + configPath, "--nofork", "--nopidfile"});
-  if (const char* old = ::getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = old;
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+  if (const char* old = ::getenv(addressVariable_)) savedAddress_ = old;
+  ::setenv(addressVariable_, address_.c_str(), 1);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs);
   while (!running_ && std::chrono::steady_clock::now() < end) {
     const QString probe = QStringLiteral("t6-bus-probe-%1").arg(++connectionCount);
@@ -52,9 +52,9 @@ PrivateSessionBus::~PrivateSessionBus() {
   for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);
   daemon_.reset();
   if (savedAddress_) {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress_->c_str(), 1);
+    ::setenv(addressVariable_, savedAddress_->c_str(), 1);
   } else {
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv(addressVariable_);
   }
 }
 

@@ -13,11 +13,12 @@
 namespace t6::test {
 
 // A session bus of the test's own: a real dbus-daemon listening in a folder of its own, its
-// address in DBUS_SESSION_BUS_ADDRESS for this process and the programs it starts while it runs,
-// killed at the end, with the connections made to it.
+// address in DBUS_SESSION_BUS_ADDRESS (or, standing in for the system bus, in
+// DBUS_SYSTEM_BUS_ADDRESS) for this process and the programs it starts while it runs, killed at
+// the end, with the connections made to it.
 class PrivateSessionBus {
  public:
-  PrivateSessionBus();
+  explicit PrivateSessionBus(const char* addressVariable = "DBUS_SESSION_BUS_ADDRESS");
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -29,6 +30,7 @@ class PrivateSessionBus {
   QDBusConnection Connect(const QString& role);
 
  private:
+  const char* addressVariable_;
   TempFolder folder_;
   std::string address_;
   std::unique_ptr<ChildProcess> daemon_;
