@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
+#include "ctl/commands.h"
 #include "ctl/job.h"
 #include "ctl/options.h"
 #include "ctl/record_text.h"
@@ -108,6 +110,132 @@ TEST(CtlArguments, GoodInputMakesAJob) {
   const auto play = Prepare({"play", "36"}, error);
   ASSERT_TRUE(play) << error;
   EXPECT_EQ(play->value, 36);
+}
+
+struct FormCase {
+  std::vector<std::string> words;
+  std::string device;
+  int timeout;
+  bool trace;
+  unsigned flags;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+TEST(CtlArguments, OptionsStandAnywhereInEitherForm) {
+  const FormCase cases[] = {
+      {{"--device", "unix:/x", "info"}, "unix:/x", 10, false, 0, "info", {}},
+      {{"--device=unix:/x", "info"}, "unix:/x", 10, false, 0, "info", {}},
+      {{"info", "--device", "unix:/x"}, "unix:/x", 10, false, 0, "info", {}},
+      {{"info", "--device=unix:/a=b"}, "unix:/a=b", 10, false, 0, "info", {}},
+      {{"get", "micVol", "--timeout=3", "--trace", "rebvol"}, "", 3, true, 0, "get", {"micVol", "rebvol"}},
+      {{"--json", "get"}, "", 10, false, kFlagJson, "get", {}},
+      {{"flash", "--yes", "f.bin", "--force"}, "", 10, false, kFlagYes | kFlagForce, "flash", {"f.bin"}},
+      {{"apply", "-"}, "", 10, false, 0, "apply", {"-"}},
+      {{"apply", "--", "--odd-name"}, "", 10, false, 0, "apply", {"--odd-name"}},
+      {{"--", "set", "--json"}, "", 10, false, 0, "set", {"--json"}},
+      {{"set", "micVol=-1"}, "", 10, false, 0, "set", {"micVol=-1"}},
+  };
+  for (const FormCase& form : cases) {
+    std::string error;
+    const auto options = ParseOptions(form.words, error);
+    ASSERT_TRUE(options) << testing::PrintToString(form.words) << ": " << error;
+    EXPECT_EQ(options->device, form.device) << testing::PrintToString(form.words);
+    EXPECT_EQ(options->timeoutSeconds, form.timeout) << testing::PrintToString(form.words);
+    EXPECT_EQ(options->trace, form.trace) << testing::PrintToString(form.words);
+    EXPECT_EQ(options->commandFlags, form.flags) << testing::PrintToString(form.words);
+    EXPECT_EQ(options->command, form.command) << testing::PrintToString(form.words);
+    EXPECT_EQ(options->arguments, form.arguments) << testing::PrintToString(form.words);
+  }
+}
+
+TEST(CtlArguments, EachUsageErrorSaysWhatIsWrong) {
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{}, "no command given"},
+      {{"--bogus", "info"}, "unknown option --bogus"},
+      {{"info", "--bogus=1"}, "unknown option --bogus"},
+      {{"-x", "info"}, "unknown option -x"},
+      {{"info", "--device"}, "--device needs a value"},
+      {{"--device=", "info"}, "--device needs a value"},
+      {{"--timeout=0", "info"}, "bad --timeout '0'"},
+      {{"--trace=yes", "info"}, "--trace takes no value"},
+      {{"--json=1", "get"}, "--json takes no value"},
+      {{"dance"}, "unknown command 'dance'"},
+      {{"info", "--yes"}, "info: --yes does not apply here"},
+      {{"set", "--json", "micVol=1"}, "set: --json does not apply here"},
+      {{"get", "loudness"}, "get: unknown field 'loudness'"},
+      {{"save"}, "save: expected one file"},
+      {{"save", "a", "b"}, "save: expected one file"},
+      {{"apply"}, "apply: expected one file"},
+      {{"fields", "micVol"}, "fields: unexpected argument 'micVol'"},
+      {{"help", "dance"}, "unknown command 'dance'"},
+      {{"help", "get", "set"}, "help: expected one command"},
+      {{"dance", "--help"}, "unknown command 'dance'"},
+  };
+  for (const auto& [words, message] : refused) {
+    std::string error;
+    const auto options = ParseOptions(words, error);
+    const bool refusedEarly = !options || (!HelpText(*options, error) && !error.empty());
+    EXPECT_TRUE(refusedEarly || !PrepareJob(*options, error)) << testing::PrintToString(words);
+    EXPECT_NE(error.find(message), std::string::npos) << testing::PrintToString(words) << " -> " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(CtlArguments, HelpAndVersionAnswerWhereverTheyStand) {
+  const std::pair<std::vector<std::string>, const char*> asked[] = {
+      {{"--help"}, "usage: t6ctl [--device ADDR]"},
+      {{"help"}, "commands:"},
+      {{"help", "get"}, "get [FIELD...] [--json] [--english]"},
+      {{"get", "-h"}, "get [FIELD...] [--json] [--english]"},
+      {{"--device", "unix:/x", "apply", "--help"}, "apply FILE|-"},
+      {{"set", "volume=3", "--help"}, "set FIELD=VALUE..."},
+      {{"--version"}, "t6ctl "},
+      {{"info", "--version"}, "t6ctl "},
+  };
+  for (const auto& [words, start] : asked) {
+    std::string error;
+    const auto options = ParseOptions(words, error);
+    ASSERT_TRUE(options) << error;
+    const auto text = HelpText(*options, error);
+    ASSERT_TRUE(text) << testing::PrintToString(words) << ": " << error;
+    EXPECT_NE(text->find(start), std::string::npos) << *text;
+  }
+  std::string error;
+  EXPECT_FALSE(ParseOptions({"-h", "--bogus", "x"}, error)) << "-h does not excuse an unknown option";
+  error.clear();
+  EXPECT_FALSE(HelpText(*ParseOptions({"get", "micVol"}, error), error)) << "no help asked for";
+  EXPECT_TRUE(error.empty());
+}
+
+TEST(CtlArguments, FieldsAreNamedByNameOrAlias) {
+  std::string error;
+  const auto get = Prepare({"get", "ducking", "micVol", "in-ear-monitor", "--json", "--english"}, error);
+  ASSERT_TRUE(get) << error;
+  ASSERT_EQ(get->fields.size(), 3u);
+  EXPECT_EQ(get->fields[0].field->name, "dondge_en");
+  EXPECT_EQ(get->fields[1].field->name, "micVol");
+  EXPECT_EQ(get->fields[2].field->name, "erfan");
+  EXPECT_TRUE(get->json && get->english);
+  const auto set = Prepare({"set", "ducking=1", "effect-bottom=36"}, error);
+  ASSERT_TRUE(set) << error;
+  EXPECT_EQ(set->assignments[0].target.field->name, "dondge_en");
+  EXPECT_EQ(set->assignments[1].target.field->name, "texiaoIdx[3]");
+  EXPECT_FALSE(ParseAssignment("ducking=2", error));
+  EXPECT_NE(error.find("bad value '2' for ducking: the range is 0..1"), std::string::npos) << error;
+}
+
+TEST(CtlFields, EveryFieldHasOneDistinctAliasAndAMeaning) {
+  std::set<std::string_view> names;
+  for (const FieldRef& target : AllFields()) {
+    const FieldInfo& field = *target.field;
+    EXPECT_FALSE(field.alias.empty()) << field.name;
+    EXPECT_FALSE(field.meaning.empty()) << field.name;
+    EXPECT_EQ(field.alias.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string_view::npos) << field.alias;
+    EXPECT_TRUE(names.insert(field.name).second) << field.name;
+    EXPECT_TRUE(names.insert(field.alias).second) << field.alias << " names two fields";
+  }
+  EXPECT_EQ(names.size(), 62u);
 }
 
 }  // namespace

@@ -18,12 +18,18 @@ class CardSession;
 
 // What the command line asks of the card, checked in full before the card is touched.
 struct Job {
-  enum class Kind { kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch };
+  enum class Kind {
+    kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch,
+    kFields, kSave, kApply, kHelp,
+  };
   Kind kind = Kind::kInfo;
   bool json = false;
+  bool english = false;    // output names the fields by their English aliases
   bool confirmed = false;  // flash and update: --yes
   bool force = false;      // flash and update: --force, written whatever the battery says
-  std::vector<Assignment> assignments;
+  std::vector<Assignment> assignments;  // set, and apply's profile
+  std::vector<FieldRef> fields;         // get: the fields named, in order; none for all
+  std::string path;                     // save and apply: the profile, "-" for standard input
   int value = 0;  // mix and charge: 1 on, 0 off; play: the effect
   std::vector<std::uint8_t> image;
   std::string imagePath;
@@ -48,6 +54,12 @@ void Say(const std::string& text);
 void DrawProgress(int percent);
 // Every field of every record the card reported in this link, in record order.
 std::vector<FieldValue> ReceivedFieldValues(const mfi& engine);
+// get's output: the fields the job names (all when none), as lines or JSON; a named field the
+// card did not report prints nothing and fails.
+int PrintSettings(const std::vector<FieldValue>& values, const Job& job);
+// save: the profile of the card's values, replacing the job's file whole.
+int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
+                const Job& job);
 int FlashImage(const Job& job, const std::vector<std::uint8_t>& image, CardSession& session);
 
 // flash on a terminal asks first, unless --yes; false when the user said no.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ctl/card_text.h"
 #include "ctl/job.h"
 #include "ctl/panel_bus.h"
 #include "ctl/terminal_text.h"
@@ -52,29 +53,21 @@ int WaitForCard(PanelBus& panel, std::chrono::seconds timeout) {
   return kExitTimedOut;
 }
 
-int PrintInfo(const PanelState& state) {
-  const std::pair<const char*, const std::string*> lines[] = {
-      {"name", &state.name},         {"model", &state.model},           {"manufacturer", &state.manufacturer},
-      {"serial", &state.serial},     {"firmware", &state.firmwareVersion}, {"hardware", &state.hardwareVersion},
-  };
-  for (const auto& [key, value] : lines) std::printf("%s: %s\n", key, TerminalText(*value).c_str());
-  return kExitDone;
-}
-
-int PrintSettings(const PanelState& state, bool json) {
-  const auto values = FieldValues(state.settings);
-  std::fputs((json ? FormatJson(values) : FormatLines(values)).c_str(), stdout);
+int PrintInfo(const PanelState& state, bool json) {
+  const IdentityTexts texts = {state.name,   state.model,           state.manufacturer,
+                               state.serial, state.firmwareVersion, state.hardwareVersion};
+  std::fputs(FormatInfo(texts, json).c_str(), stdout);
   return kExitDone;
 }
 
 // The battery as last reported; a panel that has seen no report yet is waited for.
-int PrintBattery(PanelBus& panel, std::chrono::seconds timeout) {
+int PrintBattery(PanelBus& panel, bool json, std::chrono::seconds timeout) {
   const PanelState& state = panel.State();
   if (state.battery <= 0 && !panel.WaitUntil([&state] { return state.batteryReports > 0; }, timeout)) {
     Say("the card did not answer while waiting for a battery report (time-out)");
     return kExitTimedOut;
   }
-  std::printf("%1.2f V\n", state.battery);
+  std::fputs(FormatBattery(state.battery, json).c_str(), stdout);
   return kExitDone;
 }
 
@@ -110,11 +103,21 @@ int Flash(PanelBus& panel, const Job& job, const std::vector<std::uint8_t>& imag
   return status;
 }
 
+bool SameAsPanel(const PanelState& state, const Assignment& assignment) {
+  for (const auto& [name, value] : state.settings) {
+    if (name == assignment.target.field->name) return value == assignment.value;
+  }
+  return false;
+}
+
+// apply leaves out what the card already holds, and sends nothing when that is everything.
 int Set(PanelBus& panel, const Job& job, std::chrono::seconds timeout) {
   BusArguments arguments;
   for (const Assignment& assignment : job.assignments) {
+    if (job.kind == Job::Kind::kApply && SameAsPanel(panel.State(), assignment)) continue;
     arguments.settings.emplace_back(std::string(assignment.target.field->name), assignment.value);
   }
+  if (arguments.settings.empty() && job.kind == Job::Kind::kApply) return kExitDone;
   return Explain(panel.Call("Set", arguments, timeout));
 }
 
@@ -137,10 +140,13 @@ int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono
   const PanelState& state = panel.State();
   switch (job.kind) {
     case Job::Kind::kInfo:
-      return PrintInfo(state);
+      return PrintInfo(state, job.json);
     case Job::Kind::kGet:
-      return PrintSettings(state, job.json);
+      return PrintSettings(FieldValues(state.settings), job);
+    case Job::Kind::kSave:
+      return SaveProfile(FieldValues(state.settings), state.model, state.firmwareVersion, job);
     case Job::Kind::kSet:
+    case Job::Kind::kApply:
       return Set(panel, job, timeout);
     case Job::Kind::kMix:
       return Switch(panel, "SetMix", job.value != 0, timeout);
@@ -149,7 +155,7 @@ int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono
     case Job::Kind::kPlay:
       return Play(panel, job.value, timeout);
     case Job::Kind::kBattery:
-      return PrintBattery(panel, timeout);
+      return PrintBattery(panel, job.json, timeout);
     case Job::Kind::kFlash:
       return Flash(panel, job, job.image, timeout);
     case Job::Kind::kCheckUpdate:
@@ -161,6 +167,9 @@ int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono
     }
     case Job::Kind::kWatch:
       return WatchOverBus(panel, job.json);
+    case Job::Kind::kFields:
+    case Job::Kind::kHelp:
+      break;
   }
   return kExitUsage;
 }

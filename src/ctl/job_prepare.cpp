@@ -5,11 +5,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <map>
 
 #include "core/update/image_digest.h"
 #include "core/update/trusted_digests.h"
+#include "ctl/commands.h"
 #include "ctl/job.h"
+#include "ctl/profile.h"
 
 namespace t6::ctl {
 
@@ -89,76 +90,105 @@ bool NoArguments(const std::vector<std::string>& arguments, std::string& error) 
   return false;
 }
 
-// FILE for flash, none for update, and the flags --yes and --force in any order.
+// FILE for flash, none for update; --yes and --force are taken by the option parser.
 bool ParseWriteArguments(const std::vector<std::string>& arguments, Job& job, std::string& error) {
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    if (argument == "--yes") {
-      job.confirmed = true;
-    } else if (argument == "--force") {
-      job.force = true;
-    } else if (argument.starts_with("--")) {
-      error = "unknown option " + argument;
-      return false;
-    } else {
-      files.push_back(argument);
-    }
-  }
-  if (job.kind == Job::Kind::kUpdate) return NoArguments(files, error);
-  if (!ReadImage(files, job.image, error)) return false;
-  job.imagePath = files[0];
+  if (job.kind == Job::Kind::kUpdate) return NoArguments(arguments, error);
+  if (!ReadImage(arguments, job.image, error)) return false;
+  job.imagePath = arguments[0];
   job.imageSha256 = ImageSha256(job.image);
   if (CheckTrustedDigest(job.imageSha256) != DigestTrust::kUnlisted) return true;
   error = UntrustedImageReason(job.imageSha256);
   return false;
 }
 
+bool ParseFieldNames(const std::vector<std::string>& arguments, std::vector<FieldRef>& fields, std::string& error) {
+  for (const std::string& name : arguments) {
+    const auto field = FindField(name);
+    if (!field) {
+      error = "unknown field '" + name + "' (t6ctl fields lists them)";
+      return false;
+    }
+    fields.push_back(*field);
+  }
+  return true;
+}
+
+bool OneFile(const std::vector<std::string>& arguments, std::string& path, std::string& error) {
+  if (arguments.size() != 1 || arguments[0].empty()) {
+    error = "expected one file";
+    return false;
+  }
+  path = arguments[0];
+  return true;
+}
+
+bool ReadProfile(const std::vector<std::string>& arguments, Job& job, std::string& error) {
+  std::string text;
+  if (!OneFile(arguments, job.path, error) || !ReadProfileSource(job.path, text, error)) return false;
+  auto assignments = ParseProfile(text, error);
+  if (!assignments) return false;
+  job.assignments = std::move(*assignments);
+  return true;
+}
+
+bool CheckFlags(const CommandInfo& command, unsigned given, std::string& error) {
+  for (const CommandFlag flag : {kFlagJson, kFlagEnglish, kFlagYes, kFlagForce}) {
+    if ((given & flag) == 0 || (command.flags & flag) != 0) continue;
+    error = std::string(CommandFlagName(flag)) + " does not apply here";
+    return false;
+  }
+  return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::string& error) {
+  switch (job.kind) {
+    case Job::Kind::kGet:
+      return ParseFieldNames(arguments, job.fields, error);
+    case Job::Kind::kSet:
+      return ParseAssignments(arguments, job.assignments, error);
+    case Job::Kind::kMix:
+    case Job::Kind::kCharge:
+      return ParseSwitch(arguments, job.value, error);
+    case Job::Kind::kPlay:
+      return ParseEffect(arguments, job.value, error);
+    case Job::Kind::kFlash:
+    case Job::Kind::kUpdate:
+      return ParseWriteArguments(arguments, job, error);
+    case Job::Kind::kSave:
+      return OneFile(arguments, job.path, error);
+    case Job::Kind::kApply:
+      return ReadProfile(arguments, job, error);
+    case Job::Kind::kHelp:
+      return true;  // answered by HelpText before a job is made
+    case Job::Kind::kInfo:
+    case Job::Kind::kBattery:
+    case Job::Kind::kCheckUpdate:
+    case Job::Kind::kWatch:
+    case Job::Kind::kFields:
+      return NoArguments(arguments, error);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Job> PrepareJob(const Options& options, std::string& error) {
-  static const std::map<std::string, Job::Kind> kKinds = {
-      {"info", Job::Kind::kInfo},   {"get", Job::Kind::kGet},         {"set", Job::Kind::kSet},
-      {"mix", Job::Kind::kMix},     {"charge", Job::Kind::kCharge},   {"play", Job::Kind::kPlay},
-      {"battery", Job::Kind::kBattery}, {"flash", Job::Kind::kFlash},
-      {"check-update", Job::Kind::kCheckUpdate}, {"update", Job::Kind::kUpdate}, {"watch", Job::Kind::kWatch},
-  };
-  const auto kind = kKinds.find(options.command);
-  if (kind == kKinds.end()) {
+  const CommandInfo* command = FindCommand(options.command);
+  if (command == nullptr) {
     error = "unknown command '" + options.command + "'";
     return std::nullopt;
   }
   Job job;
-  job.kind = kind->second;
-  const auto& arguments = options.arguments;
-  bool ok = false;
-  switch (job.kind) {
-    case Job::Kind::kGet:
-    case Job::Kind::kWatch:
-      job.json = arguments.size() == 1 && arguments[0] == "--json";
-      ok = job.json || NoArguments(arguments, error);
-      break;
-    case Job::Kind::kSet:
-      ok = ParseAssignments(arguments, job.assignments, error);
-      break;
-    case Job::Kind::kMix:
-    case Job::Kind::kCharge:
-      ok = ParseSwitch(arguments, job.value, error);
-      break;
-    case Job::Kind::kPlay:
-      ok = ParseEffect(arguments, job.value, error);
-      break;
-    case Job::Kind::kFlash:
-    case Job::Kind::kUpdate:
-      ok = ParseWriteArguments(arguments, job, error);
-      break;
-    case Job::Kind::kInfo:
-    case Job::Kind::kBattery:
-    case Job::Kind::kCheckUpdate:
-      ok = NoArguments(arguments, error);
-      break;
+  job.kind = command->kind;
+  job.json = (options.commandFlags & kFlagJson) != 0;
+  job.english = (options.commandFlags & kFlagEnglish) != 0;
+  job.confirmed = (options.commandFlags & kFlagYes) != 0;
+  job.force = (options.commandFlags & kFlagForce) != 0;
+  if (!CheckFlags(*command, options.commandFlags, error) || !ParseArguments(options.arguments, job, error)) {
+    error = options.command + ": " + error;
+    return std::nullopt;
   }
-  if (!ok) error = options.command + ": " + error;
-  return ok ? std::optional<Job>(std::move(job)) : std::nullopt;
+  return job;
 }
 
 }  // namespace t6::ctl

@@ -6,8 +6,11 @@
 #include "core/net/text_encoding.h"
 #include "core/update/battery_check.h"
 #include "core/update/update_checksum.h"
+#include "ctl/atomic_file.h"
 #include "ctl/card_session.h"
+#include "ctl/card_text.h"
 #include "ctl/job.h"
+#include "ctl/profile.h"
 #include "ctl/sleep_inhibitor.h"
 #include "ctl/terminal_text.h"
 #include "ctl/watch.h"
@@ -52,26 +55,26 @@ RecordSet ReceivedKinds(const mfi& engine) {
   return kinds;
 }
 
-// What the card's firmware has: reverb settings come with format-2 replies, noise reduction with
-// the long settings record.
 bool FirmwareHas(const mfi& engine, const FieldRef& target) {
-  if (target.kind == RecordKind::kReverb) return engine.FirmwareVersionAbove(kVersionReplyFormat2);
-  return target.kind != RecordKind::kAdvanced || target.field->byte < AdvancedLength(engine);
+  const int above = FirmwareAbove(target);
+  return above == 0 || engine.FirmwareVersionAbove(above);
 }
 
-int PrintInfo(const mfi& engine) {
+int PrintInfo(const mfi& engine, bool json) {
   const CardIdentity& identity = engine.Identity();
-  static constexpr const char* kKeys[] = {"name", "model", "manufacturer", "serial", "firmware", "hardware"};
-  for (std::size_t id = 0; id < CardIdentity::kCount; ++id) {
-    std::printf("%s: %s\n", kKeys[id], TerminalText(GbkToUtf8(identity.texts[id])).c_str());
-  }
+  IdentityTexts texts;
+  for (std::size_t id = 0; id < CardIdentity::kCount; ++id) texts[id] = GbkToUtf8(identity.texts[id]);
+  std::fputs(FormatInfo(texts, json).c_str(), stdout);
   return kExitDone;
 }
 
-int PrintRecords(const mfi& engine, bool json) {
-  const auto values = ReceivedFieldValues(engine);
-  const std::string text = json ? FormatJson(values) : FormatLines(values);
-  std::fputs(text.c_str(), stdout);
+int PrintBattery(const mfi& engine, bool json) {
+  const auto volts = BatteryVolts(engine.BatteryText());
+  if (json && volts) {
+    std::fputs(FormatBattery(*volts, true).c_str(), stdout);
+  } else {
+    std::printf("%s\n", engine.BatteryText().c_str());
+  }
   return kExitDone;
 }
 
@@ -80,6 +83,18 @@ int SendAndWait(CardSession& session, const std::function<void(mfi&)>& send, con
   send(session.Engine());
   return Explain(session.RunUntil([&session] { return session.Engine().CurrentStep() == kStepIdle; }), session,
                  "waiting for it to take " + what);
+}
+
+// Applies the assignments to `records`; the records changed, or for `onlyDiffering` false, named.
+RecordSet Touched(const std::vector<Assignment>& assignments, CardRecords& records, bool onlyDiffering) {
+  const CardRecords before = records;
+  RecordSet touched{};
+  for (const Assignment& assignment : assignments) {
+    Apply(assignment, records);
+    const bool differs = ValueOf(assignment.target, records) != ValueOf(assignment.target, before);
+    if (differs || !onlyDiffering) touched[static_cast<std::size_t>(assignment.target.kind)] = true;
+  }
+  return touched;
 }
 
 // Everything is checked before anything is sent: a record is written whole, so a field of a
@@ -100,15 +115,12 @@ int CheckAssignments(const Job& job, const mfi& engine) {
   return kExitDone;
 }
 
+// set sends every record it names; apply only the records whose values differ from the card's.
 int SetFields(const Job& job, CardSession& session) {
   mfi& engine = session.Engine();
   if (const int refused = CheckAssignments(job, engine); refused != kExitDone) return refused;
   CardRecords records = Received(engine);
-  bool touched[3] = {false, false, false};
-  for (const Assignment& assignment : job.assignments) {
-    Apply(assignment, records);
-    touched[static_cast<int>(assignment.target.kind)] = true;
-  }
+  const RecordSet touched = Touched(job.assignments, records, job.kind == Job::Kind::kApply);
   const auto what = [](RecordKind kind) { return "the " + std::string(RecordTitle(kind)); };
   int status = kExitDone;
   if (status == kExitDone && touched[0]) {
@@ -127,6 +139,25 @@ int SetFields(const Job& job, CardSession& session) {
 
 std::vector<FieldValue> ReceivedFieldValues(const mfi& engine) {
   return FieldValues(Received(engine), ReceivedKinds(engine), AdvancedLength(engine));
+}
+
+int PrintSettings(const std::vector<FieldValue>& values, const Job& job) {
+  const auto shown = job.fields.empty() ? values : Selected(values, job.fields);
+  for (const FieldRef& wanted : job.fields) {
+    if (!Selected(shown, {wanted}).empty()) continue;
+    Say("the card did not report " + std::string(wanted.field->name));
+    return kExitCardError;
+  }
+  std::fputs((job.json ? FormatJson(shown, job.english) : FormatLines(shown, job.english)).c_str(), stdout);
+  return kExitDone;
+}
+
+int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
+                const Job& job) {
+  std::string error;
+  if (ReplaceFile(job.path, ProfileText(values, model, firmware, job.english), error)) return kExitDone;
+  Say(TerminalText(error));
+  return kExitCardError;
 }
 
 void DrawProgress(int percent) {
@@ -184,10 +215,14 @@ int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
   mfi& engine = session.Engine();
   switch (job.kind) {
     case Job::Kind::kInfo:
-      return PrintInfo(engine);
+      return PrintInfo(engine, job.json);
     case Job::Kind::kGet:
-      return PrintRecords(engine, job.json);
+      return PrintSettings(ReceivedFieldValues(engine), job);
+    case Job::Kind::kSave:
+      return SaveProfile(ReceivedFieldValues(engine), GbkToUtf8(engine.Identity().model()),
+                         GbkToUtf8(engine.Identity().firmwareVersion()), job);
     case Job::Kind::kSet:
+    case Job::Kind::kApply:
       return SetFields(job, session);
     case Job::Kind::kMix:
       return SendAndWait(session, [&](mfi& e) { e.SetMix(job.value); }, "the stereo mix switch");
@@ -196,8 +231,7 @@ int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
     case Job::Kind::kPlay:
       return SendAndWait(session, [&](mfi& e) { e.TryListen(job.value); }, "the effect to play");
     case Job::Kind::kBattery:
-      std::printf("%s\n", engine.BatteryText().c_str());
-      return kExitDone;
+      return PrintBattery(engine, job.json);
     case Job::Kind::kWatch:
       return WatchCard(session, job.json);
     case Job::Kind::kFlash:
@@ -209,6 +243,9 @@ int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout) {
                                 [&](const std::vector<std::uint8_t>& image) { return FlashImage(job, image, session); }};
       return CheckAndUpdate(job, target, session.Trace(), timeout);
     }
+    case Job::Kind::kFields:
+    case Job::Kind::kHelp:
+      break;
   }
   return kExitUsage;
 }

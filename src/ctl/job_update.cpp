@@ -3,13 +3,38 @@
 #include <cstdio>
 #include <string>
 
+#include <json/value.h>
+
 #include "core/net/firmware_check.h"
 #include "core/net/version_service.h"
 #include "ctl/job.h"
+#include "ctl/json_output.h"
 #include "ctl/terminal_text.h"
 #include "ctl/write_guard.h"
 
 namespace t6::ctl {
+
+namespace {
+
+// "no update", or the offer's version, description, size and sha256; in JSON `update` tells which.
+std::string OfferText(const FirmwareOffer* offer, bool json) {
+  if (json) {
+    Json::Value object(Json::objectValue);
+    object["update"] = offer != nullptr;
+    if (offer != nullptr) {
+      object["version"] = offer->softwareVersion;
+      object["description"] = offer->description;
+      object["size"] = static_cast<Json::UInt64>(offer->image.size());
+      object["sha256"] = offer->sha256;
+    }
+    return JsonText(object);
+  }
+  if (offer == nullptr) return "no update\n";
+  return "version: " + TerminalText(offer->softwareVersion) + "\ndescription: " + TerminalText(offer->description) +
+         "\nsize: " + std::to_string(offer->image.size()) + "\nsha256: " + offer->sha256 + "\n";
+}
+
+}  // namespace
 
 int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace, std::chrono::seconds timeout) {
   HttpContext context;
@@ -22,16 +47,11 @@ int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace,
     Say(result.reason);
     return kExitNoService;
   }
-  if (!result.offer) {
-    std::printf("no update\n");
-    return kExitDone;
-  }
+  std::fputs(OfferText(result.offer ? &*result.offer : nullptr, job.json).c_str(), stdout);
+  std::fflush(stdout);
+  if (!result.offer || job.kind == Job::Kind::kCheckUpdate) return kExitDone;
   const FirmwareOffer& offer = *result.offer;
   const std::string version = TerminalText(offer.softwareVersion);
-  std::printf("version: %s\ndescription: %s\nsize: %zu\nsha256: %s\n", version.c_str(),
-              TerminalText(offer.description).c_str(), offer.image.size(), offer.sha256.c_str());
-  std::fflush(stdout);
-  if (job.kind == Job::Kind::kCheckUpdate) return kExitDone;
   if (!job.confirmed &&
       !Confirm("write firmware " + version + " over " + TerminalText(target.firmwareVersion) + "?")) {
     std::printf("nothing written\n");

@@ -1,12 +1,17 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/net/http_client.h"
 #include "ctl/card_session.h"
+#include "ctl/commands.h"
+#include "ctl/field_list.h"
 #include "ctl/job.h"
+#include "ctl/json_output.h"
 #include "ctl/options.h"
 #include "ctl/panel_bus.h"
+#include "ctl/terminal_text.h"
 
 namespace {
 
@@ -28,28 +33,33 @@ int OpenFailureStatus(t6::OpenStatus status) {
   }
 }
 
+// One line, so that a script's log shows what was wrong without the whole help.
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "t6ctl: %s; try 't6ctl --help'\n", t6::ctl::TerminalText(error).c_str());
+  return t6::ctl::kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace t6::ctl;
   std::string error;
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) {
-    std::fprintf(stderr, "t6ctl: %s\n%s", error.c_str(), UsageText());
-    return kExitUsage;
+  if (!options) return UsageError(error);
+  if (const auto help = HelpText(*options, error)) {
+    std::fputs(help->c_str(), stdout);
+    return kExitDone;
   }
-  if (options->help) {
-    std::fputs(UsageText(), stdout);
+  if (!error.empty()) return UsageError(error);
+  const auto job = PrepareJob(*options, error);
+  if (!job) return UsageError(error);
+  if (job->kind == Job::Kind::kFields) {
+    std::fputs((job->json ? JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
   }
   if (!t6::HttpGlobalInit()) {
     std::fprintf(stderr, "t6ctl: the HTTP library could not be set up\n");
     return kExitCardError;
-  }
-  const auto job = PrepareJob(*options, error);
-  if (!job) {
-    std::fprintf(stderr, "t6ctl: %s\n", error.c_str());
-    return kExitUsage;
   }
 
   if (!FlashConfirmed(*job)) {

@@ -16,16 +16,30 @@ enum ExitStatus : int {
   kExitBusy = 6,
 };
 
+// The options that only some commands take, as bits of Options::commandFlags.
+enum CommandFlag : unsigned {
+  kFlagJson = 1U << 0,
+  kFlagEnglish = 1U << 1,
+  kFlagYes = 1U << 2,
+  kFlagForce = 1U << 3,
+};
+
 struct Options {
   std::string device;  // empty: search hidraw
   int timeoutSeconds = 10;
   bool trace = false;
   bool help = false;
+  bool version = false;
+  unsigned commandFlags = 0;
   std::string command;
   std::vector<std::string> arguments;
 };
 
+// Options stand before or after the command, as --opt VALUE or --opt=VALUE; "--" ends them and
+// a lone "-" is an argument (standard input). On failure returns nothing and says why in one line.
 std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::string& error);
-const char* UsageText();
+
+// The option's name as typed, for a message: "--json".
+const char* CommandFlagName(CommandFlag flag);
 
 }  // namespace t6::ctl

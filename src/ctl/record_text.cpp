@@ -21,11 +21,13 @@ auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.
   return {};
 }
 
+}  // namespace
+
 std::string RangeText(const FieldInfo& field) {
   return std::to_string(field.min) + ".." + std::to_string(field.max);
 }
 
-}  // namespace
+std::string_view ShownName(const FieldInfo& field, bool english) { return english ? field.alias : field.name; }
 
 std::string_view RecordTitle(RecordKind kind) {
   switch (kind) {
@@ -42,10 +44,32 @@ std::string_view RecordTitle(RecordKind kind) {
 std::optional<FieldRef> FindField(std::string_view name) {
   for (const RecordKind kind : kRecordKinds) {
     for (const FieldInfo& field : RecordFields(kind)) {
-      if (field.name == name) return FieldRef{kind, &field};
+      if (field.name == name || field.alias == name) return FieldRef{kind, &field};
     }
   }
   return std::nullopt;
+}
+
+std::vector<FieldRef> AllFields() {
+  std::vector<FieldRef> fields;
+  for (const RecordKind kind : kRecordKinds) {
+    for (const FieldInfo& field : RecordFields(kind)) fields.push_back({kind, &field});
+  }
+  return fields;
+}
+
+// Reverb settings come with format-2 replies, noise reduction with the long settings record.
+int FirmwareAbove(const FieldRef& target) {
+  if (target.kind == RecordKind::kReverb) return kVersionReplyFormat2;
+  if (target.kind == RecordKind::kAdvanced && target.field->byte >= kAdvancedParamsShortLength) {
+    return kVersionFullAdvanced;
+  }
+  return 0;
+}
+
+std::string FirmwareAboveText(int number) {
+  const std::string digits = std::to_string(number + 1);
+  return digits.size() == 3 ? std::string{digits[0], '.', digits[1], '.', digits[2]} : digits;
 }
 
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error) {
@@ -58,7 +82,7 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
   const std::string_view value = text.substr(equals + 1);
   const auto target = FindField(name);
   if (!target) {
-    error = "unknown field '" + std::string(name) + "' (t6ctl get lists the fields)";
+    error = "unknown field '" + std::string(name) + "' (t6ctl fields lists them)";
     return std::nullopt;
   }
   unsigned number = 0;
@@ -66,7 +90,7 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
   const FieldInfo& field = *target->field;
   if (value.empty() || problem != std::errc{} || end != value.data() + value.size() || number < field.min ||
       number > field.max) {
-    error = "bad value '" + std::string(value) + "' for " + std::string(field.name) + ": the range is " +
+    error = "bad value '" + std::string(value) + "' for " + std::string(name) + ": the range is " +
             RangeText(field);
     return std::nullopt;
   }
@@ -75,6 +99,10 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
 
 void Apply(const Assignment& assignment, CardRecords& records) {
   BytesOf(assignment.target.kind, records)[assignment.target.field->byte] = assignment.value;
+}
+
+int ValueOf(const FieldRef& target, const CardRecords& records) {
+  return BytesOf(target.kind, records)[target.field->byte];
 }
 
 std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
@@ -101,19 +129,28 @@ std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int
   return values;
 }
 
-std::string FormatLines(const std::vector<FieldValue>& values) {
+std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted) {
+  std::vector<FieldValue> selected;
+  for (const FieldRef& target : wanted) {
+    const auto found = std::find_if(values.begin(), values.end(), [&target](const FieldValue& value) { return value.field == target.field; });
+    if (found != values.end()) selected.push_back(*found);
+  }
+  return selected;
+}
+
+std::string FormatLines(const std::vector<FieldValue>& values, bool english) {
   std::string text;
   for (const FieldValue& value : values) {
-    text.append(value.field->name).append("=").append(std::to_string(value.value)).append("\n");
+    text.append(ShownName(*value.field, english)).append("=").append(std::to_string(value.value)).append("\n");
   }
   return text;
 }
 
-std::string FormatJson(const std::vector<FieldValue>& values) {
+std::string FormatJson(const std::vector<FieldValue>& values, bool english) {
   std::string text = "{";
   for (const FieldValue& value : values) {
     if (text.size() > 1) text.append(", ");
-    text.append("\"").append(value.field->name).append("\": ").append(std::to_string(value.value));
+    text.append("\"").append(ShownName(*value.field, english)).append("\": ").append(std::to_string(value.value));
   }
   return text + "}\n";
 }

@@ -32,7 +32,19 @@ struct FieldRef {
   const FieldInfo* field;
 };
 
+// A field by its card name or its English alias.
 std::optional<FieldRef> FindField(std::string_view name);
+
+// Every field of every record, in record order.
+std::vector<FieldRef> AllFields();
+
+// The firmware version number that the card's firmware must be above for the field; 0 for any.
+int FirmwareAbove(const FieldRef& target);
+// "1.0.4" for 103: the first version above the number.
+std::string FirmwareAboveText(int number);
+
+std::string_view ShownName(const FieldInfo& field, bool english);
+std::string RangeText(const FieldInfo& field);
 
 // One FIELD=VALUE of the command line, checked against the field's range.
 struct Assignment {
@@ -44,6 +56,7 @@ struct Assignment {
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error);
 
 void Apply(const Assignment& assignment, CardRecords& records);
+int ValueOf(const FieldRef& target, const CardRecords& records);
 
 struct FieldValue {
   const FieldInfo* field;
@@ -56,8 +69,11 @@ std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet&
 // The fields among `named` (as the panel reports them) in record order; unknown names are left out.
 std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named);
 
-// One FIELD=VALUE line each, or one JSON object.
-std::string FormatLines(const std::vector<FieldValue>& values);
-std::string FormatJson(const std::vector<FieldValue>& values);
+// The values of `wanted`, in that order; a field not among `values` is left out.
+std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted);
+
+// One FIELD=VALUE line each, or one JSON object; `english` names the fields by their aliases.
+std::string FormatLines(const std::vector<FieldValue>& values, bool english = false);
+std::string FormatJson(const std::vector<FieldValue>& values, bool english = false);
 
 }  // namespace t6::ctl

@@ -56,13 +56,16 @@ inline constexpr std::size_t kAdvancedParamsShortLength = 18;
 inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2, reverb settings
 inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings with noise reduction, checks -19 to -22
 
-// One field of a record: where it lies, what it may hold, and the code its check fails with.
+// One field of a record: where it lies, what it may hold, the code its check fails with, and how
+// a user knows it: a name in plain English beside the card's own, kept stable for scripts.
 struct FieldInfo {
   std::string_view name;
   std::uint8_t byte;
   std::uint8_t min;
   std::uint8_t max;
   int checkCode;
+  std::string_view alias;
+  std::string_view meaning;
 };
 
 enum class RecordKind { kReverb, kAdvanced, kTexiao };

@@ -1,0 +1,41 @@
+# fish completion for t6ctl. Field names and aliases come from "t6ctl fields", so that they are
+# never out of step with the program.
+
+set -l commands info fields get set save apply mix charge play battery flash check-update update watch help
+
+function __t6ctl_fields
+    t6ctl fields 2>/dev/null | awk 'NR > 1 { print $1; print $2 }'
+end
+
+complete -c t6ctl -f
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a info -d 'the card identity'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a fields -d 'every setting with its alias, range and meaning'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a get -d 'the card settings'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a set -d 'changes settings'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a save -d 'writes the settings to a profile'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a apply -d 'puts a profile on the card'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a mix -d 'stereo mix on or off'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a charge -d 'charging on or off'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a play -d 'plays a host effect'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a battery -d 'the battery voltage'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a flash -d 'writes a firmware image'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a check-update -d 'asks for newer firmware'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a update -d 'checks, downloads and writes newer firmware'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a watch -d 'follows the card'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a help -d 'help of a command'
+
+complete -c t6ctl -l device -x -a '(__fish_complete_path /dev/hidraw) unix:' -d 'card address'
+complete -c t6ctl -l timeout -x -d 'seconds without progress'
+complete -c t6ctl -l trace -d 'protocol trace on standard error'
+complete -c t6ctl -s h -l help -d help
+complete -c t6ctl -l version -d version
+complete -c t6ctl -l json -d 'JSON output'
+complete -c t6ctl -l english -d 'fields by their English aliases'
+complete -c t6ctl -l yes -d 'write without asking'
+complete -c t6ctl -l force -d 'write whatever the battery says'
+
+complete -c t6ctl -n "__fish_seen_subcommand_from get" -a '(__t6ctl_fields)'
+complete -c t6ctl -n "__fish_seen_subcommand_from set" -a '(__t6ctl_fields | string replace -r \'$\' =)'
+complete -c t6ctl -n "__fish_seen_subcommand_from mix charge" -a 'on off'
+complete -c t6ctl -n "__fish_seen_subcommand_from flash apply save" -F
+complete -c t6ctl -n "__fish_seen_subcommand_from help" -a "$commands"

@@ -1,0 +1,43 @@
+#include "ctl/card_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <json/value.h>
+
+#include "ctl/json_output.h"
+#include "ctl/terminal_text.h"
+
+namespace t6::ctl {
+
+namespace {
+
+constexpr const char* kIdentityKeys[] = {"name", "model", "manufacturer", "serial", "firmware", "hardware"};
+static_assert(std::size(kIdentityKeys) == std::tuple_size_v<IdentityTexts>);
+
+}  // namespace
+
+std::string FormatInfo(const IdentityTexts& texts, bool json) {
+  Json::Value object(Json::objectValue);
+  std::string lines;
+  for (std::size_t id = 0; id < texts.size(); ++id) {
+    object[kIdentityKeys[id]] = texts[id];
+    lines += std::string(kIdentityKeys[id]) + ": " + TerminalText(texts[id]) + "\n";
+  }
+  return json ? JsonText(object) : lines;
+}
+
+std::string FormatBattery(double volts, bool json) {
+  // Two decimals, as the card reports them, also in JSON.
+  const double rounded = std::round(volts * 100) / 100;
+  if (json) {
+    Json::Value object(Json::objectValue);
+    object["volts"] = rounded;
+    return JsonText(object);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%1.2f V\n", rounded);
+  return text;
+}
+
+}  // namespace t6::ctl

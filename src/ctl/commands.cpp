@@ -1,0 +1,122 @@
+#include "ctl/commands.h"
+
+
+namespace t6::ctl {
+
+namespace {
+
+using Kind = Job::Kind;
+
+constexpr CommandInfo kCommands[] = {
+    {"info", Kind::kInfo, kFlagJson, "[--json]",
+     "the card's name, model, manufacturer, serial, firmware, hardware", ""},
+    {"fields", Kind::kFields, kFlagJson, "[--json]",
+     "every setting: name, English alias, range, record, firmware needed, meaning",
+     "Needs no card. Every name is accepted wherever a field is named.\n"},
+    {"get", Kind::kGet, kFlagJson | kFlagEnglish, "[FIELD...] [--json] [--english]",
+     "the card's settings, one FIELD=VALUE per line (or one JSON object)",
+     "Without FIELD every setting the card reported, in record order; else the fields named, in\n"
+     "that order. A field is named by its name or its English alias; --english shows the aliases.\n"},
+    {"set", Kind::kSet, 0, "FIELD=VALUE...", "changes settings; each record written once",
+     "Every value is checked against its range before anything is sent.\n"},
+    {"save", Kind::kSave, kFlagEnglish, "FILE [--english]",
+     "writes the card's settings to FILE as a JSON profile",
+     "The profile holds every field the card reported, and its model and firmware for reference.\n"
+     "An existing FILE is replaced whole or not at all.\n"},
+    {"apply", Kind::kApply, 0, "FILE|-", "puts a saved profile's settings on the card",
+     "FILE may hold some of the fields only, by name or alias; - reads standard input. Every field\n"
+     "and value is checked against the card before anything is sent; only what differs is sent,\n"
+     "each affected record once.\n"},
+    {"mix", Kind::kMix, 0, "on|off", "stereo mix", ""},
+    {"charge", Kind::kCharge, 0, "on|off", "charging", ""},
+    {"play", Kind::kPlay, 0, "N", "plays host effect N (1 to 36) once", ""},
+    {"battery", Kind::kBattery, kFlagJson, "[--json]",
+     "the battery voltage: the panel's last one, else the card's next report", ""},
+    {"flash", Kind::kFlash, kFlagYes | kFlagForce, "FILE [--yes] [--force]",
+     "writes a firmware image (1 to 98304 bytes); asks first on a terminal", ""},
+    {"check-update", Kind::kCheckUpdate, kFlagJson, "[--json]",
+     "asks the version service for newer firmware for this card", ""},
+    {"update", Kind::kUpdate, kFlagYes | kFlagForce, "[--yes] [--force]",
+     "checks, downloads, verifies and (once confirmed) writes it", ""},
+    {"watch", Kind::kWatch, kFlagJson, "[--json]",
+     "one line per change of the card until interrupted (JSON Lines)", ""},
+    {"help", Kind::kHelp, 0, "[COMMAND]", "this text, or the help of COMMAND", ""},
+};
+
+constexpr std::size_t kSynopsisWidth = 22;
+
+std::string CommandLine(const CommandInfo& command) {
+  const std::string synopsis = std::string(command.name) + " " + std::string(command.synopsis);
+  std::string line = "  " + synopsis;
+  if (synopsis.size() < kSynopsisWidth) return line + std::string(kSynopsisWidth + 1 - synopsis.size(), ' ') + std::string(command.summary) + "\n";
+  return line + "\n" + std::string(kSynopsisWidth + 3, ' ') + std::string(command.summary) + "\n";
+}
+
+}  // namespace
+
+std::span<const CommandInfo> Commands() { return kCommands; }
+
+const CommandInfo* FindCommand(std::string_view name) {
+  for (const CommandInfo& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> HelpText(const Options& options, std::string& error) {
+  if (options.version) return VersionText();
+  const bool helpCommand = !options.help && options.command == "help";
+  if (!options.help && !helpCommand) return std::nullopt;
+  if (helpCommand && options.arguments.size() > 1) {
+    error = "help: expected one command";
+    return std::nullopt;
+  }
+  const std::string name = helpCommand ? (options.arguments.empty() ? "" : options.arguments[0]) : options.command;
+  if (name.empty()) return UsageText();
+  if (const CommandInfo* command = FindCommand(name)) return CommandHelp(*command);
+  error = "unknown command '" + name + "'";
+  return std::nullopt;
+}
+
+std::string UsageText() {
+  std::string text =
+      "usage: t6ctl [--device ADDR] [--timeout S] [--trace] COMMAND ...\n"
+      "\n"
+      "Drives an Oroval Ventra t6 sound card.\n"
+      "\n"
+      "commands:\n";
+  for (const CommandInfo& command : kCommands) text += CommandLine(command);
+  return text +
+         "\n"
+         "options (before or after the command; --opt=VALUE or --opt VALUE; -- ends them):\n"
+         "  --device ADDR   /dev/hidrawN, or unix:PATH[?in=N&out=N] for a virtual card;\n"
+         "                  without it the card is searched among the hidraw devices\n"
+         "  --timeout S     give up when the card has not moved on for S seconds (default 10)\n"
+         "  --trace         protocol trace on standard error\n"
+         "  -h, --help      this text; after a command, that command's help\n"
+         "  --version       t6ctl's version\n"
+         "\n"
+         "While the panel t6panel runs, t6ctl reaches the card through it on the session bus;\n"
+         "otherwise it opens the card itself, waiting while another program holds it.\n"
+         "The version service is asked at T6_VERSION_SERVICE_URL when that is set.\n"
+         "\n"
+         "A write needs a battery of 3.60 V or more when the card has reported one (--force: write\n"
+         "all the same, on the card itself; the running panel keeps its check). When\n"
+         "/etc/t6panel/trusted-firmware.sha256 or $XDG_CONFIG_HOME/t6panel/trusted-firmware.sha256\n"
+         "exists (sha256sum format), only an image listed there is written or offered.\n"
+         "\n"
+         "exit status: 0 done, 1 the card refused or reported an error, 2 usage error or bad value,\n"
+         "3 no card, 4 time-out, 5 the version service could not be reached or gave no usable reply,\n"
+         "6 the card is in use by another program\n";
+}
+
+std::string CommandHelp(const CommandInfo& command) {
+  std::string text = "usage: t6ctl [--device ADDR] [--timeout S] [--trace] " + std::string(command.name) + " " +
+                     std::string(command.synopsis) + "\n\n" + std::string(command.summary) + ".\n";
+  if (!command.details.empty()) text += std::string(command.details);
+  return text + "\nt6ctl --help lists every command, the options and the exit statuses.\n";
+}
+
+std::string VersionText() { return "t6ctl " T6_VERSION "\n"; }
+
+}  // namespace t6::ctl

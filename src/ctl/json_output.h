@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include <json/value.h>
+
+namespace t6::ctl {
+
+// One JSON document on one line, UTF-8 as it is; `indented` for a file a person may edit.
+std::string JsonText(const Json::Value& value, bool indented = false);
+
+}  // namespace t6::ctl
