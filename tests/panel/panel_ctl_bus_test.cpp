@@ -126,6 +126,25 @@ TEST_F(CtlThroughPanel, AnswersAsTheCardItselfWould) {
   EXPECT_EQ(flash.output, "firmware written: 3000 bytes\n");
 }
 
+// A profile saved and put back through the panel, named by aliases; the window shows the result.
+TEST_F(CtlThroughPanel, AProfileGoesBackThroughThePanel) {
+  StartPanel();
+  Serve();
+  ASSERT_TRUE(WaitForRecords());
+  const std::string profile = folder.Path() + "/profile.json";
+  ASSERT_EQ(Ctl({"set", "monitor-volume=2", "rebvol=4"}).status, 0);
+  const CtlRun saved = Ctl({"save", profile, "--english"});
+  ASSERT_EQ(saved.status, 0) << saved.errors;
+  ASSERT_EQ(Ctl({"set", "monitorVol=7", "rebvol=9"}).status, 0);
+  const CtlRun applied = Ctl({"apply", profile});
+  EXPECT_EQ(applied.status, 0) << applied.errors;
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol; }), 2);
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol; }), 4);
+  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 9 - 2) << "the window shows the profile's value";
+  EXPECT_EQ(Ctl({"get", "monitor-volume", "reverb-volume", "--english"}).output, "monitor-volume=2\nreverb-volume=4\n");
+  EXPECT_EQ(Ctl({"apply", profile}).status, 0) << "an equal profile";
+}
+
 TEST_F(CtlThroughPanel, FieldsTheCardDidNotReportAreRefusedAsWithoutThePanel) {
   sim::CardConfig config;
   config.parameterReply = sim::ParameterReply::ReverbOnly;
