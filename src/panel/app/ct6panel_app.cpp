@@ -107,7 +107,7 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);
   if (!networkReady) {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QString::fromUtf8("Windows 套接字初始化失败。"),
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QCoreApplication::translate("t6::panel::Ct6panelApp", "Windows 套接字初始化失败。"),
                          QMessageBox::Ok);
     return 0;
   }
