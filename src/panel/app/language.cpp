@@ -52,15 +52,18 @@ PanelLanguage EnvironmentLanguage() {
   return ChooseLanguage([](const char* name) { return std::getenv(name); });
 }
 
-void InstallTranslations(QCoreApplication& application, PanelLanguage language) {
+void InstallTranslations(QCoreApplication& application, PanelLanguage language, const QString& qtTranslationsFolder) {
   if (language == PanelLanguage::kEnglish) {
     Install(application, QStringLiteral("t6panel_en"), QString::fromLatin1(kCatalogueFolder));
     return;
   }
   // The window's texts are already Chinese; only Qt's own need a catalogue, Debian's when present.
-  const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  if (Install(application, QStringLiteral("qtbase_zh_CN"), qtFolder)) return;
+  if (Install(application, QStringLiteral("qtbase_zh_CN"), qtTranslationsFolder)) return;
   Install(application, QStringLiteral("t6panel_zh_CN"), QString::fromLatin1(kCatalogueFolder));
+}
+
+void InstallTranslations(QCoreApplication& application, PanelLanguage language) {
+  InstallTranslations(application, language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 }  // namespace t6::panel

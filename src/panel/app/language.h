@@ -3,6 +3,7 @@
 #include <functional>
 
 class QCoreApplication;
+class QString;
 
 namespace t6::panel {
 
@@ -20,7 +21,11 @@ PanelLanguage ChooseLanguage(const EnvironmentReader& environment);
 PanelLanguage EnvironmentLanguage();
 
 // Installs the window's catalogue for the language and Qt's own texts in the same language, so
-// that a message box never mixes two. Call once, after the application object exists.
+// that a message box never mixes two: Chinese ones from Qt's catalogue in qtTranslationsFolder,
+// or from the window's own where that has none. Call once, after the application object exists.
+void InstallTranslations(QCoreApplication& application, PanelLanguage language, const QString& qtTranslationsFolder);
+
+// The same with the folder where Qt keeps its translations.
 void InstallTranslations(QCoreApplication& application, PanelLanguage language);
 
 }  // namespace t6::panel
