@@ -25,22 +25,22 @@
     </message>
     <message>
         <source>Show Details...</source>
-        <translation>显示细节...</translation>
+        <translation>显示详情...</translation>
     </message>
     <message>
         <source>Hide Details...</source>
-        <translation>隐藏细节...</translation>
+        <translation>隐藏详情...</translation>
     </message>
 </context>
 <context>
     <name>QMessageBox</name>
     <message>
         <source>Show Details...</source>
-        <translation>显示细节...</translation>
+        <translation>显示详情...</translation>
     </message>
     <message>
         <source>Hide Details...</source>
-        <translation>隐藏细节...</translation>
+        <translation>隐藏详情...</translation>
     </message>
 </context>
 <context>

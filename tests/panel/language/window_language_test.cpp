@@ -5,13 +5,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -19,11 +16,12 @@
 
 #include "panel/app/control_ids.h"
 #include "panel/app/language.h"
-#include "panel/app/prompt_texts.h"
 #include "panel/controls/about_dlg.h"
 #include "panel/controls/effect_names.h"
 #include "panel/controls/texiao_edit.h"
+#include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
+#include "sim/service/version_service.h"
 
 namespace t6::test {
 namespace {
@@ -104,17 +102,22 @@ class WindowLanguageTest : public PanelTest {
  protected:
   std::vector<Shown> WalkEverything() {
     std::vector<Shown> shown;
+    StartOfferingService();
     sim::CardConfig config;
     config.texiao = {6, {1, 12, 27, 36}};
+    const MessageBoxAnswer panelRelease(QMessageBox::Cancel);
     StartPanel(config);
     EXPECT_TRUE(WaitForRecords());
+    EXPECT_TRUE(WaitUntil([&panelRelease] { return panelRelease.Answered(); }));
+    WalkAnswered(QStringLiteral("panel release box"), panelRelease, shown);
+    EXPECT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
     WalkWindow(QStringLiteral("window"), *dialog, shown);
+    WalkUpgradePrompt(shown);
     WalkPresetsOfEveryScene(shown);
     WalkContextMenu(shown);
     WalkTray(shown);
     WalkCardGone(shown);
     WalkDialogs(shown);
-    WalkPrompts(shown);
     return shown;
   }
 
@@ -151,6 +154,7 @@ class WindowLanguageTest : public PanelTest {
     card.reset();
     EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != connected; }));
     shown.push_back({QStringLiteral("card gone/status"), Text(panel::IDC_STATUS), Control(panel::IDC_STATUS)});
+    shown.push_back({QStringLiteral("card gone/upgrade"), Button(panel::IDC_UPGRADE)->text(), Control(panel::IDC_UPGRADE)});
   }
 
   // Kept open until the test ends: the fit check measures their widgets.
@@ -163,16 +167,33 @@ class WindowLanguageTest : public PanelTest {
     }
   }
 
-  // The prompts' own texts, and the buttons Qt puts under them.
-  static void WalkPrompts(std::vector<Shown>& shown) {
-    shown.push_back({QStringLiteral("upgrade prompt"),
-                     QString::fromStdString(panel::UpgradePromptText("fixes", "1.0.4", "1.0.5")), nullptr});
-    shown.push_back({QStringLiteral("panel prompt"),
-                     QString::fromStdString(panel::PanelReleasePromptText("2.0", "www.oroval.example")), nullptr});
-    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
-    for (QAbstractButton* button : box.buttons()) shown.push_back({QStringLiteral("message box"), button->text(), nullptr});
+  // A newer firmware and a newer panel on offer, so that both prompts show.
+  void StartOfferingService() {
+    service::VersionConfig config;
+    config.firmware = std::vector<std::uint8_t>(2000, 0x5A);
+    config.description = "fixes";
+    config.panelVersion = "2.1.0";
+    std::string error;
+    service_ = service::VersionService::Start(std::move(config), 0, error);
+    ASSERT_TRUE(service_) << error;
+    serviceUrl = service_->CheckUrl();
+    skipPanelCheck = false;
   }
 
+  static void WalkAnswered(const QString& where, const MessageBoxAnswer& answer, std::vector<Shown>& shown) {
+    shown.push_back({where + QStringLiteral("/title"), answer.Title(), nullptr});
+    shown.push_back({where + QStringLiteral("/text"), answer.Text(), nullptr});
+    for (const QString& button : answer.Buttons()) shown.push_back({where + QStringLiteral("/button"), button, nullptr});
+  }
+
+  void WalkUpgradePrompt(std::vector<Shown>& shown) {
+    const MessageBoxAnswer answer(QMessageBox::Cancel);
+    QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+    EXPECT_TRUE(answer.Answered());
+    WalkAnswered(QStringLiteral("upgrade box"), answer, shown);
+  }
+
+  std::unique_ptr<service::VersionService> service_;
   std::unique_ptr<panel::CAboutDlg> about_;
   std::vector<std::unique_ptr<panel::CTeXiaoEdit>> edits_;
 };
