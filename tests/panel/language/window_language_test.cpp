@@ -113,6 +113,7 @@ class WindowLanguageTest : public PanelTest {
     EXPECT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
     WalkWindow(QStringLiteral("window"), *dialog, shown);
     WalkUpgradePrompt(shown);
+    WalkOtherPlugStandard(shown);
     WalkPresetsOfEveryScene(shown);
     WalkContextMenu(shown);
     WalkTray(shown);
@@ -191,6 +192,12 @@ class WindowLanguageTest : public PanelTest {
     QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
     EXPECT_TRUE(answer.Answered());
     WalkAnswered(QStringLiteral("upgrade box"), answer, shown);
+  }
+
+  // The plug standard's box names the standard it is set to.
+  void WalkOtherPlugStandard(std::vector<Shown>& shown) {
+    Button(panel::IDC_GUOBIAO)->click();
+    shown.push_back({QStringLiteral("other plug standard"), Button(panel::IDC_GUOBIAO)->text(), Button(panel::IDC_GUOBIAO)});
   }
 
   std::unique_ptr<service::VersionService> service_;
