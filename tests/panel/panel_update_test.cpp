@@ -10,6 +10,7 @@
 #include "core/net/version_service.h"
 #include "core/update/image_digest.h"
 #include "panel/app/control_ids.h"
+#include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
 
@@ -21,37 +22,6 @@ std::vector<std::uint8_t> Image(std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   return image;
 }
-
-// Answers the next message box the window opens, as a user would, and gives back its text.
-class MessageBoxAnswer {
- public:
-  explicit MessageBoxAnswer(QMessageBox::StandardButton answer) {
-    poll_.setInterval(5);
-    QObject::connect(&poll_, &QTimer::timeout, [this, answer] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      title_ = box->windowTitle();
-      text_ = box->text();
-      format_ = box->textFormat();
-      details_ = box->detailedText();
-      poll_.stop();
-      box->button(answer)->click();
-    });
-    poll_.start();
-  }
-  bool Answered() const { return !poll_.isActive(); }
-  const QString& Title() const { return title_; }
-  const QString& Text() const { return text_; }
-  Qt::TextFormat Format() const { return format_; }
-  const QString& Details() const { return details_; }
-
- private:
-  QTimer poll_;
-  QString title_;
-  QString text_;
-  Qt::TextFormat format_ = Qt::AutoText;
-  QString details_;
-};
 
 class PanelUpdateTest : public PanelTest {
  protected:

@@ -16,6 +16,7 @@
 #include "core/net/version_service.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/instance_lock.h"
+#include "panel/app/language.h"
 #include "panel/app/single_instance.h"
 #include "panel/bus/card_bus_service.h"
 
@@ -103,11 +104,12 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   // The network library wants to start before any other thread; Qt starts some of its own.
   const bool networkReady = HttpGlobalInit();
   QApplication application(argc, argv);
+  InstallTranslations(application, EnvironmentLanguage());
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);
   if (!networkReady) {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QString::fromUtf8("Windows 套接字初始化失败。"),
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QCoreApplication::translate("t6::panel::Ct6panelApp", "Windows 套接字初始化失败。"),
                          QMessageBox::Ok);
     return 0;
   }

@@ -48,7 +48,7 @@ bool Ct6panelDlg::OnInitDialog() {
   m_engine.Reset();
   WatchForCard();
   PushValues();
-  m_upgradeButton->setText(QString::fromUtf8("无新版本"));
+  m_upgradeButton->setText(tr("无新版本"));
   m_upgradeButton->setEnabled(false);
   m_firmwareSize = 0;
   m_progress->setValue(0);
@@ -185,19 +185,20 @@ void Ct6panelDlg::EnableDenoiseSliders(bool enable) {
 }
 
 void Ct6panelDlg::RelabelPresets() {
-  static const char* const kFixedNames[] = {"主持1", "主持2", "电台1", "电台2", "电话1",
-                                            "电话2", "男变女", "女变男", "娃娃音"};
-  static const char* const kSceneNames[] = {"聊天", "唱歌", "喊麦"};
+  static const char* const kFixedNames[] = {QT_TR_NOOP("主持1"), QT_TR_NOOP("主持2"), QT_TR_NOOP("电台1"),
+                                            QT_TR_NOOP("电台2"), QT_TR_NOOP("电话1"), QT_TR_NOOP("电话2"),
+                                            QT_TR_NOOP("男变女"), QT_TR_NOOP("女变男"), QT_TR_NOOP("娃娃音")};
+  static const char* const kSceneNames[] = {QT_TR_NOOP("聊天"), QT_TR_NOOP("唱歌"), QT_TR_NOOP("喊麦")};
   for (int i = 0; i < 9; ++i) {
     const QString caption = m_values.scene >= 0 && m_values.scene <= 2
-                                ? QString::fromUtf8(kSceneNames[m_values.scene]) + QString::number(i + 1)
-                                : QString::fromUtf8(kFixedNames[i]);
+                                ? tr(kSceneNames[m_values.scene]) + QString::number(i + 1)
+                                : tr(kFixedNames[i]);
     m_presetGroup->button(i)->setText(caption);
   }
 }
 
 void Ct6panelDlg::SetGuobiaoCaption() {
-  ControlAs<QCheckBox>(IDC_GUOBIAO)->setText(QString::fromUtf8(m_values.guobiao ? "港标" : "国标"));
+  ControlAs<QCheckBox>(IDC_GUOBIAO)->setText(m_values.guobiao ? tr("港标") : tr("国标"));
 }
 
 void Ct6panelDlg::SetPercentText(const QString& text) {

@@ -33,7 +33,7 @@ OpenResult Ct6panelDlg::OpenCard() {
   m_holderShown.clear();
   m_searchTimer->stop();
   ControlAs<QLabel>(IDC_STATUS)->setToolTip(QString());
-  ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("OrovalVentra声卡连接"));
+  ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接"));
   CloseFirmwareCheck();
   ++m_connection;
   StartReader();
@@ -53,7 +53,7 @@ void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
   if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
   if (opened.status != OpenStatus::kBusy) {
     m_holderShown.clear();
-    status->setText(QString::fromUtf8("没有找到Oroval声卡"));
+    status->setText(tr("没有找到Oroval声卡"));
     return;
   }
   status->setText(QString::fromStdString(opened.message));
@@ -151,9 +151,9 @@ void Ct6panelDlg::TearDown() {
   ++m_connection;
   CloseFirmwareCheck();
   m_device.Close();
-  ControlAs<QLabel>(IDC_STATUS)->setText(QString::fromUtf8("没有找到Oroval声卡"));
+  ControlAs<QLabel>(IDC_STATUS)->setText(tr("没有找到Oroval声卡"));
   ControlAs<QLabel>(IDC_BATTERY)->clear();
-  m_upgradeButton->setText(QString::fromUtf8("无新版本"));
+  m_upgradeButton->setText(tr("无新版本"));
   m_upgradeButton->setEnabled(false);
   m_values.stereoMix = 0;
   m_values.charging = 0;

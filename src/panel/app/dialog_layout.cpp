@@ -20,7 +20,8 @@ namespace t6::panel {
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+// Every caption of the layout is a source text of the window's catalogue.
+QString Text(const char* utf8) { return Ct6panelDlg::tr(utf8); }
 QString IdName(int id) { return QString::number(id); }
 
 template <typename Widget, typename... Args>

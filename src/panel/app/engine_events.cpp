@@ -89,7 +89,7 @@ void Ct6panelDlg::OnStep(int subCode) {
       return;
     case STEP_UPDATE_OVER_SENT:
       m_updateOverSent = true;
-      SetPercentText(QString::fromUtf8("下载完成，等待写入"));
+      SetPercentText(tr("下载完成，等待写入"));
       ArmStepTimer(kUpdateOverPeriodMs);
       return;
     case STEP_UPDATE_DONE:
@@ -107,7 +107,7 @@ void Ct6panelDlg::OnUpdateConfirmed() {
     Trace("the card confirmed an image that was not written whole");
     return;
   }
-  SetPercentText(QString::fromUtf8("写入完成，更新成功"));
+  SetPercentText(tr("写入完成，更新成功"));
 }
 
 bool Ct6panelDlg::ImageSentWhole() const { return m_updateOverSent && !m_engine.FirstBlockMismatch(); }

@@ -36,7 +36,7 @@ void Ct6panelDlg::HideToTray() {
     m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
     m_trayIcon->setToolTip(QCoreApplication::applicationName().left(127));
     m_trayMenu = new QMenu(this);
-    QAction* close = m_trayMenu->addAction(QString::fromUtf8("关闭"));
+    QAction* close = m_trayMenu->addAction(tr("关闭"));
     close->setObjectName(QStringLiteral("trayClose"));
     connect(close, &QAction::triggered, this, [this] {
       m_ending = true;
@@ -74,7 +74,7 @@ void Ct6panelDlg::RestoreAndRaise() {
 void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addSeparator();
-  QAction* about = menu.addAction(QString::fromUtf8("关于 d6-adoru(&A)..."));
+  QAction* about = menu.addAction(tr("关于 d6-adoru(&A)..."));
   if (menu.exec(event->globalPos()) == about) ShowAbout();
 }
 

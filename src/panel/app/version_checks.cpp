@@ -51,7 +51,7 @@ void Ct6panelDlg::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer)
   m_offerDescription = std::move(offer.description);
   m_offerSoftwareVersion = std::move(offer.softwareVersion);
   m_offerSha256 = std::move(offer.sha256);
-  m_upgradeButton->setText(QString::fromUtf8("有新版本,点击更新"));
+  m_upgradeButton->setText(tr("有新版本,点击更新"));
   m_upgradeButton->setEnabled(true);
 }
 
@@ -64,7 +64,7 @@ QString Ct6panelDlg::UpgradePromptText() const {
 // hide the version lines or bring a link of its own into the box.
 void Ct6panelDlg::OnUpgradeClicked() {
   if (m_firmwareSize == 0 || m_firmwareSize > kMaxFirmwareImage) return;
-  QMessageBox box(QMessageBox::Question, QString::fromUtf8("更新提醒"), UpgradePromptText(),
+  QMessageBox box(QMessageBox::Question, tr("更新提醒"), UpgradePromptText(),
                   QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("upgradePrompt"));
   box.setTextFormat(Qt::PlainText);
@@ -85,8 +85,8 @@ void Ct6panelDlg::StartFirmwareUpdate() {
 
 // Opened without a modal loop of its own: the write's refusal needs no answer.
 void Ct6panelDlg::ShowLowBattery(double volts) {
-  const QString text = QString::fromUtf8("电池电量低（%1 V），请先充电再更新固件").arg(volts, 0, 'f', 2);
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8("更新提醒"), text, QMessageBox::Ok, this);
+  const QString text = tr("电池电量低（%1 V），请先充电再更新固件").arg(volts, 0, 'f', 2);
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("更新提醒"), text, QMessageBox::Ok, this);
   box->setObjectName(QStringLiteral("lowBatteryBox"));
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -118,7 +118,7 @@ void Ct6panelDlg::StartPanelCheck() {
 
 void Ct6panelDlg::OnPanelOffer(PanelOffer offer) {
   const QString text = QString::fromStdString(PanelReleasePromptText(offer.softwareVersion, MakerSiteHost()));
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("新面板提醒"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+  QMessageBox box(QMessageBox::NoIcon, tr("新面板提醒"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("panelReleasePrompt"));
   box.setTextFormat(Qt::PlainText);
   if (box.exec() != QMessageBox::Ok) return;

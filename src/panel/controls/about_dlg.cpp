@@ -27,11 +27,11 @@ struct Field {
 
 // Caption and text rectangles in dialog units. The manufacturer is not shown.
 const Field kFields[] = {
-    {"名字：", "nameCaption", {28, 16, 22, 8}, 1052, {49, 16, 146, 8}, CardIdentity::kName},
-    {"型号：", "modelCaption", {28, 29, 22, 8}, 1053, {49, 29, 147, 8}, CardIdentity::kModel},
-    {"软件版本：", "firmwareVersionCaption", {15, 42, 35, 8}, 1054, {49, 42, 152, 8}, CardIdentity::kFirmwareVersion},
-    {"硬件版本：", "hardwareVersionCaption", {15, 55, 35, 8}, 1055, {49, 55, 157, 8}, CardIdentity::kHardwareVersion},
-    {"序列号：", "serialNumberCaption", {22, 68, 28, 8}, 1056, {49, 68, 131, 8}, CardIdentity::kSerialNumber},
+    {QT_TR_NOOP("名字："), "nameCaption", {28, 16, 22, 8}, 1052, {49, 16, 146, 8}, CardIdentity::kName},
+    {QT_TR_NOOP("型号："), "modelCaption", {28, 29, 22, 8}, 1053, {49, 29, 147, 8}, CardIdentity::kModel},
+    {QT_TR_NOOP("软件版本："), "firmwareVersionCaption", {15, 42, 35, 8}, 1054, {49, 42, 152, 8}, CardIdentity::kFirmwareVersion},
+    {QT_TR_NOOP("硬件版本："), "hardwareVersionCaption", {15, 55, 35, 8}, 1055, {49, 55, 157, 8}, CardIdentity::kHardwareVersion},
+    {QT_TR_NOOP("序列号："), "serialNumberCaption", {22, 68, 28, 8}, 1056, {49, 68, 131, 8}, CardIdentity::kSerialNumber},
 };
 
 QRect Scaled(const DialogUnits& units, const QRect& rect) {
@@ -52,7 +52,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
 }  // namespace
 
 CAboutDlg::CAboutDlg(const CardIdentity* identity, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("关于Ventra面板"));
+  setWindowTitle(tr("关于Ventra面板"));
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);
   setFont(dialogFont);
@@ -65,7 +65,7 @@ CAboutDlg::CAboutDlg(const CardIdentity* identity, QWidget* parent) : QDialog(pa
   icon->setPixmap(windowIcon().pixmap(iconRect.size()));
 
   for (const Field& field : kFields) {
-    auto* caption = MakeLabel(this, QString::fromUtf8(field.caption), Scaled(units, field.captionRect));
+    auto* caption = MakeLabel(this, tr(field.caption), Scaled(units, field.captionRect));
     caption->setObjectName(QString::fromLatin1(field.captionName));
     auto* text = MakeLabel(this, {}, Scaled(units, field.textRect));
     text->setObjectName(QString::number(field.id));
@@ -74,7 +74,7 @@ CAboutDlg::CAboutDlg(const CardIdentity* identity, QWidget* parent) : QDialog(pa
     text->setText(CardText(identity, field.item));
   }
 
-  auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  auto* ok = new QPushButton(tr("确定"), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setGeometry(units.Rect(164, 97, 50, 14));
   ok->setDefault(true);

@@ -1,5 +1,7 @@
 #include "panel/controls/effect_names.h"
 
+#include <QCoreApplication>
+
 namespace t6::panel {
 
 const std::array<std::string_view, kEffectCount> kEffectNames{
@@ -11,10 +13,14 @@ const std::array<std::string_view, kEffectCount> kEffectNames{
 
 const std::array<std::string_view, kEffectPositionCount> kEffectPositions{"左边", "上面", "右边", "下面"};
 
+// The names are literals, so each view ends where its zero byte does.
+QString TranslatedEffectText(std::string_view source) {
+  return QCoreApplication::translate("t6::panel::EffectNames", source.data());
+}
+
 QString EffectName(int number) {
   if (number < 1 || number > kEffectCount) return {};
-  const std::string_view name = kEffectNames[static_cast<std::size_t>(number - 1)];
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return TranslatedEffectText(kEffectNames[static_cast<std::size_t>(number - 1)]);
 }
 
 }  // namespace t6::panel

@@ -19,12 +19,11 @@ namespace {
 constexpr int kFontPoints = 8;
 
 QString PositionName(int buttonIndex) {
-  const std::string_view name = kEffectPositions[static_cast<std::size_t>(buttonIndex)];
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return TranslatedEffectText(kEffectPositions[static_cast<std::size_t>(buttonIndex)]);
 }
 
 QString Prompt(int buttonIndex) {
-  return QStringLiteral("请选择 ") + PositionName(buttonIndex) + QStringLiteral(" 按键需要替换的主持特效：");
+  return CTeXiaoEdit::tr("请选择 %1 按键需要替换的主持特效：").arg(PositionName(buttonIndex));
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& id, const QString& text, const QRect& geometry) {
@@ -72,7 +71,7 @@ void CTeXiaoEdit::BuildList(const DialogUnits& units) {
 }
 
 void CTeXiaoEdit::BuildControls(int buttonIndex) {
-  setWindowTitle(QStringLiteral("主持特效编辑"));
+  setWindowTitle(tr("主持特效编辑"));
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);
   setFont(dialogFont);
@@ -85,9 +84,9 @@ void CTeXiaoEdit::BuildControls(int buttonIndex) {
 
   BuildList(units);
 
-  auto* preview = MakeButton(this, QStringLiteral("3"), QStringLiteral("试听"), units.Rect(41, 72, 50, 24));
-  auto* replace = MakeButton(this, QStringLiteral("1"), QStringLiteral("替换"), units.Rect(129, 72, 50, 24));
-  auto* cancel = MakeButton(this, QStringLiteral("2"), QStringLiteral("取消"), units.Rect(217, 72, 50, 24));
+  auto* preview = MakeButton(this, QStringLiteral("3"), tr("试听"), units.Rect(41, 72, 50, 24));
+  auto* replace = MakeButton(this, QStringLiteral("1"), tr("替换"), units.Rect(129, 72, 50, 24));
+  auto* cancel = MakeButton(this, QStringLiteral("2"), tr("取消"), units.Rect(217, 72, 50, 24));
   replace->setDefault(true);
   connect(preview, &QPushButton::clicked, this, &CTeXiaoEdit::Preview);
   connect(replace, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,0 +1,510 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>t6::panel::Ct6panelDlg</name>
+    <message>
+        <source>Ventra面板-Oroval</source>
+        <translation>Ventra Panel - Oroval</translation>
+    </message>
+    <message>
+        <source>场景</source>
+        <translation>Scene</translation>
+    </message>
+    <message>
+        <source>聊天</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <source>唱歌</source>
+        <translation>Sing</translation>
+    </message>
+    <message>
+        <source>喊麦</source>
+        <translation>MC</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Misc</translation>
+    </message>
+    <message>
+        <source>效果选择</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>自定1</source>
+        <translation>Custom 1</translation>
+    </message>
+    <message>
+        <source>主持1</source>
+        <translation>Host 1</translation>
+    </message>
+    <message>
+        <source>主持2</source>
+        <translation>Host 2</translation>
+    </message>
+    <message>
+        <source>电台1</source>
+        <translation>Radio 1</translation>
+    </message>
+    <message>
+        <source>电台2</source>
+        <translation>Radio 2</translation>
+    </message>
+    <message>
+        <source>电话1</source>
+        <translation>Phone 1</translation>
+    </message>
+    <message>
+        <source>电话2</source>
+        <translation>Phone 2</translation>
+    </message>
+    <message>
+        <source>男变女</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>女变男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>娃娃音</source>
+        <translation>Child</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>话筒</source>
+        <translation>Mic</translation>
+    </message>
+    <message>
+        <source>伴奏</source>
+        <translation>Music</translation>
+    </message>
+    <message>
+        <source>直播</source>
+        <translation>Stream</translation>
+    </message>
+    <message>
+        <source>混响</source>
+        <translation>Reverb</translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>高切</source>
+        <translation>Hi Cut</translation>
+    </message>
+    <message>
+        <source>低切</source>
+        <translation>Lo Cut</translation>
+    </message>
+    <message>
+        <source>降噪</source>
+        <translation>Noise Reduction</translation>
+    </message>
+    <message>
+        <source>开关</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>降噪范围：</source>
+        <translation>Depth:</translation>
+    </message>
+    <message>
+        <source>降噪范围</source>
+        <translation>Noise reduction depth</translation>
+    </message>
+    <message>
+        <source>底噪范围：</source>
+        <translation>Floor:</translation>
+    </message>
+    <message>
+        <source>底噪范围</source>
+        <translation>Noise floor</translation>
+    </message>
+    <message>
+        <source>在线升级</source>
+        <translation>Online Update</translation>
+    </message>
+    <message>
+        <source>无新版本</source>
+        <translation>Up to date</translation>
+    </message>
+    <message>
+        <source>有新版本,点击更新</source>
+        <translation>Update now</translation>
+    </message>
+    <message>
+        <source>进度：</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>下载完成，等待写入</source>
+        <translation>Downloaded, waiting to write</translation>
+    </message>
+    <message>
+        <source>写入完成，更新成功</source>
+        <translation>Written: update done</translation>
+    </message>
+    <message>
+        <source>音调调节</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>音调</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>电音</source>
+        <translation>Auto-Tune</translation>
+    </message>
+    <message>
+        <source>电音开关</source>
+        <translation>Auto-Tune On</translation>
+    </message>
+    <message>
+        <source>综合</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>闪避</source>
+        <translation>Ducking</translation>
+    </message>
+    <message>
+        <source>提示音</source>
+        <translation>Beeps</translation>
+    </message>
+    <message>
+        <source>耳返</source>
+        <translation>In-Ear</translation>
+    </message>
+    <message>
+        <source>国标</source>
+        <translation>CTIA</translation>
+    </message>
+    <message>
+        <source>港标</source>
+        <translation>OMTP</translation>
+    </message>
+    <message>
+        <source>立体混音</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>充电</source>
+        <translation>Charge</translation>
+    </message>
+    <message>
+        <source>特效设置</source>
+        <translation>Sound Effects</translation>
+    </message>
+    <message>
+        <source>特效音量</source>
+        <translation>Effect level</translation>
+    </message>
+    <message>
+        <source>没有找到Oroval声卡</source>
+        <translation>No Oroval sound card found</translation>
+    </message>
+    <message>
+        <source>OrovalVentra声卡连接</source>
+        <translation>Oroval Ventra card connected</translation>
+    </message>
+    <message>
+        <source>电池：</source>
+        <translation>Batt.:</translation>
+    </message>
+    <message>
+        <source>更新提醒</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>电池电量低（%1 V），请先充电再更新固件</source>
+        <translation>Battery low (%1 V): charge the card before updating its firmware</translation>
+    </message>
+    <message>
+        <source>新面板提醒</source>
+        <translation>New Panel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关于 d6-adoru(&amp;A)...</source>
+        <translation>&amp;About d6-adoru...</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::Ct6panelApp</name>
+    <message>
+        <source>Windows 套接字初始化失败。</source>
+        <translation>Windows sockets initialization failed.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::PromptTexts</name>
+    <message>
+        <source>改善内容：</source>
+        <translation>Improvements: </translation>
+    </message>
+    <message>
+        <source>当前版本：</source>
+        <translation>Current version: </translation>
+    </message>
+    <message>
+        <source>新的版本：</source>
+        <translation>New version: </translation>
+    </message>
+    <message>
+        <source>更新过程中请保持Ventra连接电脑</source>
+        <translation>Keep the Ventra connected to the computer during the update.</translation>
+    </message>
+    <message>
+        <source>是否需要更新？</source>
+        <translation>Update now?</translation>
+    </message>
+    <message>
+        <source>    Ventra面板有更新的版本(</source>
+        <translation>    A newer Ventra panel is out (</translation>
+    </message>
+    <message>
+        <source>)，请到Oroval官网（</source>
+        <translation>). Download it from Oroval's website (</translation>
+    </message>
+    <message>
+        <source>）下载，或找Oroval售后获取。</source>
+        <translation>) or ask Oroval's after-sales service.</translation>
+    </message>
+    <message>
+        <source>    是否去官网下载？</source>
+        <translation>    Open the website now?</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::EffectNames</name>
+    <message>
+        <source>么么哒</source>
+        <translation>Mwah</translation>
+    </message>
+    <message>
+        <source>乌鸦飞过</source>
+        <translation>Crows</translation>
+    </message>
+    <message>
+        <source>轻微掌声</source>
+        <translation>Light Clap</translation>
+    </message>
+    <message>
+        <source>群众笑声</source>
+        <translation>Crowd Laugh</translation>
+    </message>
+    <message>
+        <source>欢呼掌声</source>
+        <translation>Cheers</translation>
+    </message>
+    <message>
+        <source>多人笑声</source>
+        <translation>Group Laugh</translation>
+    </message>
+    <message>
+        <source>鄙视</source>
+        <translation>Scorn</translation>
+    </message>
+    <message>
+        <source>搞笑</source>
+        <translation>Comic</translation>
+    </message>
+    <message>
+        <source>短笑</source>
+        <translation>Chuckle</translation>
+    </message>
+    <message>
+        <source>要厚道</source>
+        <translation>Play Nice</translation>
+    </message>
+    <message>
+        <source>幽默</source>
+        <translation>Humour</translation>
+    </message>
+    <message>
+        <source>神经热线</source>
+        <translation>Nut Line</translation>
+    </message>
+    <message>
+        <source>岚客笑声</source>
+        <translation>Cackle</translation>
+    </message>
+    <message>
+        <source>急救</source>
+        <translation>Ambulance</translation>
+    </message>
+    <message>
+        <source>倒数</source>
+        <translation>Countdown</translation>
+    </message>
+    <message>
+        <source>急促敲门</source>
+        <translation>Knocking</translation>
+    </message>
+    <message>
+        <source>欢快</source>
+        <translation>Cheerful</translation>
+    </message>
+    <message>
+        <source>心跳</source>
+        <translation>Heartbeat</translation>
+    </message>
+    <message>
+        <source>小贤笑声</source>
+        <translation>Giggle</translation>
+    </message>
+    <message>
+        <source>尴尬</source>
+        <translation>Awkward</translation>
+    </message>
+    <message>
+        <source>小黄人笑</source>
+        <translation>Squeaky Laugh</translation>
+    </message>
+    <message>
+        <source>男宾出场</source>
+        <translation>His Entry</translation>
+    </message>
+    <message>
+        <source>女宾出场</source>
+        <translation>Her Entry</translation>
+    </message>
+    <message>
+        <source>不错哟</source>
+        <translation>Not Bad</translation>
+    </message>
+    <message>
+        <source>弹簧</source>
+        <translation>Boing</translation>
+    </message>
+    <message>
+        <source>哈利路亚</source>
+        <translation>Hallelujah</translation>
+    </message>
+    <message>
+        <source>Duang</source>
+        <translation>Duang</translation>
+    </message>
+    <message>
+        <source>口哨</source>
+        <translation>Whistle</translation>
+    </message>
+    <message>
+        <source>汽车飞速</source>
+        <translation>Speeding Car</translation>
+    </message>
+    <message>
+        <source>汽车漂移</source>
+        <translation>Drift</translation>
+    </message>
+    <message>
+        <source>亲吻</source>
+        <translation>Kiss</translation>
+    </message>
+    <message>
+        <source>贼拉拉爱</source>
+        <translation>Love You</translation>
+    </message>
+    <message>
+        <source>猪八戒</source>
+        <translation>Pigsy</translation>
+    </message>
+    <message>
+        <source>婚礼开场</source>
+        <translation>Wedding</translation>
+    </message>
+    <message>
+        <source>我喜欢你</source>
+        <translation>I Like You</translation>
+    </message>
+    <message>
+        <source>甩葱歌</source>
+        <translation>Leek Song</translation>
+    </message>
+    <message>
+        <source>左边</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>上面</source>
+        <translation>top</translation>
+    </message>
+    <message>
+        <source>右边</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>下面</source>
+        <translation>bottom</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::CAboutDlg</name>
+    <message>
+        <source>关于Ventra面板</source>
+        <translation>About Ventra Panel</translation>
+    </message>
+    <message>
+        <source>名字：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>软件版本：</source>
+        <translation>Firmware:</translation>
+    </message>
+    <message>
+        <source>硬件版本：</source>
+        <translation>Board:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::CTeXiaoEdit</name>
+    <message>
+        <source>主持特效编辑</source>
+        <translation>Host Effects</translation>
+    </message>
+    <message>
+        <source>请选择 %1 按键需要替换的主持特效：</source>
+        <translation>Choose the host effect for the %1 button:</translation>
+    </message>
+    <message>
+        <source>试听</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,228 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "panel/app/control_ids.h"
+#include "panel/app/language.h"
+#include "panel/controls/about_dlg.h"
+#include "panel/controls/effect_names.h"
+#include "panel/controls/texiao_edit.h"
+#include "panel/support/message_box_answer.h"
+#include "panel/support/panel_fixture.h"
+#include "sim/service/version_service.h"
+
+namespace t6::test {
+namespace {
+
+// One text the user sees, where it is shown, and the widget that has to hold it.
+struct Shown {
+  QString place;
+  QString text;
+  QWidget* holder = nullptr;
+};
+
+QString Place(const QObject& object) {
+  const QString name = object.objectName();
+  return QString::fromLatin1(object.metaObject()->className()) + (name.isEmpty() ? QString() : u'#' + name);
+}
+
+void WalkMenu(const QString& where, const QMenu& menu, std::vector<Shown>& shown) {
+  for (const QAction* action : menu.actions()) {
+    if (!action->isSeparator()) shown.push_back({where + u'/' + Place(*action), action->text(), nullptr});
+  }
+}
+
+// Every caption, title and list entry of a window and its children, in the order they were made.
+void WalkWindow(const QString& where, QWidget& window, std::vector<Shown>& shown) {
+  shown.push_back({where + QStringLiteral("/title"), window.windowTitle(), nullptr});
+  for (QWidget* child : window.findChildren<QWidget*>()) {
+    const QString place = where + u'/' + Place(*child);
+    if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty()) {
+      shown.push_back({place, label->text(), label});
+    } else if (auto* button = qobject_cast<QAbstractButton*>(child); button && !button->text().isEmpty()) {
+      shown.push_back({place, button->text(), button});
+    } else if (auto* group = qobject_cast<QGroupBox*>(child)) {
+      shown.push_back({place, group->title(), group});
+    } else if (auto* list = qobject_cast<QComboBox*>(child)) {
+      for (int i = 0; i < list->count(); ++i) shown.push_back({place, list->itemText(i), list});
+    }
+  }
+}
+
+bool HasChineseText(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return (c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF) || (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+  });
+}
+
+QString Listing(const std::vector<Shown>& shown) {
+  QString listing;
+  for (const Shown& entry : shown) listing += entry.place + u'\t' + QString(entry.text).replace(u'\n', QStringLiteral("\\n")) + u'\n';
+  return listing;
+}
+
+// Room a caption needs in its control: a check box or radio button also holds its indicator.
+int NeededWidth(const Shown& entry) {
+  const QFontMetrics metrics(entry.holder->font());
+  const int textWidth = metrics.horizontalAdvance(QString(entry.text).remove(u'&'));
+  const QStyle* style = entry.holder->style();
+  if (qobject_cast<const QCheckBox*>(entry.holder)) {
+    return textWidth + style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+  }
+  if (qobject_cast<const QRadioButton*>(entry.holder)) {
+    // The key captions set their own, smaller spacing.
+    const int spacing = entry.holder->styleSheet().isEmpty() ? style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) : 1;
+    return textWidth + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + spacing;
+  }
+  if (qobject_cast<const QGroupBox*>(entry.holder)) return textWidth + 2 * metrics.averageCharWidth();
+  return textWidth;
+}
+
+int AvailableWidth(const Shown& entry) {
+  if (const auto* label = qobject_cast<const QLabel*>(entry.holder)) return label->contentsRect().width();
+  if (qobject_cast<const QPushButton*>(entry.holder)) {
+    return entry.holder->width() - 2 * entry.holder->style()->pixelMetric(QStyle::PM_ButtonMargin);
+  }
+  return entry.holder->width();
+}
+
+class WindowLanguageTest : public PanelTest {
+ protected:
+  std::vector<Shown> WalkEverything() {
+    std::vector<Shown> shown;
+    StartOfferingService();
+    sim::CardConfig config;
+    config.texiao = {6, {1, 12, 27, 36}};
+    const MessageBoxAnswer panelRelease(QMessageBox::Cancel);
+    StartPanel(config);
+    EXPECT_TRUE(WaitForRecords());
+    EXPECT_TRUE(WaitUntil([&panelRelease] { return panelRelease.Answered(); }));
+    WalkAnswered(QStringLiteral("panel release box"), panelRelease, shown);
+    EXPECT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
+    WalkWindow(QStringLiteral("window"), *dialog, shown);
+    WalkUpgradePrompt(shown);
+    WalkOtherPlugStandard(shown);
+    WalkPresetsOfEveryScene(shown);
+    WalkContextMenu(shown);
+    WalkTray(shown);
+    WalkCardGone(shown);
+    WalkDialogs(shown);
+    return shown;
+  }
+
+ private:
+  // The preset captions follow the scene: its name and a number, or the fixed names of the last.
+  void WalkPresetsOfEveryScene(std::vector<Shown>& shown) {
+    for (const int scene : panel::kSceneIds) {
+      Button(scene)->click();
+      for (const int preset : panel::kPresetIds) {
+        shown.push_back({QStringLiteral("scene %1/preset %2").arg(scene).arg(preset), Button(preset)->text(), Button(preset)});
+      }
+    }
+  }
+
+  void WalkContextMenu(std::vector<Shown>& shown) {
+    QTimer::singleShot(0, [&shown] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      WalkMenu(QStringLiteral("window menu"), *menu, shown);
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(dialog.get(), &event);
+  }
+
+  void WalkTray(std::vector<Shown>& shown) {
+    dialog->close();
+    ASSERT_NE(dialog->TrayIcon(), nullptr);
+    WalkMenu(QStringLiteral("tray"), *dialog->TrayIcon()->contextMenu(), shown);
+  }
+
+  void WalkCardGone(std::vector<Shown>& shown) {
+    const QString connected = Text(panel::IDC_STATUS);
+    card.reset();
+    EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != connected; }));
+    shown.push_back({QStringLiteral("card gone/status"), Text(panel::IDC_STATUS), Control(panel::IDC_STATUS)});
+    shown.push_back({QStringLiteral("card gone/upgrade"), Button(panel::IDC_UPGRADE)->text(), Control(panel::IDC_UPGRADE)});
+  }
+
+  // Kept open until the test ends: the fit check measures their widgets.
+  void WalkDialogs(std::vector<Shown>& shown) {
+    about_ = std::make_unique<panel::CAboutDlg>(nullptr);
+    WalkWindow(QStringLiteral("about"), *about_, shown);
+    for (int position = 0; position < panel::kEffectPositionCount; ++position) {
+      edits_.push_back(std::make_unique<panel::CTeXiaoEdit>(1, position, [](int, int) {}));
+      WalkWindow(QStringLiteral("effects %1").arg(position), *edits_.back(), shown);
+    }
+  }
+
+  // A newer firmware and a newer panel on offer, so that both prompts show.
+  void StartOfferingService() {
+    service::VersionConfig config;
+    config.firmware = std::vector<std::uint8_t>(2000, 0x5A);
+    config.description = "fixes";
+    config.panelVersion = "2.1.0";
+    std::string error;
+    service_ = service::VersionService::Start(std::move(config), 0, error);
+    ASSERT_TRUE(service_) << error;
+    serviceUrl = service_->CheckUrl();
+    skipPanelCheck = false;
+  }
+
+  static void WalkAnswered(const QString& where, const MessageBoxAnswer& answer, std::vector<Shown>& shown) {
+    shown.push_back({where + QStringLiteral("/title"), answer.Title(), nullptr});
+    shown.push_back({where + QStringLiteral("/text"), answer.Text(), nullptr});
+    for (const QString& button : answer.Buttons()) shown.push_back({where + QStringLiteral("/button"), button, nullptr});
+  }
+
+  void WalkUpgradePrompt(std::vector<Shown>& shown) {
+    const MessageBoxAnswer answer(QMessageBox::Cancel);
+    QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+    EXPECT_TRUE(answer.Answered());
+    WalkAnswered(QStringLiteral("upgrade box"), answer, shown);
+  }
+
+  // The plug standard's box names the standard it is set to.
+  void WalkOtherPlugStandard(std::vector<Shown>& shown) {
+    Button(panel::IDC_GUOBIAO)->click();
+    shown.push_back({QStringLiteral("other plug standard"), Button(panel::IDC_GUOBIAO)->text(), Button(panel::IDC_GUOBIAO)});
+  }
+
+  std::unique_ptr<service::VersionService> service_;
+  std::unique_ptr<panel::CAboutDlg> about_;
+  std::vector<std::unique_ptr<panel::CTeXiaoEdit>> edits_;
+};
+
+TEST_F(WindowLanguageTest, EveryTextIsInTheDesktopsLanguage) {
+  const std::vector<Shown> shown = WalkEverything();
+  if (panel::EnvironmentLanguage() == panel::PanelLanguage::kEnglish) {
+    for (const Shown& entry : shown) EXPECT_FALSE(HasChineseText(entry.text)) << entry.place.toStdString() << ": " << entry.text.toStdString();
+    return;
+  }
+  QFile expected(QStringLiteral(T6_CHINESE_TEXTS_PATH));
+  ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Listing(shown).toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+}
+
+TEST_F(WindowLanguageTest, EnglishCaptionsFitTheirControls) {
+  if (panel::EnvironmentLanguage() != panel::PanelLanguage::kEnglish) GTEST_SKIP() << "the Chinese captions are today's";
+  for (const Shown& entry : WalkEverything()) {
+    if (entry.holder == nullptr || qobject_cast<QComboBox*>(entry.holder) != nullptr) continue;
+    EXPECT_LE(NeededWidth(entry), AvailableWidth(entry)) << entry.place.toStdString() << ": " << entry.text.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace t6::test
