@@ -78,7 +78,13 @@ class PanelNameLookupTest : public PanelTest {
     QTest::qWait(100);
   }
 
+  // What the window does on removal and close is several times slower under the sanitizers; the
+  // limit keeps its meaning there (a lookup that is waited for takes tens of seconds).
+#ifdef T6_SANITIZED_BUILD
+  static constexpr milliseconds kResponsive{2000};
+#else
   static constexpr milliseconds kResponsive{200};
+#endif
   SwallowingResolver resolver;
 };
 
