@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return kExitDone;
   }
+  if (options->version) {
+    std::printf("t6ctl %s\n", T6_PROGRAM_VERSION);
+    return kExitDone;
+  }
   if (!t6::HttpGlobalInit()) {
     std::fprintf(stderr, "t6ctl: the HTTP library could not be set up\n");
     return kExitCardError;

@@ -21,6 +21,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::
     const bool hasValue = at + 1 < words.size();
     if (word == "-h" || word == "--help") {
       options.help = true;
+    } else if (word == "--version") {
+      options.version = true;
     } else if (word == "--trace") {
       options.trace = true;
     } else if (word == "--device" && hasValue) {
@@ -35,7 +37,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::
       return std::nullopt;
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (at == words.size()) {
     error = "no command given";
     return std::nullopt;
@@ -70,6 +72,8 @@ const char* UsageText() {
          "                  without it the card is searched among the hidraw devices\n"
          "  --timeout S     give up when the card has not moved on for S seconds (default 10)\n"
          "  --trace         protocol trace on standard error\n"
+         "  -h, --help      this text\n"
+         "  --version       the program's version\n"
          "\n"
          "While the panel t6panel runs, t6ctl reaches the card through it on the session bus;\n"
          "otherwise it opens the card itself, waiting while another program holds it.\n"

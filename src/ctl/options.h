@@ -21,6 +21,7 @@ struct Options {
   int timeoutSeconds = 10;
   bool trace = false;
   bool help = false;
+  bool version = false;
   std::string command;
   std::vector<std::string> arguments;
 };
