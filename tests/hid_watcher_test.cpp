@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/hid/device_watcher.h"
+#include "core/hid/udev_watcher.h"
 #include "support/hid_card_socket.h"
 
 namespace t6 {
@@ -81,6 +82,22 @@ TEST(DeviceWatcher, CannotWatchWhereThereIsNoFolderOrNoAddress) {
     EXPECT_EQ(WatchDevices(address, error), nullptr);
     EXPECT_FALSE(error.empty());
   }
+}
+
+// udevd tells of a node after its rules gave it to the user; only without udevd are the kernel's
+// earlier events the ones to take, as libudev's udev source would then stay silent.
+TEST(UdevWatch, TakesUdevdsEventsWhileItRunsAndTheKernelsOtherwise) {
+  test::TempFolder folder;
+  const std::string control = folder.Path() + "/control";
+  std::string error;
+  const std::unique_ptr<UdevWatcher> withoutDaemon = UdevWatcher::Create(error, control);
+  ASSERT_NE(withoutDaemon, nullptr) << error;
+  EXPECT_EQ(withoutDaemon->Source(), "kernel");
+
+  std::ofstream{control};
+  const std::unique_ptr<UdevWatcher> withDaemon = UdevWatcher::Create(error, control);
+  ASSERT_NE(withDaemon, nullptr) << error;
+  EXPECT_EQ(withDaemon->Source(), "udev");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/hid/device_watcher.h"
 #include "core/hid/hid_device.h"
 #include "core/hid/hidraw_enumerate.h"
+#include "core/hid/udev_watcher.h"
 #include "sim/program/card_descriptor.h"
 #include "sim/program/uhid_device.h"
 #include "support/engine_host.h"
@@ -256,7 +258,7 @@ TEST(HidrawSearch, OpensTheFirstMatchingDeviceInEnumerationOrderAndNoOther) {
   EXPECT_TRUE(trace.lines.empty());
 }
 
-TEST(HidrawWatcher, SeesADeviceArriveAndGoFromTheKernelsOwnEvents) {
+TEST(HidrawWatcher, SeesADeviceArriveAndGo) {
   std::string error;
   const std::unique_ptr<DeviceWatcher> watcher = WatchDevices("", error);
   ASSERT_NE(watcher, nullptr) << error;
@@ -274,6 +276,31 @@ TEST(HidrawWatcher, SeesADeviceArriveAndGoFromTheKernelsOwnEvents) {
   card.Remove();
   EXPECT_EQ(next(), std::vector<DeviceChange>{DeviceChange::kRemoval});
   EXPECT_TRUE(watcher->TakeChanges().empty());
+}
+
+// A user's program on a desktop with udevd: it watches before the card comes, as the user it runs
+// as, and the card's node is the user's only once udev's rules have run. tests/vm/steps starts it
+// as root with T6_HOTPLUG_UID (it becomes that user first) and T6_HOTPLUG_READY, a file it makes
+// once it watches, then makes the card; elsewhere it is skipped.
+TEST(HidrawHotplug, ACardArrivingAfterTheStartIsFoundAndOpenedAsTheUser) {
+  const char* uid = std::getenv("T6_HOTPLUG_UID");
+  const char* ready = std::getenv("T6_HOTPLUG_READY");
+  if (!uid || !ready) GTEST_SKIP() << "run by tests/vm/steps only";
+  const auto user = static_cast<uid_t>(std::stoul(uid));
+  ASSERT_EQ(::setgid(user), 0);
+  ASSERT_EQ(::setuid(user), 0);
+  std::string error;
+  const std::unique_ptr<UdevWatcher> watcher = UdevWatcher::Create(error);
+  ASSERT_NE(watcher, nullptr) << error;
+  EXPECT_EQ(watcher->Source(), "udev");
+  std::ofstream{ready};
+
+  pollfd entry{watcher->Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, test::kHangLimitMs), 1);
+  ASSERT_EQ(watcher->TakeChanges(), std::vector<DeviceChange>{DeviceChange::kArrival});
+  HidDevice device;
+  const OpenResult opened = device.FindAndOpen();
+  EXPECT_EQ(opened.status, OpenStatus::kOpened) << opened.message;
 }
 
 }  // namespace

@@ -152,6 +152,25 @@ TEST(PanelProgram, RunsWithoutASessionBus) {
   EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
 }
 
+// Qt's own arguments are Qt's; ours are read from what it leaves. Help and the version come
+// before any window.
+TEST(PanelProgram, TakesQtsStandardArgumentsAndAnswersHelpAndVersion) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  PanelProgram styled(folder.Path(), {"-style", "Fusion", "-reverse"});
+  ASSERT_TRUE(WaitForFile(InstanceSocket(folder.Path()))) << styled.process->Output();
+
+  TempFolder other;
+  PanelProgram version(other.Path(), {"--version"}, {{"QT_QPA_PLATFORM", "no-such-platform"}});
+  EXPECT_EQ(version.process->WaitForExit(), 0);
+  EXPECT_EQ(version.process->Output(), "t6panel " T6_PROGRAM_VERSION "\n");
+  PanelProgram help(other.Path(), {"--help"}, {{"QT_QPA_PLATFORM", "no-such-platform"}});
+  EXPECT_EQ(help.process->WaitForExit(), 0);
+  const std::string usage = help.process->Output();
+  EXPECT_TRUE(usage.starts_with("usage: t6panel")) << usage;
+  EXPECT_NE(usage.find("-style NAME"), std::string::npos);
+}
+
 TEST(PanelProgram, RefusesBadArguments) {
   TempFolder folder;
   PanelProgram bad(folder.Path(), {"--colour", "red"});

@@ -26,7 +26,9 @@ OpenedBackend SearchHidraw(TraceSink& trace) {
   return SelectCard(list.candidates, OpenHidrawNode, trace);
 }
 
-OpenedBackend OpenBackend(const std::string& address, TraceSink& trace) {
+}  // namespace
+
+OpenedBackend OpenCardAt(const std::string& address, TraceSink& trace) {
   switch (KindOf(address)) {
     case AddressKind::kHidrawSearch: return SearchHidraw(trace);
     case AddressKind::kHidrawNode: {
@@ -44,15 +46,13 @@ OpenedBackend OpenBackend(const std::string& address, TraceSink& trace) {
   return {nullptr, {OpenStatus::kBadAddress, BadAddressMessage(address)}};
 }
 
-}  // namespace
-
-HidDevice::HidDevice(TraceSink& trace) : trace_(&trace) {}
+HidDevice::HidDevice(TraceSink& trace, CardOpener open) : trace_(&trace), open_(std::move(open)) {}
 
 HidDevice::~HidDevice() { Close(); }
 
 OpenResult HidDevice::FindAndOpen(const std::string& address) {
   Close();
-  OpenedBackend opened = OpenBackend(address, *trace_);
+  OpenedBackend opened = open_(address, *trace_);
   backend_ = std::move(opened.backend);
   return opened.result;
 }

@@ -56,6 +56,19 @@ class HidBackend {
   virtual ReadStatus Read(int stopFd, std::span<std::uint8_t> chunk, std::size_t& length) = 0;
 };
 
+// A backend's open: the backend when `result` says kOpened, else null.
+struct OpenedBackend {
+  std::unique_ptr<HidBackend> backend;
+  OpenResult result;
+};
+
+// Finds and opens the card at an address (see HidDevice::FindAndOpen), tracing each device it
+// passes over.
+OpenedBackend OpenCardAt(const std::string& address, TraceSink& trace);
+// What a HidDevice opens cards with: OpenCardAt, or a stand-in that puts a condition of the
+// system (a node not yet given to the user) in front of it.
+using CardOpener = std::function<OpenedBackend(const std::string& address, TraceSink& trace)>;
+
 // The card: found and opened by address, written to from one thread, read on a reader thread
 // of its own that hands each report over as a copy. The trace sink is written from both threads.
 class HidDevice {
@@ -63,7 +76,7 @@ class HidDevice {
   using ReportCallback = std::function<void(std::span<const std::uint8_t> chunk)>;
   using EndCallback = std::function<void(ReadStatus why)>;
 
-  explicit HidDevice(TraceSink& trace = StandardOutputTrace());
+  explicit HidDevice(TraceSink& trace = StandardOutputTrace(), CardOpener open = OpenCardAt);
   ~HidDevice();
   HidDevice(const HidDevice&) = delete;
   HidDevice& operator=(const HidDevice&) = delete;
@@ -95,6 +108,7 @@ class HidDevice {
   void ReadLoop(HidBackend& backend, int stopFd, const ReportCallback& onReport, const EndCallback& onEnd);
 
   TraceSink* trace_;
+  CardOpener open_;
   std::unique_ptr<HidBackend> backend_;
   // An eventfd, one per reader: the reader sleeps in poll on it and on the device alone, so that
   // StopReader wakes it at once without any polling interval.

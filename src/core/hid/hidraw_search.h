@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/hid/hid_device.h"
-#include "core/hid/opened_backend.h"
 #include "core/link/trace_sink.h"
 
 namespace t6 {

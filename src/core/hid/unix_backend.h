@@ -2,7 +2,6 @@
 
 #include "core/hid/device_address.h"
 #include "core/hid/hid_device.h"
-#include "core/hid/opened_backend.h"
 #include "core/hid/unique_fd.h"
 
 namespace t6 {

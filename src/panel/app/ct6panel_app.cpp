@@ -5,10 +5,15 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/hid/device_address.h"
 #include "core/net/http_client.h"
@@ -27,25 +32,44 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: t6panel [--device ADDRESS]\n"
+    "usage: t6panel [--device ADDRESS] [Qt options]\n"
     "  --device ADDRESS  the card to use: /dev/hidrawN, or unix:PATH for a virtual card;\n"
     "                    without it the card is searched among the hidraw devices\n"
+    "  -h, --help        this text\n"
+    "  --version         the program's version\n"
+    "Qt's standard options are taken as well: -style NAME, -platform NAME, -reverse, ...\n"
     "environment: T6_VERSION_SERVICE_URL overrides the version service\n";
 
 struct Arguments {
   bool ok = true;
-  bool help = false;
   std::string device;
   std::string error;
 };
 
+// Help and the version need no window: they are answered before Qt starts, which would want a
+// display.
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
+  const std::span<char*> words(argv + 1, static_cast<std::size_t>(std::max(argc - 1, 0)));
+  const auto asked = [&words](std::initializer_list<std::string_view> names) {
+    return std::ranges::any_of(words, [&names](const char* word) { return std::ranges::find(names, word) != names.end(); });
+  };
+  if (asked({"-h", "--help"})) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (asked({"--version"})) {
+    std::printf("t6panel %s\n", T6_PROGRAM_VERSION);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// What is left once Qt has taken its own arguments.
 Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "-h" || argument == "--help") {
-      arguments.help = true;
-    } else if (argument == "--device" && i + 1 < argc) {
+    if (argument == "--device" && i + 1 < argc) {
       arguments.device = argv[++i];
     } else if (argument.rfind("--device=", 0) == 0) {
       arguments.device = argument.substr(std::strlen("--device="));
@@ -68,14 +92,6 @@ QString ApplicationName(const char* programPath) {
   return QString::fromLocal8Bit(slash ? slash + 1 : programPath);
 }
 
-// A later start: the panel that holds the lock is asked to show its window, whether or not it
-// listens yet, and this start ends.
-int HandOver(int argc, char** argv, const QString& applicationName) {
-  const QCoreApplication application(argc, argv);
-  SingleInstance(applicationName).AskRunningInstance();
-  return 0;
-}
-
 // Without a session bus, or with the name taken, the panel runs as it did before it had one.
 std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, TraceSink& trace) {
   QString error;
@@ -87,24 +103,27 @@ std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, Trac
 }  // namespace
 
 int Ct6panelApp::InitInstance(int argc, char** argv) {
+  if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv)) return *answered;
+  // Before anything starts: of two starts in the same instant, exactly one takes the lock.
+  const QString applicationName = ApplicationName(argv[0]);
+  const InstanceLock lock(InstanceFilePath(applicationName, QStringLiteral(".lock")).toStdString());
+  // The network library wants to start before any other thread; Qt starts some of its own.
+  const bool networkReady = lock.Taken() && HttpGlobalInit();
+  // Takes Qt's standard arguments (-style, -platform, ...) out of argc and argv.
+  QApplication application(argc, argv);
+  InstallTranslations(application, EnvironmentLanguage());
   const Arguments arguments = ParseArguments(argc, argv);
-  if (arguments.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (!arguments.ok) {
     std::fputs(arguments.error.c_str(), stderr);
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  // Before anything starts: of two starts in the same instant, exactly one takes the lock.
-  const QString applicationName = ApplicationName(argv[0]);
-  const InstanceLock lock(InstanceFilePath(applicationName, QStringLiteral(".lock")).toStdString());
-  if (!lock.Taken()) return HandOver(argc, argv, applicationName);
-  // The network library wants to start before any other thread; Qt starts some of its own.
-  const bool networkReady = HttpGlobalInit();
-  QApplication application(argc, argv);
-  InstallTranslations(application, EnvironmentLanguage());
+  // A later start: the panel that holds the lock is asked to show its window, whether or not it
+  // listens yet, and this start ends.
+  if (!lock.Taken()) {
+    SingleInstance(applicationName).AskRunningInstance();
+    return 0;
+  }
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);

@@ -26,7 +26,7 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_settings(std::move(settings)),
-      m_device(*m_settings.trace) {
+      m_device(*m_settings.trace, m_settings.openCard) {
   m_engine.SetTraceSink(*m_settings.trace);
   InitPanelResources();
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
@@ -37,6 +37,8 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);
   m_searchTimer = new QTimer(this);
   connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
+  m_accessTimer = new QTimer(this);
+  connect(m_accessTimer, &QTimer::timeout, this, &Ct6panelDlg::RetryAccess);
   connect(this, &Ct6panelDlg::cardStateChanged, this, &Ct6panelDlg::ReleaseSleepLockAfterWrite);
   connect(this, &Ct6panelDlg::engineFailed, this, &Ct6panelDlg::ReleaseSleepLockAfterWrite);
 }
@@ -67,6 +69,7 @@ void Ct6panelDlg::DestroyWindow() {
   m_destroyed = true;
   m_stepTimer->stop();
   m_searchTimer->stop();
+  m_accessTimer->stop();
   delete m_watcherNotifier;
   m_watcherNotifier = nullptr;
   m_watcher.reset();

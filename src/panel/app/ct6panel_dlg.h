@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 
@@ -47,6 +48,10 @@ struct PanelSettings {
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
   std::string dnsOverHttpsUrl;  // the version checks' name lookups; empty: the system's resolver
+  CardOpener openCard = OpenCardAt;
+  // How long a card that has just arrived but may not be opened yet is tried again: the system
+  // may give the user its node a moment after telling of it.
+  int accessWaitMs = 5000;
 };
 
 // The panel's only window: mirrors the card's three settings records in its controls, writes
@@ -61,6 +66,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // image is over, the card is given longer to write it.
   static constexpr int kStepPeriodMs = 1000;
   static constexpr int kUpdateOverPeriodMs = 3000;
+  // An arrived card denied to the user is tried again this often while the access wait lasts.
+  static constexpr int kAccessRetryMs = 500;
 
   explicit Ct6panelDlg(PanelSettings settings, QWidget* parent = nullptr);
   ~Ct6panelDlg() override;
@@ -200,6 +207,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   OpenResult OpenCard();
   void ShowUnopened(const OpenResult& opened);
   void SearchAgain();
+  bool WaitingForAccess(const OpenResult& opened) const;
+  void RetryAccess();
   void LoseCard();
   void StartReader();
   void CloseFirmwareCheck();
@@ -256,6 +265,9 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // for again.
   QTimer* m_searchTimer = nullptr;
   std::string m_holderShown;  // the message naming the program that holds the card, once traced
+  // Runs while a card that arrived is denied to the user, until m_accessWait expires.
+  QTimer* m_accessTimer = nullptr;
+  QDeadlineTimer m_accessWait;  // expired unless a card has just arrived
   WindowMailbox* m_mailbox = nullptr;
 
   QButtonGroup* m_sceneGroup = nullptr;

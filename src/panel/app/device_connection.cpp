@@ -17,6 +17,13 @@ void Ct6panelDlg::Connect() {
   const OpenResult opened = OpenCard();
   Trace("in");
   if (opened.status != OpenStatus::kOpened && wasConnected) LoseCard();
+  if (WaitingForAccess(opened)) {
+    Trace(opened.message + " Trying again while the system gives the user access to it.");
+    // The teardown above wrote its own tip.
+    ShowUnopened(opened);
+    m_accessTimer->start(kAccessRetryMs);
+    return;
+  }
   if (opened.status != OpenStatus::kBusy) return;
   // The teardown above wrote its own text over the holder's name.
   ShowUnopened(opened);
@@ -32,6 +39,7 @@ OpenResult Ct6panelDlg::OpenCard() {
   }
   m_holderShown.clear();
   m_searchTimer->stop();
+  m_accessTimer->stop();
   ControlAs<QLabel>(IDC_STATUS)->setToolTip(QString());
   ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接"));
   CloseFirmwareCheck();
@@ -44,11 +52,18 @@ OpenResult Ct6panelDlg::OpenCard() {
   return opened;
 }
 
-// A card that is there but cannot be opened (no udev rule yet) keeps the status line's text; its
-// tip and the trace say why. A card that another program holds is named on the status line
-// itself, traced once for each holder rather than at every look.
+// A card that is there but cannot be opened (no udev rule) keeps the status line's text; its
+// tip and the trace say why, or, while a card that has just arrived is tried again, that it is
+// waited for. A card that another program holds is named on the status line itself, traced once
+// for each holder rather than at every look.
 void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
   auto* status = ControlAs<QLabel>(IDC_STATUS);
+  if (WaitingForAccess(opened)) {
+    status->setToolTip(QString::fromUtf8("Waiting for the system to let this user open the card that has just "
+                                         "arrived (permission denied so far)"));
+    status->setText(QString::fromUtf8("没有找到Oroval声卡"));
+    return;
+  }
   status->setToolTip(QString::fromStdString(opened.message));
   if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
   if (opened.status != OpenStatus::kBusy) {
@@ -68,6 +83,15 @@ void Ct6panelDlg::SearchAgain() {
   m_engine.SetStartMode(kStartModeArrival);
   const OpenStatus status = OpenCard().status;
   if (status != OpenStatus::kNotFound && status != OpenStatus::kBusy) m_searchTimer->stop();
+}
+
+bool Ct6panelDlg::WaitingForAccess(const OpenResult& opened) const {
+  return opened.status == OpenStatus::kPermissionDenied && !m_accessWait.hasExpired();
+}
+
+// Once the wait is over, the last denial's tip stays: the rule that gives the card is missing.
+void Ct6panelDlg::RetryAccess() {
+  if (!WaitingForAccess(OpenCard())) m_accessTimer->stop();
 }
 
 // The connection ended without a removal being told: torn down as one, and the card looked for
@@ -123,6 +147,7 @@ void Ct6panelDlg::OnDeviceChanges() {
 
 void Ct6panelDlg::OnDeviceArrival() {
   m_engine.SetStartMode(kStartModeArrival);
+  m_accessWait = QDeadlineTimer(m_settings.accessWaitMs);
   Connect();
 }
 

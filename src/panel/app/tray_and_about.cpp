@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -30,6 +32,18 @@ void Ct6panelDlg::changeEvent(QEvent* event) {
   if (windowState() & Qt::WindowMinimized) HideToTray();
 }
 
+namespace {
+
+// A StatusNotifier host keeps its items through the watcher's name on the session bus: when the
+// name goes (the desktop's shell restarted or ended), nothing shows the icon any more.
+QDBusServiceWatcher* WatchStatusNotifierHost(QObject* parent) {
+  return new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+                                 QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+                                 parent);
+}
+
+}  // namespace
+
 void Ct6panelDlg::HideToTray() {
   if (!m_trayIcon) {
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
@@ -43,8 +57,19 @@ void Ct6panelDlg::HideToTray() {
       emit finished();
     });
     m_trayIcon->setContextMenu(m_trayMenu);
+    // With the host gone a hidden window shows itself rather than be lost, and closing ends the
+    // program until a tray is back.
+    QDBusServiceWatcher* host = WatchStatusNotifierHost(this);
+    connect(host, &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { m_settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(); });
+    connect(host, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+      m_settings.trayAvailable = false;
+      if (isHidden()) RestoreFromTray();
+    });
+    // StatusNotifier hosts (KDE Plasma, GNOME's AppIndicator extension) tell a click as Trigger
+    // and never as a double-click.
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+      if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreFromTray();
     });
   }
   m_trayIcon->show();

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (options->version) {
+    std::printf("t6card-sim %s\n", T6_PROGRAM_VERSION);
+    return 0;
+  }
   const Diagnostics log(options->trace);
   // Before the card appears, so that a signal sent as soon as it is there is not lost.
   auto signals = SignalEvents::Open(error);

@@ -267,15 +267,15 @@ class Parser {
 };
 
 bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+bool IsVersion(const std::string& word) { return word == "--version"; }
 
 }  // namespace
 
 std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> words, std::string& error) {
-  if (std::any_of(words.begin(), words.end(), IsHelp)) {
-    ProgramOptions options;
-    options.help = true;
-    return options;
-  }
+  ProgramOptions options;
+  options.help = std::any_of(words.begin(), words.end(), IsHelp);
+  options.version = std::any_of(words.begin(), words.end(), IsVersion);
+  if (options.help || options.version) return options;
   return Parser(words).Run(error);
 }
 
@@ -313,6 +313,8 @@ const char* UsageText() {
          "  --save-image FILE          writes the image the card holds to FILE after each firmware\n"
          "                             write it confirms, before its answer goes out (once: a repeated\n"
          "                             updateOver is confirmed again and saves nothing)\n"
+         "  -h, --help                 this text\n"
+         "  --version                  the program's version\n"
          "\n"
          "faults, each striking once unless --times N follows it:\n"
          "  --refuse-update-start STATUS   --fail-erase STATUS        --resend-block K\n"

@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::chrono::milliseconds away{0};  // after leaving; 0: until SIGUSR2
   bool trace = false;
   bool help = false;
+  bool version = false;
 };
 
 // The command line without the program's name. On nullopt `error` is one line for the user.

@@ -6,23 +6,9 @@
 
 namespace t6::test {
 
-namespace {
-
-constexpr std::uint64_t kWaitUs = 20'000;
-
-}  // namespace
-
-// The bus is opened here, before the thread starts, and used by that thread alone after.
-Login1StandIn::Login1StandIn(std::string address) : address_(std::move(address)) {
+Login1StandIn::Login1StandIn(const std::string& address) : bus_(address) {
   ready_ = Open();
-  if (ready_) thread_ = std::thread([this] { Serve(); });
-}
-
-Login1StandIn::~Login1StandIn() {
-  stop_.store(true);
-  if (thread_.joinable()) thread_.join();
-  sd_bus_slot_unref(slot_);
-  sd_bus_flush_close_unref(bus_);
+  if (ready_) bus_.Serve();
 }
 
 bool Login1StandIn::Open() {
@@ -31,20 +17,10 @@ bool Login1StandIn::Open() {
       SD_BUS_METHOD("Inhibit", "ssss", "h", &Login1StandIn::OnInhibit, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
-  if (sd_bus_new(&bus_) < 0) return false;
-  return sd_bus_set_address(bus_, address_.c_str()) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
-         sd_bus_negotiate_fds(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
-         sd_bus_add_object_vtable(bus_, &slot_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", kManager,
-                                  this) >= 0 &&
-         sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
-}
-
-void Login1StandIn::Serve() {
-  while (!stop_.load()) {
-    const int result = sd_bus_process(bus_, nullptr);
-    if (result < 0) return;
-    if (result == 0) sd_bus_wait(bus_, kWaitUs);
-  }
+  return bus_.Connected() &&
+         sd_bus_add_object_vtable(bus_.Get(), nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                  kManager, this) >= 0 &&
+         sd_bus_request_name(bus_.Get(), "org.freedesktop.login1", 0) >= 0;
 }
 
 int Login1StandIn::OnInhibit(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {

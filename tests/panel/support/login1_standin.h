@@ -2,13 +2,12 @@
 
 #include <systemd/sd-bus.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/hid/unique_fd.h"
+#include "panel/support/served_bus.h"
 
 namespace t6::test {
 
@@ -25,8 +24,7 @@ class Login1StandIn {
     std::string mode;
   };
 
-  explicit Login1StandIn(std::string address);
-  ~Login1StandIn();
+  explicit Login1StandIn(const std::string& address);
   Login1StandIn(const Login1StandIn&) = delete;
   Login1StandIn& operator=(const Login1StandIn&) = delete;
 
@@ -39,17 +37,12 @@ class Login1StandIn {
  private:
   static int OnInhibit(sd_bus_message* call, void* self, sd_bus_error* error);
   bool Open();
-  void Serve();
 
-  std::string address_;
-  sd_bus* bus_ = nullptr;
-  sd_bus_slot* slot_ = nullptr;
-  bool ready_ = false;
-  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Inhibit> calls_;
   std::vector<UniqueFd> locks_;  // our ends of the pipes handed out
-  std::thread thread_;
+  ServedBus bus_;                // last: stops serving before what the calls use goes
+  bool ready_ = false;
 };
 
 }  // namespace t6::test

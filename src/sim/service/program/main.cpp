@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (options->version) {
+    std::printf("t6version-service %s\n", T6_PROGRAM_VERSION);
+    return 0;
+  }
   // Blocked before the server's threads start, so that they inherit the mask and only the
   // sigwait below takes the signals.
   sigset_t signals;

@@ -73,8 +73,12 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
   ServiceOptions options;
   for (std::size_t at = 0; at < words.size(); ++at) {
     const std::string& name = words[at];
-    if (name == "--help") {
+    if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--version") {
+      options.version = true;
       continue;
     }
     const auto option = std::ranges::find(kOptions, name, &std::pair<std::string_view, Apply>::first);
@@ -120,6 +124,8 @@ Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and say
       huge-filesize     in the check's answer
       short-body, first-download-short
                         in the image's download
+  -h, --help            this text
+  --version             the program's version
 )";
 }
 

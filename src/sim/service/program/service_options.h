@@ -13,6 +13,7 @@ struct ServiceOptions {
   std::uint16_t port = 0;  // 0: any free one
   VersionConfig config;
   bool help = false;
+  bool version = false;
 };
 
 // The command line without the program's name, the firmware file read. On nullopt `error` is
