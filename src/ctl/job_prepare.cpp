@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "core/update/image_digest.h"
-#include "core/update/trusted_digests.h"
+#include "core/base/image_digest.h"
+#include "core/base/trusted_digests.h"
 #include "ctl/job.h"
 
 namespace t6::ctl {

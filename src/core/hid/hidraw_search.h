@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "core/base/trace_sink.h"
 #include "core/hid/hid_device.h"
 #include "core/hid/opened_backend.h"
-#include "core/link/trace_sink.h"
 
 namespace t6 {
 

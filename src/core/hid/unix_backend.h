@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/unique_fd.h"
 #include "core/hid/device_address.h"
 #include "core/hid/hid_device.h"
 #include "core/hid/opened_backend.h"
-#include "core/hid/unique_fd.h"
 
 namespace t6 {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "sim/service/http_message.h"
 #include "sim/service/request_log.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "sim/service/http_connection.h"
 #include "sim/service/http_message.h"
 #include "sim/service/request_log.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::service {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::test {
 
