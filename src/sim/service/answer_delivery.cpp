@@ -58,7 +58,6 @@ void DeliverAnswer(const Response& answer, httplib::Response& out, ServerConnect
     return;
   }
   out.status = answer.status;
-  out.reason = answer.reason;
   const std::string type = CopyHeaders(answer, out);
   if (answer.endless || answer.bytePause.count() > 0) return Stream(answer, type, out, stop);
   auto body = answer.gzip ? Gzip(answer.body) : answer.body;
