@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/trace_sink.h"
 #include "core/link/engine_events.h"
 #include "core/link/link_packet.h"
 #include "core/link/mfi.h"
 #include "core/link/steps.h"
-#include "core/link/trace_sink.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/hid/output_report.h"
 #include "core/link/mfi.h"
-#include "core/link/output_report.h"
 #include "core/update/update_checksum.h"
 #include "sim/virtual_card.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/update/image_digest.h"
+#include "core/base/image_digest.h"
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "core/hid/output_report.h"
 #include "core/link/link_checksum.h"
-#include "core/link/output_report.h"
 #include "support/engine_host.h"
 
 namespace t6::test {

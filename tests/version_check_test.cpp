@@ -3,11 +3,11 @@
 #include <fstream>
 #include <regex>
 
+#include "core/base/image_digest.h"
 #include "core/net/firmware_check.h"
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
-#include "core/update/image_digest.h"
 #include "sim/service/http_server.h"
 #include "sim/service/version_service.h"
 #include "support/engine_host.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/trace_sink.h"
 #include "core/link/mfi.h"
-#include "core/link/trace_sink.h"
 #include "ctl/options.h"
 #include "ctl/record_text.h"
 

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/update/image_digest.h"
-#include "core/update/trusted_digests.h"
+#include "core/base/image_digest.h"
+#include "core/base/trusted_digests.h"
 #include "ctl/commands.h"
 #include "ctl/job.h"
 #include "ctl/profile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/link/trace_sink.h"
+#include "core/base/trace_sink.h"
 
 namespace t6::ctl {
 

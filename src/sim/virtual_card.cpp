@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/device/opcodes.h"
+#include "core/hid/output_report.h"
 #include "core/link/link_packet.h"
-#include "core/link/output_report.h"
 #include "sim/host_report_checks.h"
 
 namespace t6::sim {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

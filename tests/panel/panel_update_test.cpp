@@ -5,10 +5,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "core/base/image_digest.h"
 #include "core/device/opcodes.h"
 #include "core/net/ini_file.h"
 #include "core/net/version_service.h"
-#include "core/update/image_digest.h"
 #include "panel/app/control_ids.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"

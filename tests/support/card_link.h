@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/link/output_report.h"
+#include "core/hid/output_report.h"
 #include "sim/virtual_card.h"
 #include "support/engine_host.h"
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/hid/output_report.h"
 #include "core/link/link_packet.h"
-#include "core/link/output_report.h"
 #include "sim/virtual_card.h"
 
 namespace t6::test {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/trace_sink.h"
 #include "core/link/engine_events.h"
 #include "core/link/link_packet.h"
 #include "core/link/mfi.h"
-#include "core/link/trace_sink.h"
 
 namespace t6::test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::test {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "support/hid_card_socket.h"
 
 namespace t6::test {

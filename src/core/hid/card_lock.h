@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6 {
 

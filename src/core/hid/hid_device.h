@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "core/hid/unique_fd.h"
-#include "core/link/output_report.h"
-#include "core/link/trace_sink.h"
+#include "core/base/trace_sink.h"
+#include "core/base/unique_fd.h"
+#include "core/hid/output_report.h"
 
 namespace t6 {
 

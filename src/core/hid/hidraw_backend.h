@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/base/unique_fd.h"
 #include "core/hid/hid_device.h"
 #include "core/hid/hidraw_search.h"
-#include "core/hid/unique_fd.h"
 
 namespace t6 {
 

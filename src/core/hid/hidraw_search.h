@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
+#include "core/base/trace_sink.h"
 #include "core/hid/hid_device.h"
-#include "core/link/trace_sink.h"
 
 namespace t6 {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/unique_fd.h"
 #include "core/hid/device_watcher.h"
-#include "core/hid/unique_fd.h"
 
 namespace t6 {
 

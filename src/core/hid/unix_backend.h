@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/unique_fd.h"
 #include "core/hid/device_address.h"
 #include "core/hid/hid_device.h"
-#include "core/hid/unique_fd.h"
 
 namespace t6 {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "core/base/trace_sink.h"
 #include "core/device/params.h"
 #include "core/link/card_identity.h"
 #include "core/link/engine_events.h"
 #include "core/link/link_packet.h"
 #include "core/link/steps.h"
-#include "core/link/trace_sink.h"
 
 namespace t6 {
 

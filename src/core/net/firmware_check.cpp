@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/base/image_digest.h"
 #include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
-#include "core/update/image_digest.h"
 
 namespace t6 {
 

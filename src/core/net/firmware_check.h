@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/trusted_digests.h"
 #include "core/net/http_client.h"
-#include "core/update/trusted_digests.h"
 
 namespace t6 {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/link/trace_sink.h"
+#include "core/base/trace_sink.h"
 #include "core/net/http_abort.h"
 
 namespace t6 {

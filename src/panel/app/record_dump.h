@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
+#include "core/base/trace_sink.h"
 #include "core/device/params.h"
-#include "core/link/trace_sink.h"
 
 namespace t6::panel {
 

@@ -2,7 +2,7 @@
 
 #include <QDBusUnixFileDescriptor>
 
-#include "core/link/trace_sink.h"
+#include "core/base/trace_sink.h"
 
 namespace t6::panel {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 class QSocketNotifier;
 

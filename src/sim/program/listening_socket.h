@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::cardsim {
 

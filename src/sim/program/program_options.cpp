@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/link/output_report.h"
+#include "core/hid/output_report.h"
 #include "sim/program/fault_options.h"
 #include "sim/program/gbk_text.h"
 #include "sim/program/option_numbers.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::cardsim {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/hid/card_lock.h"
-#include "core/link/output_report.h"
+#include "core/hid/output_report.h"
 
 namespace t6::cardsim {
 

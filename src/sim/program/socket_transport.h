@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "sim/program/card_transport.h"
 #include "sim/program/diagnostics.h"
 #include "sim/program/listening_socket.h"

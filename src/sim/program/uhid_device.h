@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::cardsim {
 

@@ -1,7 +1,6 @@
 #include "sim/service/http_message.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace t6::service {
@@ -9,17 +8,6 @@ namespace t6::service {
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr std::array<std::pair<int, std::string_view>, 8> kReasons{{
-    {200, "OK"},
-    {400, "Bad Request"},
-    {404, "Not Found"},
-    {411, "Length Required"},
-    {413, "Content Too Large"},
-    {431, "Request Header Fields Too Large"},
-    {500, "Internal Server Error"},
-    {503, "Service Unavailable"},
-}};
 
 }  // namespace
 
@@ -34,9 +22,12 @@ std::optional<std::string_view> FindHeader(const std::vector<Header>& headers, s
   return found->value;
 }
 
-std::string_view ReasonPhrase(int status) {
-  const auto found = std::ranges::find(kReasons, status, &std::pair<int, std::string_view>::first);
-  return found == kReasons.end() ? "Unknown" : found->second;
+Response TextResponse(int status, std::string text) {
+  Response response;
+  response.status = status;
+  response.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+  response.body = std::move(text) + "\n";
+  return response;
 }
 
 }  // namespace t6::service

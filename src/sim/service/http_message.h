@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ struct Request {
 
 struct Response {
   int status = 200;
-  std::string reason;           // empty: the usual phrase for the status
-  std::vector<Header> headers;  // sent in this order; the server adds the framing headers after them
+  std::string reason;           // not sent: cpp-httplib always sends the usual phrase for the status
+  std::vector<Header> headers;  // the server adds the framing headers
   std::string body;
 
   // Ways to misbehave, for the clients under test.
@@ -50,7 +51,11 @@ std::optional<std::string_view> FindHeader(const std::vector<Header>& headers, s
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// "Not Found" for 404 and so on; "Unknown" for a status this server never sends on its own.
-std::string_view ReasonPhrase(int status);
+// A plain-text answer of the server's own, such as a refusal.
+Response TextResponse(int status, std::string text);
+
+// Answers each request; it runs in the connections' threads, so it must be safe to call from
+// several at once.
+using Handler = std::function<Response(const Request&)>;
 
 }  // namespace t6::service

@@ -2,23 +2,22 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
-#include "sim/service/http_connection.h"
 #include "sim/service/http_message.h"
 #include "sim/service/request_log.h"
+#include "sim/service/stop_signal.h"
 
 namespace t6::service {
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests and demonstrations: one thread accepts, and
-// each connection has a thread of its own that serves request after request (keep-alive).
-// Request bodies need Content-Length and may be 1 MiB at most. The handler runs in the
-// connections' threads, so it must be safe to call from several at once.
+class LoopbackServer;
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests and demonstrations, on cpp-httplib: each
+// connection is served in a thread of the library's pool, request after request (keep-alive).
+// Request bodies need Content-Length and may be 1 MiB at most.
 class HttpServer {
  public:
   // Listening on `port`, 0 for any free one; nullptr with `error` when it cannot.
@@ -37,23 +36,14 @@ class HttpServer {
   void Stop();
 
  private:
-  struct Connection {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
+  HttpServer() = default;
 
-  HttpServer(UniqueFd listening, UniqueFd stop, std::uint16_t port, Handler handler);
-  void AcceptLoop();
-  void Open(UniqueFd fd);
-  void JoinFinished();
-
-  UniqueFd listening_;
-  UniqueFd stop_;
-  std::uint16_t port_;
-  Handler handler_;
+  StopSignal stop_;
   RequestLog log_;
-  std::list<Connection> connections_;  // the accepting thread's alone until Stop() has joined it
-  std::thread acceptor_;
+  std::uint16_t port_ = 0;
+  std::unique_ptr<LoopbackServer> server_;
+  std::atomic<bool> listenerEnded_{false};
+  std::thread listener_;
 };
 
 }  // namespace t6::service

@@ -4,7 +4,6 @@
 
 #include "sim/service/check_reply.h"
 #include "sim/service/offer_addresses.h"
-#include "sim/service/response_bytes.h"
 
 namespace t6::service {
 

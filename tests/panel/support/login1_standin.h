@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "panel/support/served_bus.h"
 
 namespace t6::test {

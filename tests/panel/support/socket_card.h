@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "sim/virtual_card.h"
 
 namespace t6::test {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 #include "support/hid_card_socket.h"
 
 namespace t6::test {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/hid/unique_fd.h"
+#include "core/base/unique_fd.h"
 
 namespace t6::service {
 

@@ -1,4 +1,4 @@
-#include "core/update/trusted_digests.h"
+#include "core/base/trusted_digests.h"
 
 #include <sys/stat.h>
 

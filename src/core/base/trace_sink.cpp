@@ -1,4 +1,4 @@
-#include "core/link/trace_sink.h"
+#include "core/base/trace_sink.h"
 
 #include <string>
 

@@ -5,7 +5,8 @@
 
 namespace t6 {
 
-// Receives the engine's diagnostic lines, one call per line, without the line feed.
+// Receives diagnostic lines (of the engine, the transport, the HTTP client), one call per line,
+// without the line feed.
 class TraceSink {
  public:
   virtual void WriteLine(std::string_view line) = 0;

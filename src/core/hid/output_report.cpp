@@ -1,4 +1,4 @@
-#include "core/link/output_report.h"
+#include "core/hid/output_report.h"
 
 #include <algorithm>
 

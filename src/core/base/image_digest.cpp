@@ -1,4 +1,4 @@
-#include "core/update/image_digest.h"
+#include "core/base/image_digest.h"
 
 #include <openssl/evp.h>
 
