@@ -2,6 +2,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+#include <functional>
+#include <utility>
 
 #include "core/device/opcodes.h"
 #include "panel/app/control_ids.h"
@@ -101,6 +107,57 @@ TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
   EXPECT_EQ(sent, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(Text(1034), QStringLiteral("0"));
   EXPECT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 0; }); }));
+}
+
+// Where the slider's thumb is drawn: Qt draws a vertical slider upside down (its minimum at the
+// bottom) unless its appearance is inverted.
+int ThumbTop(const QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.upsideDown = !slider->invertedAppearance();
+  return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).top();
+}
+
+void WheelNotchUp(QSlider* slider) {
+  const QPointF centre = QRectF(slider->rect()).center();
+  QWheelEvent notch(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(slider, &notch);
+}
+
+TEST_F(PanelTest, UpKeysAndTheWheelMoveAVerticalThumbUpAndItsValueHigher) {
+  sim::CardConfig config;
+  config.advanced.micVol = 2;
+  config.reverb.delay = 5;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+
+  const std::pair<const char*, std::function<void(QSlider*)>> inputs[] = {
+      {"Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_Up); }},
+      {"Page Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_PageUp); }},
+      {"wheel", WheelNotchUp}};
+  for (const auto& [sliderId, labelId] : {std::pair{1001, 1034}, std::pair{1014, 1047}}) {
+    for (const auto& [name, send] : inputs) {
+      SCOPED_TRACE(std::to_string(sliderId) + " " + name);
+      const int thumbTop = ThumbTop(Slider(sliderId));
+      const int shown = Text(labelId).toInt();
+      send(Slider(sliderId));
+      EXPECT_LT(ThumbTop(Slider(sliderId)), thumbTop);
+      EXPECT_EQ(Text(labelId).toInt(), shown + 1);
+    }
+  }
+  // Value = maximum + minimum - position, as for a drag.
+  EXPECT_TRUE(WaitUntil([this] {
+    return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 5 && c.Reverb().delay == 8; });
+  }));
+  std::vector<int> micSent;
+  for (const auto& command : Commands(opcode::kSetAdvanced)) micSent.push_back(command.at(kMicVolByte));
+  EXPECT_EQ(micSent, (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {

@@ -49,8 +49,12 @@ QSlider* Slider(QWidget* parent, const DialogUnits& units, int id, Qt::Orientati
   slider->setRange(minimum, maximum);
   slider->setTickPosition(QSlider::NoTicks);
   slider->setPageStep(1);
-  // The card's vertical sliders have their minimum at the top.
-  if (orientation == Qt::Vertical) slider->setInvertedAppearance(true);
+  // The card's vertical sliders have their minimum at the top, where the highest value is. The
+  // keys and the wheel follow the picture: up moves the thumb up, towards the minimum.
+  if (orientation == Qt::Vertical) {
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+  }
   return slider;
 }
 
