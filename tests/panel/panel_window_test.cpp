@@ -6,6 +6,7 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -181,6 +182,36 @@ TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
   QTest::mouseClick(Button(1018), Qt::LeftButton);
   EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("主持1"));
   EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("娃娃音"));
+}
+
+// The card allows a tenth preset, which no radio stands for.
+TEST_F(PanelTest, APresetNoRadioStandsForChecksNoneAndGoesBackAsTheCardHadIt) {
+  sim::CardConfig config;
+  config.advanced.mode = 1;
+  config.advanced.singMode = 3;
+  config.advanced.chatMode = 9;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  ASSERT_TRUE(Button(1092)->isChecked());
+  const auto noPresetChecked = [this] {
+    return std::none_of(panel::kPresetIds.begin(), panel::kPresetIds.end(), [this](int id) { return Button(id)->isChecked(); });
+  };
+
+  QTest::mouseClick(Button(1015), Qt::LeftButton);  // 聊天, preset 9
+  EXPECT_TRUE(noPresetChecked());
+  // Every other control's handler reads the whole window and pushes it back.
+  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_TRUE(noPresetChecked());
+  QTest::mouseClick(Button(1016), Qt::LeftButton);  // 唱歌, preset 3
+  EXPECT_TRUE(Button(1092)->isChecked());
+
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 3; }));
+  for (const auto& sent : Commands(opcode::kSetAdvanced)) {
+    EXPECT_EQ(sent.at(1), 9);  // chatMode
+    EXPECT_EQ(sent.at(2), 3);  // singMode
+  }
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).front().at(0), 0);  // mode
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).back().at(0), 1);
 }
 
 TEST_F(PanelTest, StereoMixSendsEveryClick) {
