@@ -14,6 +14,7 @@
 #include <span>
 
 #include "panel/app/control_ids.h"
+#include "panel/app/last_active_popup.h"
 #include "panel/controls/round_button.h"
 
 // The icon lives in the panel's static library, where nothing else would make the linker keep it.
@@ -31,6 +32,7 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
   m_mailbox = new WindowMailbox(this);
+  m_lastPopup = new LastActivePopup(this);
   m_stepTimer = new QTimer(this);
   m_stepTimer->setSingleShot(true);
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -39,6 +38,7 @@ class QTimer;
 namespace t6::panel {
 
 class CRoundButton;
+class LastActivePopup;
 
 struct PanelSettings {
   std::string deviceAddress;  // as HidDevice::FindAndOpen takes it; empty: the card among hidraw
@@ -269,7 +269,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   QPushButton* m_upgradeButton = nullptr;
   QSystemTrayIcon* m_trayIcon = nullptr;
   QMenu* m_trayMenu = nullptr;
-  QPointer<QDialog> m_aboutBox;
+  LastActivePopup* m_lastPopup = nullptr;
   bool m_ending = false;
   bool m_destroyed = false;
 
