@@ -30,6 +30,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScreen;
+class QScrollArea;
 class QSlider;
 class QSocketNotifier;
 class QSystemTrayIcon;
@@ -129,6 +131,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void engineFailed(const QString& text);
 
  protected:
+  void setVisible(bool visible) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -143,6 +146,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void BuildPitchAndVoiceGroups();
   void BuildGeneralAndEffectGroups();
   void BuildStatusLine();
+  void FitToScreen();
+  void FollowScreen(QScreen* screen);
   void ConnectHandlers();
   QWidget* Control(int id) const;
   template <typename Widget>
@@ -258,6 +263,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   std::string m_holderShown;  // the message naming the program that holds the card, once traced
   WindowMailbox* m_mailbox = nullptr;
 
+  QWidget* m_content = nullptr;  // the page that holds every control
+  QScrollArea* m_scroller = nullptr;
   QButtonGroup* m_sceneGroup = nullptr;
   QButtonGroup* m_presetGroup = nullptr;
   QButtonGroup* m_keyGroup = nullptr;
