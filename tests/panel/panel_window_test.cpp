@@ -13,6 +13,8 @@
 #include "core/device/opcodes.h"
 #include "panel/app/control_ids.h"
 #include "panel/controls/effect_names.h"
+#include "panel/controls/colour_contrast.h"
+#include "panel/support/dark_palette.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -293,6 +295,16 @@ TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
   EXPECT_TRUE(dialog->StepTimerActive() || dialog->Engine().CurrentStep() == kStepIdle);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
   ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+}
+
+// Black on a dark desktop's bar would vanish.
+TEST_F(PanelTest, InADarkPaletteTheProgressTextReadsOnTheBar) {
+  StartPanel();
+  dialog->setPalette(DarkPalette());
+  QWidget* percent = Control(panel::IDC_PERCENT);
+  const QImage image = dialog->grab(QRect(percent->mapTo(dialog.get(), QPoint(0, 0)), percent->size())).toImage();
+  const QColor bar = image.pixelColor(image.width() / 10, image.height() / 2);
+  EXPECT_GE(StrongestContrast(image, image.rect(), bar), panel::kReadableContrast);
 }
 
 TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {

@@ -16,6 +16,7 @@
 #include "panel/app/control_ids.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/controls/dialog_units.h"
+#include "panel/controls/overlay_text.h"
 #include "panel/controls/round_button.h"
 
 namespace t6::panel {
@@ -157,9 +158,8 @@ void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   m_progress->setRange(0, 100);
   m_progress->setTextVisible(false);
   // Drawn over the bar without a background of its own.
-  m_percent = Caption(m_content, units, IDC_PERCENT, "０％", {125, 400, 155, 14}, Qt::AlignCenter);
-  m_percent->setAttribute(Qt::WA_TranslucentBackground);
-  m_percent->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+  m_percent = Place<OverlayText>(m_content, units, IDC_PERCENT, {125, 400, 155, 14}, Text("０％"));
+  m_percent->setAlignment(Qt::AlignCenter);
   m_percent->raise();
 }
 
