@@ -12,6 +12,17 @@
 
 namespace t6::panel {
 
+namespace {
+
+// The window manager's frame is known only once it has framed the window; until then a title bar
+// as the style draws one stands in for it, so that the first fit leaves it room.
+QMargins FrameOf(const QWidget& window) {
+  const QMargins known = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  return known.isNull() ? QMargins(0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0) : known;
+}
+
+}  // namespace
+
 QSize FittedWindowSize(QSize content, QSize available, int scrollBarExtent) {
   bool scrollsDown = content.height() > available.height();
   bool scrollsAcross = content.width() > available.width();
@@ -32,9 +43,7 @@ void Ct6panelDlg::FitToScreen() {
     setFixedSize(content);
     return;
   }
-  // The frame is known once the window is on the screen; before, the first fit goes without it.
-  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  const QSize available = screen->availableGeometry().size().shrunkBy(frame);
+  const QSize available = screen->availableGeometry().size().shrunkBy(FrameOf(*this));
   setFixedSize(FittedWindowSize(content, available, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller)));
 }
 
@@ -44,10 +53,12 @@ void Ct6panelDlg::setVisible(bool visible) {
   if (visible) FollowScreen(windowHandle() ? windowHandle()->screen() : nullptr);
 }
 
-// Moved to another screen, or the screen's free area changed (a panel bar added): fit again.
+// Moved to another screen, the screen's free area changed (a panel bar added), or framed by the
+// window manager, which moves the window's inside: fit again.
 void Ct6panelDlg::FollowScreen(QScreen* screen) {
   if (QWindow* window = windowHandle()) {
     connect(window, &QWindow::screenChanged, this, &Ct6panelDlg::FollowScreen, Qt::UniqueConnection);
+    connect(window, &QWindow::yChanged, this, &Ct6panelDlg::FitToScreen, Qt::UniqueConnection);
   }
   if (!screen) return;
   connect(screen, &QScreen::availableGeometryChanged, this, &Ct6panelDlg::FitToScreen, Qt::UniqueConnection);
