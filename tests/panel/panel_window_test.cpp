@@ -2,10 +2,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "core/device/opcodes.h"
 #include "panel/app/control_ids.h"
 #include "panel/controls/effect_names.h"
+#include "panel/controls/colour_contrast.h"
+#include "panel/support/dark_palette.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -103,6 +112,57 @@ TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
   EXPECT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 0; }); }));
 }
 
+// Where the slider's thumb is drawn: Qt draws a vertical slider upside down (its minimum at the
+// bottom) unless its appearance is inverted.
+int ThumbTop(const QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.upsideDown = !slider->invertedAppearance();
+  return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).top();
+}
+
+void WheelNotchUp(QSlider* slider) {
+  const QPointF centre = QRectF(slider->rect()).center();
+  QWheelEvent notch(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(slider, &notch);
+}
+
+TEST_F(PanelTest, UpKeysAndTheWheelMoveAVerticalThumbUpAndItsValueHigher) {
+  sim::CardConfig config;
+  config.advanced.micVol = 2;
+  config.reverb.delay = 5;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+
+  const std::pair<const char*, std::function<void(QSlider*)>> inputs[] = {
+      {"Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_Up); }},
+      {"Page Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_PageUp); }},
+      {"wheel", WheelNotchUp}};
+  for (const auto& [sliderId, labelId] : {std::pair{1001, 1034}, std::pair{1014, 1047}}) {
+    for (const auto& [name, send] : inputs) {
+      SCOPED_TRACE(std::to_string(sliderId) + " " + name);
+      const int thumbTop = ThumbTop(Slider(sliderId));
+      const int shown = Text(labelId).toInt();
+      send(Slider(sliderId));
+      EXPECT_LT(ThumbTop(Slider(sliderId)), thumbTop);
+      EXPECT_EQ(Text(labelId).toInt(), shown + 1);
+    }
+  }
+  // Value = maximum + minimum - position, as for a drag.
+  EXPECT_TRUE(WaitUntil([this] {
+    return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 5 && c.Reverb().delay == 8; });
+  }));
+  std::vector<int> micSent;
+  for (const auto& command : Commands(opcode::kSetAdvanced)) micSent.push_back(command.at(kMicVolByte));
+  EXPECT_EQ(micSent, (std::vector<int>{3, 4, 5}));
+}
+
 TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
   sim::CardConfig config;
   config.advanced.mode = 0;
@@ -124,6 +184,36 @@ TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
   QTest::mouseClick(Button(1018), Qt::LeftButton);
   EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("主持1"));
   EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("娃娃音"));
+}
+
+// The card allows a tenth preset, which no radio stands for.
+TEST_F(PanelTest, APresetNoRadioStandsForChecksNoneAndGoesBackAsTheCardHadIt) {
+  sim::CardConfig config;
+  config.advanced.mode = 1;
+  config.advanced.singMode = 3;
+  config.advanced.chatMode = 9;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  ASSERT_TRUE(Button(1092)->isChecked());
+  const auto noPresetChecked = [this] {
+    return std::none_of(panel::kPresetIds.begin(), panel::kPresetIds.end(), [this](int id) { return Button(id)->isChecked(); });
+  };
+
+  QTest::mouseClick(Button(1015), Qt::LeftButton);  // 聊天, preset 9
+  EXPECT_TRUE(noPresetChecked());
+  // Every other control's handler reads the whole window and pushes it back.
+  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_TRUE(noPresetChecked());
+  QTest::mouseClick(Button(1016), Qt::LeftButton);  // 唱歌, preset 3
+  EXPECT_TRUE(Button(1092)->isChecked());
+
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 3; }));
+  for (const auto& sent : Commands(opcode::kSetAdvanced)) {
+    EXPECT_EQ(sent.at(1), 9);  // chatMode
+    EXPECT_EQ(sent.at(2), 3);  // singMode
+  }
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).front().at(0), 0);  // mode
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).back().at(0), 1);
 }
 
 TEST_F(PanelTest, StereoMixSendsEveryClick) {
@@ -205,6 +295,16 @@ TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
   EXPECT_TRUE(dialog->StepTimerActive() || dialog->Engine().CurrentStep() == kStepIdle);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
   ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+}
+
+// Black on a dark desktop's bar would vanish.
+TEST_F(PanelTest, InADarkPaletteTheProgressTextReadsOnTheBar) {
+  StartPanel();
+  dialog->setPalette(DarkPalette());
+  QWidget* percent = Control(panel::IDC_PERCENT);
+  const QImage image = dialog->grab(QRect(percent->mapTo(dialog.get(), QPoint(0, 0)), percent->size())).toImage();
+  const QColor bar = image.pixelColor(image.width() / 10, image.height() / 2);
+  EXPECT_GE(StrongestContrast(image, image.rect(), bar), panel::kReadableContrast);
 }
 
 TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {

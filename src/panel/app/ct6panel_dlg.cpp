@@ -11,10 +11,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <algorithm>
 #include <span>
 
 #include "panel/app/control_ids.h"
+#include "panel/app/last_active_popup.h"
 #include "panel/controls/round_button.h"
 
 // The icon lives in the panel's static library, where nothing else would make the linker keep it.
@@ -32,6 +32,7 @@ Ct6panelDlg::Ct6panelDlg(PanelSettings settings, QWidget* parent)
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
   m_mailbox = new WindowMailbox(this);
+  m_lastPopup = new LastActivePopup(this);
   m_stepTimer = new QTimer(this);
   m_stepTimer->setSingleShot(true);
   connect(m_stepTimer, &QTimer::timeout, this, &Ct6panelDlg::OnStepTimer);
@@ -83,12 +84,22 @@ QWidget* Ct6panelDlg::Control(int id) const { return findChild<QWidget*>(QString
 
 bool Ct6panelDlg::StepTimerActive() const { return m_stepTimer->isActive(); }
 
+namespace {
+
+// A group with no radio checked holds a value none of them stands for: the variable keeps it.
+int CheckedIndex(const QButtonGroup* group, int current) {
+  const int checked = group->checkedId();
+  return checked >= 0 ? checked : current;
+}
+
+}  // namespace
+
 // The variables take what the controls show; labels are written by the window alone.
 void Ct6panelDlg::ReadControls() {
   DialogValues& v = m_values;
-  v.scene = std::max(0, m_sceneGroup->checkedId());
-  v.preset = std::max(0, m_presetGroup->checkedId());
-  v.key = std::max(0, m_keyGroup->checkedId());
+  v.scene = CheckedIndex(m_sceneGroup, v.scene);
+  v.preset = CheckedIndex(m_presetGroup, v.preset);
+  v.key = CheckedIndex(m_keyGroup, v.key);
   for (std::size_t i = 0; i < 4; ++i) {
     v.volumePosition[i] = m_volumeSliders[i]->value();
     v.reverbPosition[i] = m_reverbSliders[i]->value();
@@ -109,8 +120,18 @@ void Ct6panelDlg::ReadControls() {
 
 namespace {
 
+// A value that no radio stands for (the card allows a tenth preset) checks none, so that the
+// window never shows a radio the card does not have.
 void Check(QButtonGroup* group, int index) {
-  if (QAbstractButton* button = group->button(index)) button->setChecked(true);
+  if (QAbstractButton* button = group->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  QAbstractButton* checked = group->checkedButton();
+  if (!checked) return;
+  group->setExclusive(false);
+  checked->setChecked(false);
+  group->setExclusive(true);
 }
 
 void SetNumber(QLabel* label, int number) { label->setText(QString::number(number)); }

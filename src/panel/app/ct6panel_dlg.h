@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -32,6 +31,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScreen;
+class QScrollArea;
 class QSlider;
 class QSocketNotifier;
 class QSystemTrayIcon;
@@ -40,6 +41,7 @@ class QTimer;
 namespace t6::panel {
 
 class CRoundButton;
+class LastActivePopup;
 
 struct PanelSettings {
   std::string deviceAddress;  // as HidDevice::FindAndOpen takes it; empty: the card among hidraw
@@ -136,6 +138,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void engineFailed(const QString& text);
 
  protected:
+  void setVisible(bool visible) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -150,6 +153,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void BuildPitchAndVoiceGroups();
   void BuildGeneralAndEffectGroups();
   void BuildStatusLine();
+  void FitToScreen();
+  void FollowScreen(QScreen* screen);
   void ConnectHandlers();
   QWidget* Control(int id) const;
   template <typename Widget>
@@ -270,6 +275,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   QDeadlineTimer m_accessWait;  // expired unless a card has just arrived
   WindowMailbox* m_mailbox = nullptr;
 
+  QWidget* m_content = nullptr;  // the page that holds every control
+  QScrollArea* m_scroller = nullptr;
   QButtonGroup* m_sceneGroup = nullptr;
   QButtonGroup* m_presetGroup = nullptr;
   QButtonGroup* m_keyGroup = nullptr;
@@ -281,7 +288,7 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   QPushButton* m_upgradeButton = nullptr;
   QSystemTrayIcon* m_trayIcon = nullptr;
   QMenu* m_trayMenu = nullptr;
-  QPointer<QDialog> m_aboutBox;
+  LastActivePopup* m_lastPopup = nullptr;
   bool m_ending = false;
   bool m_destroyed = false;
 

@@ -6,7 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <span>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "panel/app/control_ids.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/controls/dialog_units.h"
+#include "panel/controls/overlay_text.h"
 #include "panel/controls/round_button.h"
 
 namespace t6::panel {
@@ -50,8 +53,12 @@ QSlider* Slider(QWidget* parent, const DialogUnits& units, int id, Qt::Orientati
   slider->setRange(minimum, maximum);
   slider->setTickPosition(QSlider::NoTicks);
   slider->setPageStep(1);
-  // The card's vertical sliders have their minimum at the top.
-  if (orientation == Qt::Vertical) slider->setInvertedAppearance(true);
+  // The card's vertical sliders have their minimum at the top, where the highest value is. The
+  // keys and the wheel follow the picture: up moves the thumb up, towards the minimum.
+  if (orientation == Qt::Vertical) {
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+  }
   return slider;
 }
 
@@ -72,6 +79,9 @@ void Ct6panelDlg::BuildControls() {
   QFont font = this->font();
   font.setPointSize(9);
   setFont(font);
+  // The controls lie on a page of the dialog's fixed size, which scrolls where the screen is
+  // smaller than it.
+  m_content = new QWidget(this);
   BuildSceneGroups();
   BuildVolumeGroups();
   BuildNoiseAndUpgradeGroups();
@@ -79,24 +89,32 @@ void Ct6panelDlg::BuildControls() {
   BuildGeneralAndEffectGroups();
   BuildStatusLine();
   const DialogUnits units(font);
-  setFixedSize(units.X(295), units.Y(439));
+  m_content->setFixedSize(units.X(295), units.Y(439));
+  m_scroller = new QScrollArea;
+  m_scroller->setObjectName(QStringLiteral("scroller"));
+  m_scroller->setFrameShape(QFrame::NoFrame);
+  m_scroller->setWidget(m_content);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_scroller);
+  setFixedSize(m_content->size());
 }
 
 void Ct6panelDlg::BuildSceneGroups() {
   const DialogUnits units(font());
-  Group(this, units, "场景", {7, 4, 130, 31});
+  Group(m_content, units, "场景", {7, 4, 130, 31});
   std::vector<QRect> sceneRects;
   for (int i = 0; i < 4; ++i) sceneRects.emplace_back(13 + i * 31, 17, 30, 11);
-  m_sceneGroup = RadioGroup(this, units, kSceneIds, {Text("聊天"), Text("唱歌"), Text("喊麦"), Text("其他")}, sceneRects);
+  m_sceneGroup = RadioGroup(m_content, units, kSceneIds, {Text("聊天"), Text("唱歌"), Text("喊麦"), Text("其他")}, sceneRects);
 
-  Group(this, units, "效果选择", {7, 36, 130, 63});
+  Group(m_content, units, "效果选择", {7, 36, 130, 63});
   std::vector<QRect> presetRects;
   std::vector<QString> presetCaptions;
   for (int i = 0; i < 9; ++i) {
     presetRects.emplace_back(13 + (i % 3) * 41, 49 + (i / 3) * 16, 40, 11);
     presetCaptions.push_back(Text("自定1"));
   }
-  m_presetGroup = RadioGroup(this, units, kPresetIds, presetCaptions, presetRects);
+  m_presetGroup = RadioGroup(m_content, units, kPresetIds, presetCaptions, presetRects);
 }
 
 void Ct6panelDlg::BuildVolumeGroups() {
@@ -105,64 +123,63 @@ void Ct6panelDlg::BuildVolumeGroups() {
   constexpr const char* kReverbCaptions[] = {"音量", "延时", "高切", "低切"};
   constexpr int kReverbMinimum[] = {0, 1, 1, 1};
   constexpr int kReverbMaximum[] = {16, 20, 20, 20};
-  Group(this, units, "音量", {7, 102, 130, 125});
-  Group(this, units, "混响", {7, 229, 130, 125});
+  Group(m_content, units, "音量", {7, 102, 130, 125});
+  Group(m_content, units, "混响", {7, 229, 130, 125});
   for (std::size_t i = 0; i < 4; ++i) {
     const int x = 12 + static_cast<int>(i) * 31;
-    Caption(this, units, kVolumeLabelIds[i], "10", {x, 113, 28, 9}, Qt::AlignCenter);
-    m_volumeSliders[i] = Slider(this, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
+    Caption(m_content, units, kVolumeLabelIds[i], "10", {x, 113, 28, 9}, Qt::AlignCenter);
+    m_volumeSliders[i] = Slider(m_content, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
     m_volumeSliders[i]->setAccessibleName(Text(kVolumeCaptions[i]));
-    Caption(this, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
+    Caption(m_content, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
 
-    Caption(this, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
+    Caption(m_content, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
     m_reverbSliders[i] =
-        Slider(this, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
+        Slider(m_content, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
     m_reverbSliders[i]->setAccessibleName(Text("混响") + Text(kReverbCaptions[i]));
-    Caption(this, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
+    Caption(m_content, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
   }
 }
 
 void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   const DialogUnits units(font());
-  Group(this, units, "降噪", {7, 355, 281, 30});
-  Place<QCheckBox>(this, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
-  Caption(this, units, 0, "降噪范围：", {50, 367, 40, 11});
-  Slider(this, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
-  Caption(this, units, IDC_DENOISE_RANGE_LABEL, "12", {146, 367, 12, 11});
-  Caption(this, units, 0, "底噪范围：", {163, 367, 40, 11});
-  Slider(this, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
-  Caption(this, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
+  Group(m_content, units, "降噪", {7, 355, 281, 30});
+  Place<QCheckBox>(m_content, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
+  Caption(m_content, units, 0, "降噪范围：", {50, 367, 40, 11});
+  Slider(m_content, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
+  Caption(m_content, units, IDC_DENOISE_RANGE_LABEL, "12", {146, 367, 12, 11});
+  Caption(m_content, units, 0, "底噪范围：", {163, 367, 40, 11});
+  Slider(m_content, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
+  Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
 
-  Group(this, units, "在线升级", {7, 387, 280, 35});
-  m_upgradeButton = Place<QPushButton>(this, units, IDC_UPGRADE, {13, 399, 80, 16}, Text("无新版本"));
+  Group(m_content, units, "在线升级", {7, 387, 280, 35});
+  m_upgradeButton = Place<QPushButton>(m_content, units, IDC_UPGRADE, {13, 399, 80, 16}, Text("无新版本"));
   m_upgradeButton->setAutoDefault(false);
-  Caption(this, units, 0, "进度：", {100, 402, 24, 11});
-  m_progress = Place<QProgressBar>(this, units, IDC_PROGRESS, {125, 400, 155, 14});
+  Caption(m_content, units, 0, "进度：", {100, 402, 24, 11});
+  m_progress = Place<QProgressBar>(m_content, units, IDC_PROGRESS, {125, 400, 155, 14});
   m_progress->setRange(0, 100);
   m_progress->setTextVisible(false);
   // Drawn over the bar without a background of its own.
-  m_percent = Caption(this, units, IDC_PERCENT, "０％", {125, 400, 155, 14}, Qt::AlignCenter);
-  m_percent->setAttribute(Qt::WA_TranslucentBackground);
-  m_percent->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+  m_percent = Place<OverlayText>(m_content, units, IDC_PERCENT, {125, 400, 155, 14}, Text("０％"));
+  m_percent->setAlignment(Qt::AlignCenter);
   m_percent->raise();
 }
 
 void Ct6panelDlg::BuildPitchAndVoiceGroups() {
   const DialogUnits units(font());
-  Group(this, units, "音调调节", {140, 4, 148, 47});
-  Caption(this, units, 0, "音调", {150, 15, 30, 10});
-  Caption(this, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
-  Slider(this, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
+  Group(m_content, units, "音调调节", {140, 4, 148, 47});
+  Caption(m_content, units, 0, "音调", {150, 15, 30, 10});
+  Caption(m_content, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
+  Slider(m_content, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
 
-  Group(this, units, "电音", {140, 52, 148, 60});
-  Place<QCheckBox>(this, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
+  Group(m_content, units, "电音", {140, 52, 148, 60});
+  Place<QCheckBox>(m_content, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
   const std::vector<QString> keyNames = {QStringLiteral("C"),  QStringLiteral("C#"), QStringLiteral("D"),
                                          QStringLiteral("D#"), QStringLiteral("E"),  QStringLiteral("F"),
                                          QStringLiteral("F#"), QStringLiteral("G"),  QStringLiteral("G#"),
                                          QStringLiteral("A"),  QStringLiteral("A#"), QStringLiteral("B")};
   std::vector<QRect> keyRects;
   for (int i = 0; i < 12; ++i) keyRects.emplace_back(148 + (i % 6) * 23, 79 + (i / 6) * 15, 23, 11);
-  m_keyGroup = RadioGroup(this, units, kKeyIds, keyNames, keyRects);
+  m_keyGroup = RadioGroup(m_content, units, kKeyIds, keyNames, keyRects);
   // Six keys to a row leave little room: the caption sits close to its own circle, away from the
   // next one.
   for (QAbstractButton* key : m_keyGroup->buttons()) key->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
@@ -170,30 +187,30 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
 
 void Ct6panelDlg::BuildGeneralAndEffectGroups() {
   const DialogUnits units(font());
-  Group(this, units, "综合", {140, 115, 148, 60});
+  Group(m_content, units, "综合", {140, 115, 148, 60});
   constexpr int kIds[] = {IDC_DUCKING, IDC_PROMPT_TONE, IDC_IN_EAR, IDC_GUOBIAO, IDC_STEREO_MIX, IDC_CHARGING};
   constexpr const char* kCaptions[] = {"闪避", "提示音", "耳返", "国标", "立体混音", "充电"};
   for (int i = 0; i < 6; ++i) {
-    Place<QCheckBox>(this, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
+    Place<QCheckBox>(m_content, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
   }
 
-  Group(this, units, "特效设置", {140, 180, 148, 174});
+  Group(m_content, units, "特效设置", {140, 180, 148, 174});
   constexpr int kButtonRects[4][4] = {{150, 232, 42, 42}, {193, 194, 42, 42}, {236, 232, 42, 42}, {187, 272, 54, 54}};
   for (std::size_t k = 0; k < 4; ++k) {
     const auto& r = kButtonRects[k];
-    m_effectButtons[k] = Place<CRoundButton>(this, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
+    m_effectButtons[k] = Place<CRoundButton>(m_content, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
   }
-  Caption(this, units, 0, "音量", {148, 333, 20, 11});
-  Slider(this, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
-  Caption(this, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
+  Caption(m_content, units, 0, "音量", {148, 333, 20, 11});
+  Slider(m_content, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
+  Caption(m_content, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
 }
 
 void Ct6panelDlg::BuildStatusLine() {
   const DialogUnits units(font());
-  Caption(this, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10});
-  Caption(this, units, 0, "电池：", {222, 426, 24, 10});
+  Caption(m_content, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10});
+  Caption(m_content, units, 0, "电池：", {222, 426, 24, 10});
   // The battery text carries its unit ("3.85 V"); a "V" of its own after it would say it twice.
-  Caption(this, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
+  Caption(m_content, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace t6::panel

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "panel/app/ct6panel_dlg.h"
+#include "panel/app/last_active_popup.h"
 #include "panel/controls/about_dlg.h"
 
 namespace t6::panel {
@@ -82,16 +83,16 @@ void Ct6panelDlg::RestoreFromTray() {
   if (m_trayIcon) m_trayIcon->hide();
 }
 
-// A second start of the program: the window comes back to the front, and the About box above it
-// when open. The tray icon stays until it is double-clicked.
+// A second start of the program: the window comes back to the front, and the dialog the user
+// had last above it when one is open. The tray icon stays until it is double-clicked.
 void Ct6panelDlg::RestoreAndRaise() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   showNormal();
   raise();
   activateWindow();
-  if (m_aboutBox) {
-    m_aboutBox->raise();
-    m_aboutBox->activateWindow();
+  if (QDialog* popup = m_lastPopup->Get()) {
+    popup->raise();
+    popup->activateWindow();
   }
 }
 
@@ -105,7 +106,6 @@ void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void Ct6panelDlg::ShowAbout() {
   CAboutDlg about(&m_engine.Identity(), this);
-  m_aboutBox = &about;
   about.exec();
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <tuple>
 
+#include "panel/controls/colour_contrast.h"
 #include "panel/controls/round_button.h"
+#include "panel/support/dark_palette.h"
 
 namespace t6::panel {
 namespace {
@@ -134,6 +136,26 @@ TEST_F(RoundButtonTest, PressInACornerLeavesTheNormalColour) {
   QTest::mousePress(button, Qt::LeftButton, {}, {1, 1});
   EXPECT_EQ(CentreColour(), QColor(244, 244, 244));
   QTest::mouseRelease(button, Qt::LeftButton, {}, {1, 1});
+}
+
+// On a dark desktop the light greys would carry the palette's white captions unreadably.
+TEST_F(RoundButtonTest, InADarkPaletteTheCaptionReadsOnTheFillNormalAndPressed) {
+  window.setPalette(test::DarkPalette());
+  button->resize(84, 80);
+  button->setText(QStringLiteral("么么哒"));
+  Show();
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed ? "pressed" : "normal");
+    button->setDown(pressed);
+    const QImage image = button->grab().toImage();
+    const QColor fill = image.pixelColor(image.width() / 2, image.height() / 8);
+    // Not the light disc of a light desktop, glaring from a dark one.
+    EXPECT_LT(fill.lightnessF(), 0.5);
+    const QRect caption(image.width() / 4, image.height() / 3, image.width() / 2, image.height() / 3);
+    EXPECT_GE(test::StrongestContrast(image, caption, fill), kReadableContrast);
+    // The outline still marks the button off from the dark window around it.
+    EXPECT_GE(test::StrongestContrast(image, QRect(0, image.height() / 2 - 1, 3, 3), QColor(32, 35, 38)), 3.0);
+  }
 }
 
 TEST_F(RoundButtonTest, DisabledLooksLikeEnabled) {
