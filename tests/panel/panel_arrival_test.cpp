@@ -44,7 +44,7 @@ TEST_F(PanelArrivalTest, ACardDeniedForAMomentAfterItArrivesIsOpenedOnceAllowed)
   card = std::make_unique<SocketCard>(cardPath);
 
   ASSERT_TRUE(WaitUntil([this] { return deniedOpens == 1; }));
-  EXPECT_TRUE(StatusTip().startsWith(QStringLiteral("Waiting for the system"))) << StatusTip().toStdString();
+  EXPECT_TRUE(StatusTip().startsWith(QString::fromUtf8("正在等待系统"))) << StatusTip().toStdString();
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
   ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(deniedOpens, 3);

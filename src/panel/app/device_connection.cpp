@@ -59,9 +59,8 @@ OpenResult Ct6panelDlg::OpenCard() {
 void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
   auto* status = ControlAs<QLabel>(IDC_STATUS);
   if (WaitingForAccess(opened)) {
-    status->setToolTip(QString::fromUtf8("Waiting for the system to let this user open the card that has just "
-                                         "arrived (permission denied so far)"));
-    status->setText(QString::fromUtf8("没有找到Oroval声卡"));
+    status->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
+    status->setText(tr("没有找到Oroval声卡"));
     return;
   }
   status->setToolTip(QString::fromStdString(opened.message));

@@ -212,6 +212,10 @@
         <translation>Effect level</translation>
     </message>
     <message>
+        <source>正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）</source>
+        <translation>Waiting for the system to let this user open the card that has just arrived (permission denied so far)</translation>
+    </message>
+    <message>
         <source>没有找到Oroval声卡</source>
         <translation>No Oroval sound card found</translation>
     </message>
