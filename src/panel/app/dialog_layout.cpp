@@ -23,8 +23,9 @@ namespace t6::panel {
 
 namespace {
 
-// Every caption of the layout is a source text of the window's catalogue.
-QString Text(const char* utf8) { return Ct6panelDlg::tr(utf8); }
+// Every caption of the layout is a source text of the window's catalogue; one source text that
+// names different things in another language tells which one it is.
+QString Text(const char* utf8, const char* disambiguation = nullptr) { return Ct6panelDlg::tr(utf8, disambiguation); }
 QString IdName(int id) { return QString::number(id); }
 
 template <typename Widget, typename... Args>
@@ -35,8 +36,9 @@ Widget* Place(QWidget* parent, const DialogUnits& units, int id, QRect rect, Arg
   return widget;
 }
 
-void Group(QWidget* parent, const DialogUnits& units, const char* caption, QRect rect) {
-  auto* box = Place<QGroupBox>(parent, units, 0, rect, Text(caption));
+void Group(QWidget* parent, const DialogUnits& units, const char* caption, QRect rect,
+           const char* disambiguation = nullptr) {
+  auto* box = Place<QGroupBox>(parent, units, 0, rect, Text(caption, disambiguation));
   box->lower();
 }
 
@@ -121,9 +123,10 @@ void Ct6panelDlg::BuildVolumeGroups() {
   const DialogUnits units(font());
   constexpr const char* kVolumeCaptions[] = {"监听", "话筒", "伴奏", "直播"};
   constexpr const char* kReverbCaptions[] = {"音量", "延时", "高切", "低切"};
+  constexpr const char* kReverbNames[] = {"混响音量", "混响延时", "混响高切", "混响低切"};
   constexpr int kReverbMinimum[] = {0, 1, 1, 1};
   constexpr int kReverbMaximum[] = {16, 20, 20, 20};
-  Group(m_content, units, "音量", {7, 102, 130, 125});
+  Group(m_content, units, "音量", {7, 102, 130, 125}, "group");
   Group(m_content, units, "混响", {7, 229, 130, 125});
   for (std::size_t i = 0; i < 4; ++i) {
     const int x = 12 + static_cast<int>(i) * 31;
@@ -135,7 +138,7 @@ void Ct6panelDlg::BuildVolumeGroups() {
     Caption(m_content, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
     m_reverbSliders[i] =
         Slider(m_content, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
-    m_reverbSliders[i]->setAccessibleName(Text("混响") + Text(kReverbCaptions[i]));
+    m_reverbSliders[i]->setAccessibleName(Text(kReverbNames[i]));
     Caption(m_content, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
   }
 }

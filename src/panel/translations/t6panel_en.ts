@@ -76,6 +76,27 @@
         <translation>Level</translation>
     </message>
     <message>
+        <source>音量</source>
+        <comment>group</comment>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>混响音量</source>
+        <translation>Reverb level</translation>
+    </message>
+    <message>
+        <source>混响延时</source>
+        <translation>Reverb delay</translation>
+    </message>
+    <message>
+        <source>混响高切</source>
+        <translation>Reverb high cut</translation>
+    </message>
+    <message>
+        <source>混响低切</source>
+        <translation>Reverb low cut</translation>
+    </message>
+    <message>
         <source>监听</source>
         <translation>Monitor</translation>
     </message>
