@@ -258,7 +258,15 @@ TEST(HidrawSearch, OpensTheFirstMatchingDeviceInEnumerationOrderAndNoOther) {
   EXPECT_TRUE(trace.lines.empty());
 }
 
+// udevd tells of a device after the kernel did: what an earlier test removed must have been told
+// before a watcher starts, or its late removal would be that watcher's first event.
+void SettleUdev() {
+  if (::access("/run/udev/control", F_OK) != 0) return;
+  ASSERT_EQ(std::system("udevadm settle"), 0);
+}
+
 TEST(HidrawWatcher, SeesADeviceArriveAndGo) {
+  SettleUdev();
   std::string error;
   const std::unique_ptr<DeviceWatcher> watcher = WatchDevices("", error);
   ASSERT_NE(watcher, nullptr) << error;
