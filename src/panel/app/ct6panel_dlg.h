@@ -237,6 +237,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
 
   // Tray and About box.
   void HideToTray();
+  void CreateTrayIcon();
+  void WatchTrayHost();
   void RestoreFromTray();
   void ShowAbout();
 

@@ -46,35 +46,41 @@ QDBusServiceWatcher* WatchStatusNotifierHost(QObject* parent) {
 }  // namespace
 
 void Ct6panelDlg::HideToTray() {
-  if (!m_trayIcon) {
-    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
-    m_trayIcon->setToolTip(QCoreApplication::applicationName().left(127));
-    m_trayMenu = new QMenu(this);
-    QAction* close = m_trayMenu->addAction(tr("关闭"));
-    close->setObjectName(QStringLiteral("trayClose"));
-    connect(close, &QAction::triggered, this, [this] {
-      m_ending = true;
-      emit finished();
-    });
-    m_trayIcon->setContextMenu(m_trayMenu);
-    // With the host gone a hidden window shows itself rather than be lost, and closing ends the
-    // program until a tray is back.
-    QDBusServiceWatcher* host = WatchStatusNotifierHost(this);
-    connect(host, &QDBusServiceWatcher::serviceRegistered, this,
-            [this] { m_settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(); });
-    connect(host, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-      m_settings.trayAvailable = false;
-      if (isHidden()) RestoreFromTray();
-    });
-    // StatusNotifier hosts (KDE Plasma, GNOME's AppIndicator extension) tell a click as Trigger
-    // and never as a double-click.
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreFromTray();
-    });
-  }
+  if (!m_trayIcon) CreateTrayIcon();
   m_trayIcon->show();
   hide();
+}
+
+void Ct6panelDlg::CreateTrayIcon() {
+  m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+  m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
+  m_trayIcon->setToolTip(QCoreApplication::applicationName().left(127));
+  m_trayMenu = new QMenu(this);
+  QAction* close = m_trayMenu->addAction(tr("关闭"));
+  close->setObjectName(QStringLiteral("trayClose"));
+  connect(close, &QAction::triggered, this, [this] {
+    m_ending = true;
+    emit finished();
+  });
+  m_trayIcon->setContextMenu(m_trayMenu);
+  // StatusNotifier hosts (KDE Plasma, GNOME's AppIndicator extension) tell a click as Trigger
+  // and never as a double-click.
+  connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreFromTray();
+  });
+  WatchTrayHost();
+}
+
+// With the host gone a hidden window shows itself rather than be lost, and closing ends the
+// program until a tray is back.
+void Ct6panelDlg::WatchTrayHost() {
+  QDBusServiceWatcher* host = WatchStatusNotifierHost(this);
+  connect(host, &QDBusServiceWatcher::serviceRegistered, this,
+          [this] { m_settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(); });
+  connect(host, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+    m_settings.trayAvailable = false;
+    if (isHidden()) RestoreFromTray();
+  });
 }
 
 void Ct6panelDlg::RestoreFromTray() {
