@@ -37,7 +37,7 @@ class Download : public testing::Test {
   void Serve(std::string body) {
     std::string error;
     server = service::HttpServer::Start(
-        0, [body](const service::Request&) { return service::Response{200, {}, {}, body}; }, error);
+        0, [body](const service::Request&) { return service::Response{200, {}, body}; }, error);
     ASSERT_TRUE(server) << error;
   }
   int Fetch(const std::string& checksum, std::uint32_t size) {

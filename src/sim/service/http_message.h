@@ -29,7 +29,6 @@ struct Request {
 
 struct Response {
   int status = 200;
-  std::string reason;           // not sent: cpp-httplib always sends the usual phrase for the status
   std::vector<Header> headers;  // the server adds the framing headers
   std::string body;
 
