@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +44,12 @@ void VirtualDisplay::Start() {
                                 "1280x1024x24", nullptr};
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The server must not outlive a test program that crashed, nor hold its output open: CTest
+    // waits for that output's end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::fcntl(ends[1], F_SETFD, 0);
     const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     ::execv(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
