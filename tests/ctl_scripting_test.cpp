@@ -10,16 +10,11 @@
 #include <string>
 
 #include "sim/service/version_service.h"
+#include "support/ctl_run.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
-
-struct CtlRun {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
 
 CtlRun Execute(const char* program, const std::vector<std::string>& arguments) {
   ChildProcess child(program, arguments);

@@ -12,15 +12,10 @@
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
+#include "support/ctl_run.h"
 
 namespace t6::test {
 namespace {
-
-struct CtlRun {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
 
 class CtlThroughPanel : public PanelTest {
  protected:
