@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kStepPeriod{1000};
 
+void AddField(CardChanges& changes, const FieldInfo& field) {
+  if (std::find(changes.fields.begin(), changes.fields.end(), &field) == changes.fields.end()) {
+    changes.fields.push_back(&field);
+  }
+}
+
 CardTexts Utf8Texts(const CardIdentity& identity) {
   return {GbkToUtf8(identity.name()),           GbkToUtf8(identity.model()),
           GbkToUtf8(identity.manufacturer()),   GbkToUtf8(identity.serialNumber()),
@@ -234,10 +240,7 @@ void Card::Impl::TakeRecords() {
     if (!Contains(state.received, kind)) continue;
     // A record the card sends for the first time is news whole, whatever the host had assumed.
     for (const FieldInfo& field : RecordFields(kind)) {
-      const bool moved = !Contains(had, kind) || before.ValueOf(field) != state.records.ValueOf(field);
-      if (moved && std::find(changes.fields.begin(), changes.fields.end(), &field) == changes.fields.end()) {
-        changes.fields.push_back(&field);
-      }
+      if (!Contains(had, kind) || before.ValueOf(field) != state.records.ValueOf(field)) AddField(changes, field);
     }
   }
 }
@@ -246,10 +249,7 @@ void Card::Impl::TakeRecords() {
 void Card::Impl::NoteRecordChange(RecordKind kind, const CardRecords& before) {
   changes.parts |= CardChanges::kRecords;
   for (const FieldInfo& field : RecordFields(kind)) {
-    if (before.ValueOf(field) == state.records.ValueOf(field)) continue;
-    if (std::find(changes.fields.begin(), changes.fields.end(), &field) == changes.fields.end()) {
-      changes.fields.push_back(&field);
-    }
+    if (before.ValueOf(field) != state.records.ValueOf(field)) AddField(changes, field);
   }
 }
 
