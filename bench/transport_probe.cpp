@@ -11,13 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "ctl/card_session.h"
+#include "core/card/card.h"
+#include "core/card/poll_loop.h"
 
 namespace {
 
 class SilentTrace final : public t6::TraceSink {
  public:
   void WriteLine(std::string_view) override {}
+};
+
+class Unheard final : public t6::CardListener {
+ public:
+  void OnCardChanged(const t6::CardState&, const t6::CardChanges&) override {}
+  void OnCardError(std::string_view) override {}
 };
 
 // Context switches of the reader thread so far: each one is a wake-up.
@@ -54,19 +61,19 @@ int main(int argc, char** argv) {
   const int roundTrips = argc > 2 ? std::stoi(argv[2]) : 1000;
   const int idleSeconds = argc > 3 ? std::stoi(argv[3]) : 10;
   SilentTrace trace;
-  t6::ctl::CardSession session(trace, std::chrono::seconds(10));
-  if (session.Open(argv[1]).status != t6::OpenStatus::kOpened) return 3;
-  session.StartLink();
-  if (session.RunUntil([&] { return session.RecordsReceived(); }) != t6::ctl::SessionEnd::kDone) return 4;
+  Unheard listener;
+  t6::PollLoop loop;
+  t6::Card card(loop, listener, trace);
+  const auto within = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+  if (card.Open(argv[1], t6::kStartModeAtStartup).status != t6::OpenStatus::kOpened) return 3;
+  if (!loop.RunUntil([&] { return card.State().received != t6::RecordSet{}; }, within())) return 4;
 
   std::vector<double> micros;
   for (int i = 0; i < roundTrips; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    session.Engine().SetMix(i % 2);
-    if (session.RunUntil([&] { return session.Engine().CurrentStep() == t6::kStepIdle; }) !=
-        t6::ctl::SessionEnd::kDone) {
-      return 4;
-    }
+    bool done = false;
+    card.SetMix(i % 2 != 0, [&done](const t6::CardOutcome&) { done = true; });
+    if (!loop.RunUntil([&done] { return done; }, within())) return 4;
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   std::printf("round trip of one command over %s: median %.1f us, p99 %.1f us (%d commands)\n", argv[1],
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
 
   const long before = ReaderWakeUps();
   const auto idleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(idleSeconds);
-  session.RunUntil([&] { return std::chrono::steady_clock::now() >= idleEnd; });
+  loop.RunUntil([] { return false; }, idleEnd);
   const long after = ReaderWakeUps();
   std::printf("reader wake-ups with an idle card: %ld in %d s (%.2f per second)\n", after - before, idleSeconds,
               static_cast<double>(after - before) / idleSeconds);

@@ -8,21 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/card/card_state.h"
 #include "core/device/params.h"
 
 namespace t6::ctl {
 
-// The card's three records as one set, in record order: reverb, settings, effects.
-struct CardRecords {
-  ReverbParams reverb{};
-  AdvancedParams advanced{};
-  TexiaoParams texiao{};
-};
-
-inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
-
-// Which of the three records, indexed by RecordKind.
-using RecordSet = std::array<bool, 3>;
+using t6::CardRecords;
+using t6::kRecordKinds;
+using t6::RecordSet;
 
 // What a user calls the record: "reverb settings", "settings", "effect settings".
 std::string_view RecordTitle(RecordKind kind);
@@ -55,19 +48,12 @@ struct Assignment {
 // Parses "FIELD=VALUE"; on failure returns nothing and says why in `error`.
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error);
 
-void Apply(const Assignment& assignment, CardRecords& records);
-int ValueOf(const FieldRef& target, const CardRecords& records);
 
 struct FieldValue {
   const FieldInfo* field;
   int value;
 };
 
-// The fields of the records in `shown`, in record order; `advancedLength` is how much of the
-// settings record the card knows (18 or 22 bytes).
-std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
-// The fields among `named` (as the panel reports them) in record order; unknown names are left out.
-std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named);
 
 // The values of `wanted`, in that order; a field not among `values` is left out.
 std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted);
