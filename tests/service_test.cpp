@@ -113,11 +113,11 @@ class WireClient {
   bool closed_ = false;
 };
 
-std::string CheckBody(std::string_view type) {
+std::string CheckBody(std::string_view type, std::string_view softwareVersion = "1.0.4") {
   // Spaced as the maker's panel spaces it.
   return R"(json={"method" : "checkVersion", "parameters" : { "hardwareVersion":"HW-2",)"
-         R"("softwareVersion" : "1.0.4","type" : ")" +
-         std::string(type) + R"("}})";
+         R"("softwareVersion" : ")" +
+         std::string(softwareVersion) + R"(","type" : ")" + std::string(type) + R"("}})";
 }
 
 std::string Post(std::string_view target, std::string_view body) {
@@ -282,6 +282,26 @@ TEST_F(VersionServiceTest, WithNothingToOfferTheStatusIsAnother) {
     const Json::Value reply = ParseObject(answer->body);
     EXPECT_EQ(reply["status"], "112300");
     EXPECT_FALSE(reply.isMember("urlPath"));
+  }
+}
+
+TEST_F(VersionServiceTest, OnlyACardWithAnOlderVersionIsOfferedTheImage) {
+  struct Case {
+    const char* reported;
+    bool alwaysOffer;
+    const char* status;
+  };
+  // The offer is 1.0.7.
+  for (const Case c : {Case{"1.0.4", false, "112304"}, Case{"0.9.99", false, "112304"}, Case{"1.0", false, "112304"},
+                       Case{"1.0.7", false, "112300"}, Case{"1.0.7.0", false, "112300"},
+                       Case{"1.0.10", false, "112300"}, Case{"2", false, "112300"}, Case{"1.0.7", true, "112304"},
+                       Case{"9.9.9", true, "112304"}}) {
+    SCOPED_TRACE(std::string(c.reported) + (c.alwaysOffer ? " always" : ""));
+    VersionConfig config = WithImage();
+    config.alwaysOffer = c.alwaysOffer;
+    ASSERT_TRUE(Start(config));
+    const auto answer = Exchange(service->Port(), Post("/admin/appios", CheckBody("t6-release", c.reported)));
+    EXPECT_EQ(ParseObject(answer.value_or(WireResponse{}).body)["status"], c.status);
   }
 }
 
@@ -548,13 +568,14 @@ class VersionServiceProgram : public testing::Test {
 TEST_F(VersionServiceProgram, ServesItsOptionsUntilTerminated) {
   const std::string image = folder.Path() + "/image.bin";
   std::ofstream(image, std::ios::binary) << kImageText;
-  auto program = Start({"--firmware", image, "--firmware-version", "1.2.3", "--misbehave", "wrong-checksum"});
+  auto program = Start(
+      {"--firmware", image, "--firmware-version", "1.2.3", "--misbehave", "wrong-checksum", "--always-offer"});
   ASSERT_TRUE(program->WaitForLine("listening on http://127.0.0.1:"));
   const std::string& line = program->ErrorLines().back();
   const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.find("127.0.0.1:") + 10)));
   EXPECT_EQ(line, "listening on http://127.0.0.1:" + std::to_string(port) + "/admin/appios");
 
-  const auto answer = Exchange(port, Post("/admin/appios", CheckBody("t6-release")));
+  const auto answer = Exchange(port, Post("/admin/appios", CheckBody("t6-release", "1.2.3")));
   ASSERT_TRUE(answer);
   const Json::Value reply = ParseObject(answer->body);
   EXPECT_EQ(reply["softwareVersion"], "1.2.3");

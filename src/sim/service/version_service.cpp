@@ -4,6 +4,7 @@
 
 #include "sim/service/check_reply.h"
 #include "sim/service/offer_addresses.h"
+#include "sim/service/version_order.h"
 
 namespace t6::service {
 
@@ -89,7 +90,10 @@ Response VersionService::Check(const Request& request) const {
 }
 
 std::string VersionService::Offer(const CheckRequest& check, std::uint16_t port) const {
-  if (check.type == kFirmwareType && config_.firmware) return FirmwareOffer(config_, check, port);
+  if (check.type == kFirmwareType && config_.firmware &&
+      (config_.alwaysOffer || IsOlderVersion(check.softwareVersion, config_.firmwareVersion))) {
+    return FirmwareOffer(config_, check, port);
+  }
   if (check.type == kPanelType && config_.panelVersion) return PanelOffer(config_, port);
   return NoOffer();
 }

@@ -81,6 +81,10 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
       options.version = true;
       continue;
     }
+    if (name == "--always-offer") {
+      options.config.alwaysOffer = true;
+      continue;
+    }
     const auto option = std::ranges::find(kOptions, name, &std::pair<std::string_view, Apply>::first);
     if (option == kOptions.end()) {
       error = "unknown option " + name + " (see --help)";
@@ -104,7 +108,7 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
 const char* UsageText() {
   return R"(usage: t6version-service [--port N] [--firmware FILE] [--firmware-version V]
                          [--description TEXT] [--panel-version V] [--page URL]
-                         [--misbehave MODE]...
+                         [--always-offer] [--misbehave MODE]...
 
 Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and says
 "listening on http://127.0.0.1:PORT/admin/appios" once it listens.
@@ -113,6 +117,8 @@ Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and say
   --firmware FILE       offers this image (1 byte to 1 MiB) for type t6-release
   --firmware-version V  the version offered with it (default 1.0.5)
   --description TEXT    the offer's description, UTF-8
+  --always-offer        offers the image whatever version the card reports; without
+                        it only a card that reports an older version gets the offer
   --panel-version V     offers this panel version for type panel-t6-release
   --page URL            the download page the panel offer names; without it the
                         panel uses its own
