@@ -398,6 +398,17 @@ TEST_F(VersionServiceTest, OnlyTheFirstDownloadIsShort) {
   }
 }
 
+TEST_F(VersionServiceTest, AOneByteImageCutShortIsAnEmptyBody) {
+  VersionConfig config = WithImage();
+  config.firmware = std::vector<std::uint8_t>{0x42};
+  ASSERT_TRUE(StartMisbehaving(config, "short-body"));
+  const auto image = Fetch(service->FirmwareUrl());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->status, 200);
+  EXPECT_EQ(image->HeaderValue("Content-Length"), "0");
+  EXPECT_EQ(image->body, "");
+}
+
 TEST_F(VersionServiceTest, AMisbehaviourAimedAtOneRouteLeavesTheOthersAlone) {
   VersionConfig config = WithImage();
   config.misbehaviours = {*ParseMisbehaviour("not-found@firmware"), *ParseMisbehaviour("gzip@check")};

@@ -13,15 +13,13 @@ namespace t6::service {
 struct Header {
   std::string name;
   std::string value;
-
-  bool operator==(const Header&) const = default;
 };
 
 // A request as the service took it in, for the tests to look at.
 struct Request {
   std::string method;
   std::string target;
-  std::vector<Header> headers;  // by name, not in the order sent
+  std::vector<Header> headers;  // as cpp-httplib holds them: by name, not in the order sent
   std::string body;
   std::uint16_t localPort = 0;  // the service's own, so that an answer can name its own address
 };

@@ -40,10 +40,13 @@ Request Record(const httplib::Request& in) {
 }
 
 // Through a content provider of fixed length: cpp-httplib compresses a text body given whole
-// for a client that accepts gzip, and the service sends its bodies as they are.
+// for a client that accepts gzip, and the service sends its bodies as they are. An empty body
+// needs its length said, which cpp-httplib leaves out.
 void Write(const Answer& answer, httplib::Response& out) {
   out.status = answer.status;
   for (const Header& header : answer.headers) out.set_header(header.name, header.value);
+  out.set_header("Content-Type", answer.type);
+  if (answer.body.empty()) return out.set_header("Content-Length", "0");
   out.set_content_provider(answer.body.size(), answer.type,
                            [body = answer.body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              return sink.write(body.data() + offset, length);

@@ -70,16 +70,12 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
   ServiceOptions options;
   for (std::size_t at = 0; at < words.size(); ++at) {
     const std::string& name = words[at];
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (name == "--version") {
-      options.version = true;
-      continue;
-    }
-    if (name == "--always-offer") {
-      options.config.alwaysOffer = true;
+    bool* const flag = name == "--help" || name == "-h" ? &options.help
+                       : name == "--version"              ? &options.version
+                       : name == "--always-offer"         ? &options.config.alwaysOffer
+                                                          : nullptr;
+    if (flag != nullptr) {
+      *flag = true;
       continue;
     }
     const auto option = std::ranges::find(kOptions, name, &std::pair<std::string_view, Apply>::first);
