@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/net/http_client.h"
-#include "sim/service/http_server.h"
+#include "support/fault_server.h"
 
 namespace {
 
@@ -17,17 +17,10 @@ class NullTrace final : public t6::TraceSink {
 };
 
 void BM_AbortStuckTransfer(benchmark::State& state) {
-  std::string error;
-  const auto server = t6::service::HttpServer::Start(
-      0,
-      [](const t6::service::Request&) {
-        t6::service::Response response;
-        response.silent = true;
-        return response;
-      },
-      error);
-  if (!server) return state.SkipWithError(error.c_str());
-  const std::string url = "http://127.0.0.1:" + std::to_string(server->Port()) + "/admin/appios";
+  // Reads each request and then says nothing until the client goes.
+  t6::test::FaultServer server({t6::test::FaultScript{{}, false, true}});
+  if (!server.Valid()) return state.SkipWithError("no fault server");
+  const std::string url = server.Url();
   NullTrace trace;
   for (auto _ : state) {
     t6::HttpAbort abort;

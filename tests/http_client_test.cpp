@@ -3,36 +3,27 @@
 #include <thread>
 
 #include "core/net/http_client.h"
-#include "sim/service/http_server.h"
+#include "core/net/version_service.h"
+#include "sim/service/gzip.h"
+#include "sim/service/version_service.h"
 #include "support/engine_host.h"
+#include "support/fault_server.h"
 
 namespace t6::test {
 namespace {
 
-using service::HttpServer;
-using service::Request;
-using service::Response;
+using std::chrono::milliseconds;
 
-// A real server on 127.0.0.1 whose answer each test chooses, and a client with a short time
-// limit whose trace the test reads.
+// A real server on 127.0.0.1 that plays the scripts each test chooses, and a client with a
+// short time limit whose trace the test reads.
 class HttpClientTest : public testing::Test {
  protected:
-  void Serve(std::function<Response(const Request&)> handler) {
-    std::string error;
-    server = HttpServer::Start(0, std::move(handler), error);
-    ASSERT_TRUE(server) << error;
+  void Serve(std::vector<FaultScript> scripts) {
+    server = std::make_unique<FaultServer>(std::move(scripts));
+    ASSERT_TRUE(server->Valid());
   }
-  void Answer(std::string body, int status = 200) {
-    Serve([body, status](const Request&) {
-      Response response;
-      response.status = status;
-      response.body = body;
-      return response;
-    });
-  }
-  std::string Url(const std::string& path = "/admin/appios") const {
-    return "http://127.0.0.1:" + std::to_string(server->Port()) + path;
-  }
+  void Answer(std::string_view body, int status = 200) { Serve({WholeAnswer(status, body)}); }
+  std::string Url(std::string_view path = "/admin/appios") const { return server->Url(path); }
   HttpContext Context(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     HttpContext context;
     context.trace = &trace;
@@ -41,8 +32,34 @@ class HttpClientTest : public testing::Test {
   }
 
   CapturedTrace trace;
-  std::unique_ptr<HttpServer> server;
+  std::unique_ptr<FaultServer> server;
 };
+
+// The header lines of a request as it came, in their order, and its body.
+std::pair<std::vector<std::string>, std::string> Split(const std::string& request) {
+  const std::size_t headEnd = request.find("\r\n\r\n");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < headEnd;) {
+    const std::size_t end = request.find("\r\n", at);
+    lines.push_back(request.substr(at, end - at));
+    at = end + 2;
+  }
+  return {lines, request.substr(headEnd + 4)};
+}
+
+std::vector<std::string> OursAmong(const std::vector<std::string>& lines) {
+  std::vector<std::string> ours;
+  for (const std::string& line : lines) {
+    for (const char* name : {"Accept:", "Accept-Language:", "Content-Type:", "Accept-Encoding:"}) {
+      if (line.starts_with(name)) ours.push_back(line);
+    }
+  }
+  return ours;
+}
+
+const std::vector<std::string> kFourHeaders{"Accept: *,*/*", "Accept-Language: zh-cn",
+                                            "Content-Type: application/x-www-form-urlencoded",
+                                            "Accept-Encoding: gzip, deflate"};
 
 TEST_F(HttpClientTest, PostSendsTheBodyAndTheFourHeadersInOrder) {
   Answer("{\"status\":\"1\"}");
@@ -53,22 +70,12 @@ TEST_F(HttpClientTest, PostSendsTheBodyAndTheFourHeadersInOrder) {
 
   const auto requests = server->Requests();
   ASSERT_EQ(requests.size(), 1u);
-  const Request& request = requests[0];
-  EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.target, "/admin/appios");
-  EXPECT_EQ(request.body, "json={\"a\" : 1}") << "sent as it is, not URL-encoded";
-  std::vector<std::string> ours;
-  for (const auto& header : request.headers) {
-    if (header.name == "User-Agent") {
-      EXPECT_EQ(header.value, kHttpUserAgent);
-    }
-    for (const char* name : {"Accept", "Accept-Language", "Content-Type", "Accept-Encoding"}) {
-      if (header.name == name) ours.push_back(header.name + ": " + header.value);
-    }
-  }
-  EXPECT_EQ(ours, (std::vector<std::string>{"Accept: *,*/*", "Accept-Language: zh-cn",
-                                            "Content-Type: application/x-www-form-urlencoded",
-                                            "Accept-Encoding: gzip, deflate"}));
+  const auto [lines, body] = Split(requests[0]);
+  EXPECT_EQ(lines.at(0), "POST /admin/appios HTTP/1.1");
+  EXPECT_EQ(body, "json={\"a\" : 1}") << "sent as it is, not URL-encoded";
+  EXPECT_NE(std::ranges::find(lines, std::string("User-Agent: ") + kHttpUserAgent), lines.end());
+  EXPECT_NE(std::ranges::find(lines, "Content-Length: 14"), lines.end());
+  EXPECT_EQ(OursAmong(lines), kFourHeaders);
 }
 
 TEST_F(HttpClientTest, GetSendsTheSameHeadersAndNoBody) {
@@ -77,10 +84,10 @@ TEST_F(HttpClientTest, GetSendsTheSameHeadersAndNoBody) {
   std::uint8_t buffer[16];
   std::uint32_t read = 0;
   ASSERT_EQ(client.HttpGet(Url("/firmware/x.bin"), nullptr, buffer, sizeof buffer, read), kHttpDone);
-  const Request request = server->Requests().at(0);
-  EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.body, "");
-  EXPECT_TRUE(service::FindHeader(request.headers, "Accept-Language"));
+  const auto [lines, body] = Split(server->Requests().at(0));
+  EXPECT_EQ(lines.at(0), "GET /firmware/x.bin HTTP/1.1");
+  EXPECT_EQ(body, "");
+  EXPECT_EQ(OursAmong(lines), kFourHeaders);
 }
 
 TEST_F(HttpClientTest, ReplyTextIsReadWholeWhateverTheStatus) {
@@ -108,12 +115,7 @@ TEST_F(HttpClientTest, ZeroByteCutsTheRestOfItsPiece) {
 }
 
 TEST_F(HttpClientTest, CompressedBodyArrivesCompressed) {
-  Serve([](const Request&) {
-    Response response;
-    response.body = std::string(200, 'z');
-    response.gzip = true;
-    return response;
-  });
+  Serve({WholeAnswer(200, service::Gzip(std::string(200, 'z')).value(), "Content-Encoding: gzip\r\n")});
   CHttpClient client(kHttpUserAgent, Context());
   std::uint8_t buffer[400];
   std::uint32_t read = 0;
@@ -160,11 +162,7 @@ TEST_F(HttpClientTest, RefusedConnectionIsAFailureAndSilenceATimeOut) {
   EXPECT_EQ(client.HttpPost(refused, "json=", reply), kHttpFailure);
   EXPECT_EQ(trace.lines, std::vector<std::string>{"dwError = 7"});
 
-  Serve([](const Request&) {
-    Response response;
-    response.silent = true;
-    return response;
-  });
+  Serve({FaultScript{{}, false, true}});
   CHttpClient patient(kHttpUserAgent, Context(std::chrono::milliseconds(300)));
   EXPECT_EQ(patient.HttpPost(Url(), "json=", reply), kHttpTimeout);
   EXPECT_EQ(reply, "");
@@ -172,11 +170,7 @@ TEST_F(HttpClientTest, RefusedConnectionIsAFailureAndSilenceATimeOut) {
 }
 
 TEST_F(HttpClientTest, AbortFromAnotherThreadEndsAStuckTransfer) {
-  Serve([](const Request&) {
-    Response response;
-    response.silent = true;
-    return response;
-  });
+  Serve({FaultScript{{}, false, true}});
   HttpAbort abort;
   HttpContext context = Context(std::chrono::minutes(5));
   context.abort = &abort;
@@ -194,38 +188,40 @@ TEST_F(HttpClientTest, AbortFromAnotherThreadEndsAStuckTransfer) {
   EXPECT_EQ(client.HttpPost(Url(), "json=", reply), kHttpFailure) << "an aborted worker starts nothing new";
 }
 
+// A head announcing `length` bytes of body.
+std::string Head(std::size_t length) { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n"; }
+
 struct StreamCase {
   const char* name;
-  bool endless;
-  int bytePauseMs;
+  FaultScript script;
   HttpContext limits;
   int result;
   int code;  // in the trace line
 };
 
-// Bodies that never end, fast or slow: the deadline, the low-speed limit or the size cap ends
-// each, whatever the time limit for silence says.
-TEST_F(HttpClientTest, EndlessAndTricklingBodiesAreEnded) {
+// Bodies that never end, fast or slow, or that stop short: the deadline, the low-speed limit,
+// the size cap or the cut ends each, whatever the time limit for silence says.
+TEST_F(HttpClientTest, EndlessTricklingAndCutBodiesAreEnded) {
   HttpContext deadline;
   deadline.timeLimit = std::chrono::minutes(5);
-  deadline.deadline = std::chrono::milliseconds(1500);
+  deadline.deadline = milliseconds(1500);
   HttpContext lowSpeed = deadline;
   lowSpeed.deadline = std::chrono::minutes(5);
   lowSpeed.lowSpeedTime = std::chrono::seconds(1);
+  const FaultStep gigabyte{milliseconds(0), Head(std::size_t{1} << 30)};
+  const FaultScript trickle{{gigabyte, {milliseconds(100), "x"}}, true};
   const StreamCase cases[] = {
-      {"trickle past the deadline", true, 100, deadline, kHttpTimeout, 28},
-      {"trickle under 100 bytes/s", true, 100, lowSpeed, kHttpTimeout, 28},
-      {"endless text cut at its cap", true, 0, deadline, kHttpFailure, 23},
+      {"trickle past the deadline", trickle, deadline, kHttpTimeout, 28},
+      {"trickle under 100 bytes/s", trickle, lowSpeed, kHttpTimeout, 28},
+      {"endless text cut at its cap", {{gigabyte, {milliseconds(0), std::string(1000, 'x')}}, true}, deadline,
+       kHttpFailure, 23},
+      {"body cut after half", {{{milliseconds(0), Head(1000) + std::string(500, 'x')}}}, deadline, kHttpFailure, 18},
+      {"body held after half", {{{milliseconds(0), Head(1000) + std::string(500, 'x')}}, false, true}, lowSpeed,
+       kHttpTimeout, 28},
   };
   for (const StreamCase& c : cases) {
     trace.lines.clear();
-    Serve([&c](const Request&) {
-      Response response;
-      response.body = std::string(1000, 'x');
-      response.endless = c.endless;
-      response.bytePause = std::chrono::milliseconds(c.bytePauseMs);
-      return response;
-    });
+    Serve({c.script});
     HttpContext context = c.limits;
     context.trace = &trace;
     CHttpClient client(kHttpUserAgent, context);
@@ -233,6 +229,46 @@ TEST_F(HttpClientTest, EndlessAndTricklingBodiesAreEnded) {
     EXPECT_EQ(client.HttpPost(Url(), "json=", reply), c.result) << c.name;
     EXPECT_EQ(reply, "") << c.name;
     EXPECT_EQ(trace.lines, std::vector<std::string>{"dwError = " + std::to_string(c.code)}) << c.name;
+  }
+}
+
+struct RedirectCase {
+  int status;
+  const char* method;  // of the request that follows
+  bool keepsBody;
+};
+
+// Behind a redirect the service finds the method a browser would send: the POST becomes a GET
+// without a body for 301, 302 and 303, and stays a POST with its body for 307 and 308.
+TEST(HttpClientRedirect, FollowsWithTheMethodTheStatusCallsFor) {
+  const std::string body = CheckVersionBody("V2", "1.0.4", kFirmwareType);
+  for (const RedirectCase c : {RedirectCase{301, "GET", false}, RedirectCase{302, "GET", false},
+                               RedirectCase{303, "GET", false}, RedirectCase{307, "POST", true},
+                               RedirectCase{308, "POST", true}}) {
+    SCOPED_TRACE(c.status);
+    service::VersionConfig config;
+    config.misbehaviours.push_back(*service::ParseMisbehaviour("redirect:" + std::to_string(c.status)));
+    std::string error;
+    const auto service = service::VersionService::Start(config, 0, error);
+    ASSERT_TRUE(service) << error;
+    CHttpClient client(kHttpUserAgent, HttpContext{});
+    std::string reply;
+    ASSERT_EQ(client.HttpPost(service->CheckUrl(), body.c_str(), reply), kHttpDone);
+
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    const service::Request& moved = requests[1];
+    EXPECT_EQ(moved.target, "/moved/admin/appios");
+    EXPECT_EQ(moved.method, c.method);
+    EXPECT_EQ(moved.body, c.keepsBody ? body : "");
+    const auto length = service::FindHeader(moved.headers, "Content-Length");
+    if (c.keepsBody) {
+      EXPECT_EQ(length.value_or(""), std::to_string(body.size()));
+      EXPECT_EQ(reply, "{\"status\":\"112300\"}") << "the check answered where it moved to";
+    } else {
+      EXPECT_FALSE(length) << "a GET carries no Content-Length";
+    }
   }
 }
 

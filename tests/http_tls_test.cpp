@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/net/http_client.h"
-#include "sim/service/http_server.h"
 #include "support/engine_host.h"
+#include "support/fault_server.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -32,9 +32,8 @@ class TlsServer : public testing::Test {
                     " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
                     " -extfile san.ext -out server.pem 2>/dev/null"),
               0);
-    std::string error;
-    plain = service::HttpServer::Start(0, [](const service::Request&) { return service::Response{}; }, error);
-    ASSERT_TRUE(plain) << error;
+    plain = std::make_unique<FaultServer>(std::vector{WholeAnswer(200, "")});
+    ASSERT_TRUE(plain->Valid());
     // s_server -HTTP serves files from its working folder, each a whole reply, head included.
     std::ofstream(d + "/image.bin", std::ios::binary) << "HTTP/1.0 200 OK\r\nContent-Length: 150\r\n\r\n"
                                                       << std::string(150, 'x');
@@ -69,7 +68,7 @@ class TlsServer : public testing::Test {
   int port = 0;
   std::string url;
   std::unique_ptr<ChildProcess> server;
-  std::unique_ptr<service::HttpServer> plain;  // where the redirect points
+  std::unique_ptr<FaultServer> plain;  // where the redirect points
 };
 
 TEST_F(TlsServer, TheChainAndTheHostNameAreVerified) {

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "sim/service/http_server.h"
 #include "sim/service/misbehaviour.h"
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
@@ -113,11 +112,11 @@ class WireClient {
   bool closed_ = false;
 };
 
-std::string CheckBody(std::string_view type) {
+std::string CheckBody(std::string_view type, std::string_view softwareVersion = "1.0.4") {
   // Spaced as the maker's panel spaces it.
   return R"(json={"method" : "checkVersion", "parameters" : { "hardwareVersion":"HW-2",)"
-         R"("softwareVersion" : "1.0.4","type" : ")" +
-         std::string(type) + R"("}})";
+         R"("softwareVersion" : ")" +
+         std::string(softwareVersion) + R"(","type" : ")" + std::string(type) + R"("}})";
 }
 
 std::string Post(std::string_view target, std::string_view body) {
@@ -285,6 +284,26 @@ TEST_F(VersionServiceTest, WithNothingToOfferTheStatusIsAnother) {
   }
 }
 
+TEST_F(VersionServiceTest, OnlyACardWithAnOlderVersionIsOfferedTheImage) {
+  struct Case {
+    const char* reported;
+    bool alwaysOffer;
+    const char* status;
+  };
+  // The offer is 1.0.7.
+  for (const Case c : {Case{"1.0.4", false, "112304"}, Case{"0.9.99", false, "112304"}, Case{"1.0", false, "112304"},
+                       Case{"1.0.7", false, "112300"}, Case{"1.0.7.0", false, "112300"},
+                       Case{"1.0.10", false, "112300"}, Case{"2", false, "112300"}, Case{"1.0.7", true, "112304"},
+                       Case{"9.9.9", true, "112304"}}) {
+    SCOPED_TRACE(std::string(c.reported) + (c.alwaysOffer ? " always" : ""));
+    VersionConfig config = WithImage();
+    config.alwaysOffer = c.alwaysOffer;
+    ASSERT_TRUE(Start(config));
+    const auto answer = Exchange(service->Port(), Post("/admin/appios", CheckBody("t6-release", c.reported)));
+    EXPECT_EQ(ParseObject(answer.value_or(WireResponse{}).body)["status"], c.status);
+  }
+}
+
 TEST_F(VersionServiceTest, AMalformedCheckGetsAShortRefusal) {
   ASSERT_TRUE(Start(WithImage()));
   const std::string parameters = R"("parameters":{"hardwareVersion":"H","softwareVersion":"1","type":"t6-release"})";
@@ -354,10 +373,9 @@ TEST_F(VersionServiceTest, EachMisbehaviourShowsOnTheWire) {
          EXPECT_TRUE(o.response.complete);
          EXPECT_EQ(o.response.body, kImageText.substr(0, 12));
        }},
-      {"cut-body", true, [](const Outcome& o) {
-         EXPECT_EQ(o.response.HeaderValue("Content-Length"), "13");
-         EXPECT_FALSE(o.response.complete);
-         EXPECT_TRUE(kImageText.starts_with(o.response.body));
+      {"redirect:307@firmware", true, [](const Outcome& o) {
+         EXPECT_EQ(o.response.status, 307);
+         EXPECT_TRUE(o.response.HeaderValue("Location").ends_with("/moved/firmware/t6-1.0.7.bin"));
        }},
       {"gzip", true, [](const Outcome& o) { EXPECT_EQ(Gunzip(o.response.body), kImageText); }},
   };
@@ -396,7 +414,7 @@ TEST_F(VersionServiceTest, AMisbehaviourAimedAtOneRouteLeavesTheOthersAlone) {
 
 TEST(ServiceMisbehaviourText, NamesAValueOrARouteOnlyWhereOneBelongs) {
   for (const char* text : {"slow", "slow:", "slow:x", "slow:600001", "gzip:5", "wrong-checksum@check", "gzip@image",
-                           "gzip@", "loud", ""}) {
+                           "gzip@", "loud", "", "redirect", "redirect:304", "silent", "cut-body"}) {
     EXPECT_FALSE(ParseMisbehaviour(text)) << text;
   }
   const auto slow = ParseMisbehaviour("slow:250@page");
@@ -404,134 +422,43 @@ TEST(ServiceMisbehaviourText, NamesAValueOrARouteOnlyWhereOneBelongs) {
   EXPECT_EQ(slow->fault, Fault::kSlow);
   EXPECT_EQ(slow->delay, std::chrono::milliseconds(250));
   EXPECT_EQ(slow->route, Route::kPage);
+  const auto redirect = ParseMisbehaviour("redirect:307@check");
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(redirect->status, 307);
 }
 
-// The connection ends with nothing sent, and Stop() does not wait for the answer held back.
-TEST_F(VersionServiceTest, StopEndsAnAnswerHeldBack) {
-  for (const char* mode : {"silent", "slow:600000"}) {
-    SCOPED_TRACE(mode);
-    ASSERT_TRUE(StartMisbehaving(WithImage(), mode));
-    WireClient client(service->Port());
-    ASSERT_TRUE(client.Send(Post("/admin/appios", CheckBody("t6-release"))));
-    ASSERT_TRUE(WaitForRequests(*service, 1));
-    EXPECT_TRUE(StopsPromptly(service));
-    EXPECT_TRUE(client.EndsHere());
-  }
-}
-
-Response Echo(const Request& request) {
-  Response response;
-  response.body = request.method + " " + request.target + " " + request.body;
-  return response;
-}
-
-std::unique_ptr<HttpServer> StartEchoServer() {
-  std::string error;
-  auto server = HttpServer::Start(0, Echo, error);
-  EXPECT_TRUE(server) << error;
-  return server;
-}
-
-TEST(ServiceHttp, RecordsEveryRequestWholeWithItsHeadersAsSent) {
-  auto server = StartEchoServer();
-  ASSERT_TRUE(server);
-  const std::string request =
-      "POST /admin/appios?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zeta: last letter\r\naccept: */*\r\n"
-      "X-Alpha:   padded \t\r\nContent-Length: 5\r\n\r\nhello";
-  ASSERT_TRUE(Exchange(server->Port(), request));
-  const auto requests = server->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].target, "/admin/appios?x=1");
-  const std::vector<Header> expected{{"Host", "127.0.0.1"},
-                                     {"X-Zeta", "last letter"},
-                                     {"accept", "*/*"},
-                                     {"X-Alpha", "padded"},
-                                     {"Content-Length", "5"}};
-  EXPECT_EQ(requests[0].headers, expected);
-  EXPECT_EQ(requests[0].body, "hello");
-}
-
-TEST(ServiceHttp, KeepsTheConnectionForRequestAfterRequestUntilTheClientCloses) {
-  auto server = StartEchoServer();
-  ASSERT_TRUE(server);
-  WireClient client(server->Port());
-  ASSERT_TRUE(client.Send(Post("/one", "1")));
-  EXPECT_EQ(client.Receive().value_or(WireResponse{}).body, "POST /one 1");
-  // Two at once: the second waits behind the first.
-  ASSERT_TRUE(client.Send(Get("/two") + Post("/three", "3")));
-  EXPECT_EQ(client.Receive().value_or(WireResponse{}).body, "GET /two ");
-  EXPECT_EQ(client.Receive().value_or(WireResponse{}).body, "POST /three 3");
-  ASSERT_TRUE(client.Send("GET /four HTTP/1.1\r\nConnection: close\r\n\r\n"));
-  const auto last = client.Receive();
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->HeaderValue("Connection"), "close");
-  EXPECT_TRUE(client.EndsHere());
-  EXPECT_EQ(server->Requests().size(), 4u);
-}
-
-// curl asks so before a body of more than 1 KiB.
-TEST(ServiceHttp, AnswersContinueToAClientThatWaitsForIt) {
-  auto server = StartEchoServer();
-  ASSERT_TRUE(server);
-  WireClient client(server->Port());
-  ASSERT_TRUE(client.Send("POST /big HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n"));
-  EXPECT_EQ(client.Receive().value_or(WireResponse{}).status, 100);
-  ASSERT_TRUE(client.Send("body"));
-  EXPECT_EQ(client.Receive().value_or(WireResponse{}).body, "POST /big body");
-}
-
-TEST(ServiceHttp, RefusesWhatItCannotTakeAndCloses) {
-  auto server = StartEchoServer();
-  ASSERT_TRUE(server);
-  std::string manyHeaders = "GET / HTTP/1.1\r\n";
-  for (int i = 0; i < 65; ++i) manyHeaders += "X-" + std::to_string(i) + ": 1\r\n";
-  struct Case {
-    std::string request;
-    int status;
-  };
-  const Case cases[] = {
-      {"POST / HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413},
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
-      {manyHeaders + "\r\n", 431},
-      {"GET / HTTP/1.1\r\nX-Long: " + std::string(17000, 'a') + "\r\n\r\n", 431},
-      {"GET / HTTP/1.1\r\nX-Long: " + std::string(17000, 'a'), 431},  // no end in sight
-      {"GET /\r\n\r\n", 400},
-      {"GET / HTTP/2.0\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\n folded: value\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx", 400},
-      {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.request.substr(0, 60));
-    WireClient client(server->Port());
-    ASSERT_TRUE(client.Send(c.request));
-    const auto answer = client.Receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, c.status);
-    EXPECT_TRUE(client.EndsHere());
-  }
-  EXPECT_TRUE(server->Requests().empty());
-}
-
-TEST(ServiceHttp, StopEndsAnAnswerHeldBackAndAnIdleConnectionAndRefusesNewOnes) {
-  std::string error;
-  auto server = HttpServer::Start(0, [](const Request&) {
-    Response response;
-    response.silent = true;
-    return response;
-  }, error);
-  ASSERT_TRUE(server) << error;
-  const std::uint16_t port = server->Port();
+// Stop() waits out neither an answer held back nor a connection left idle, and a stopped
+// service is no longer there, as for a client whose service is down.
+TEST_F(VersionServiceTest, StopEndsAHeldAnswerAndAnIdleConnection) {
+  ASSERT_TRUE(StartMisbehaving(WithImage(), "slow:600000"));
+  const std::uint16_t port = service->Port();
   WireClient idle(port);
   WireClient waiting(port);
-  ASSERT_TRUE(waiting.Send(Get("/")));
-  ASSERT_TRUE(WaitForRequests(*server, 1));
-  EXPECT_TRUE(StopsPromptly(server));
-  EXPECT_TRUE(waiting.EndsHere());
+  ASSERT_TRUE(waiting.Send(Post("/admin/appios", CheckBody("t6-release"))));
+  ASSERT_TRUE(WaitForRequests(*service, 1));
+  EXPECT_TRUE(StopsPromptly(service));
   EXPECT_TRUE(idle.EndsHere());
-  // A stopped server is no longer there, as for a client whose service is down.
   EXPECT_FALSE(WireClient(port).Send(Get("/")));
+}
+
+// cpp-httplib compresses a text answer for a client that accepts gzip unless told otherwise;
+// the maker's service does not, and the panel reads its page document as it comes.
+TEST_F(VersionServiceTest, AnswersGoOutAsTheyAreToAClientThatAcceptsGzip) {
+  VersionConfig config;
+  config.panelVersion = "2.1.0";
+  config.pageUrl = "https://downloads.example/t6";
+  ASSERT_TRUE(Start(config));
+  const std::string origin = "http://127.0.0.1:" + std::to_string(service->Port());
+  for (const std::string& path : {service->PageDocumentUrl().substr(origin.size()), std::string("/none")}) {
+    SCOPED_TRACE(path);
+    const auto answer = Exchange(service->Port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                  "Accept-Encoding: gzip, deflate, br\r\n\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->HeaderValue("Content-Encoding"), "");
+    EXPECT_TRUE(answer->body.find("<https://downloads.example/t6>") != std::string::npos ||
+                answer->body.find("<html>") != std::string::npos)
+        << answer->body;
+  }
 }
 
 // The program, its standard output turned to standard error so that its lines can be awaited.
@@ -548,13 +475,14 @@ class VersionServiceProgram : public testing::Test {
 TEST_F(VersionServiceProgram, ServesItsOptionsUntilTerminated) {
   const std::string image = folder.Path() + "/image.bin";
   std::ofstream(image, std::ios::binary) << kImageText;
-  auto program = Start({"--firmware", image, "--firmware-version", "1.2.3", "--misbehave", "wrong-checksum"});
+  auto program = Start(
+      {"--firmware", image, "--firmware-version", "1.2.3", "--misbehave", "wrong-checksum", "--always-offer"});
   ASSERT_TRUE(program->WaitForLine("listening on http://127.0.0.1:"));
   const std::string& line = program->ErrorLines().back();
   const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.find("127.0.0.1:") + 10)));
   EXPECT_EQ(line, "listening on http://127.0.0.1:" + std::to_string(port) + "/admin/appios");
 
-  const auto answer = Exchange(port, Post("/admin/appios", CheckBody("t6-release")));
+  const auto answer = Exchange(port, Post("/admin/appios", CheckBody("t6-release", "1.2.3")));
   ASSERT_TRUE(answer);
   const Json::Value reply = ParseObject(answer->body);
   EXPECT_EQ(reply["softwareVersion"], "1.2.3");
@@ -566,7 +494,7 @@ TEST_F(VersionServiceProgram, ServesItsOptionsUntilTerminated) {
 TEST_F(VersionServiceProgram, ABadOptionIsOneLineAndStatus2) {
   const std::vector<std::vector<std::string>> cases{
       {"--port", "65536"},        {"--misbehave", "loud"},   {"--firmware", folder.Path() + "/none.bin"},
-      {"--panel-version", "2 1"}, {"--page", "a<b>"},        {"--misbehave", "cut-body", "--misbehave", "gzip"},
+      {"--panel-version", "2 1"}, {"--page", "a<b>"},        {"--misbehave", "redirect:200"},
       {"--firmware"},             {"--description", "\xFF"}, {"--help-me"},
   };
   for (const auto& options : cases) {

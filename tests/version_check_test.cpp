@@ -8,9 +8,10 @@
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
-#include "sim/service/http_server.h"
+#include "sim/service/check_reply.h"
 #include "sim/service/version_service.h"
 #include "support/engine_host.h"
+#include "support/fault_server.h"
 #include "support/hid_card_socket.h"
 
 namespace t6::test {
@@ -34,21 +35,18 @@ TEST(VersionRequest, BodiesAreByteExact) {
 // An image served as it is, announced with a checksum text of the test's choosing.
 class Download : public testing::Test {
  protected:
-  void Serve(std::string body) {
-    std::string error;
-    server = service::HttpServer::Start(
-        0, [body](const service::Request&) { return service::Response{200, {}, body}; }, error);
-    ASSERT_TRUE(server) << error;
+  void Serve(std::string_view body) {
+    server = std::make_unique<FaultServer>(std::vector{WholeAnswer(200, body)});
+    ASSERT_TRUE(server->Valid());
   }
   int Fetch(const std::string& checksum, std::uint32_t size) {
     std::vector<std::uint8_t> buffer(size);
     HttpContext context;
     context.trace = &trace;
-    return DownloadFirmwareImage("http://127.0.0.1:" + std::to_string(server->Port()) + "/i.bin", checksum, size,
-                                 buffer.data(), context);
+    return DownloadFirmwareImage(server->Url("/i.bin"), checksum, size, buffer.data(), context);
   }
   CapturedTrace trace;
-  std::unique_ptr<service::HttpServer> server;
+  std::unique_ptr<FaultServer> server;
 };
 
 TEST_F(Download, ChecksumTextMustBeEightHexDigits) {
@@ -113,16 +111,49 @@ INSTANTIATE_TEST_SUITE_P(
                     FirmwareCase{"NotFound", {"not-found@check"}, 1000, Outcome::kFailed},
                     FirmwareCase{"NotJson", {"not-json@check"}, 1000, Outcome::kFailed},
                     FirmwareCase{"Compressed", {"gzip@check"}, 1000, Outcome::kFailed},
-                    FirmwareCase{"Silent", {"silent@check"}, 1000, Outcome::kFailed},
                     FirmwareCase{"WrongChecksum", {"wrong-checksum"}, 1000, Outcome::kFailed},
                     FirmwareCase{"ShortBody", {"short-body"}, 1000, Outcome::kFailed},
-                    FirmwareCase{"CutBody", {"cut-body@firmware"}, 1000, Outcome::kFailed},
                     FirmwareCase{"StringFilesize", {"string-filesize"}, 1000, Outcome::kFailed},
                     FirmwareCase{"NegativeFilesize", {"negative-filesize"}, 1000, Outcome::kFailed},
                     FirmwareCase{"ArrayDescription", {"array-description"}, 1000, Outcome::kFailed},
                     FirmwareCase{"HugeFilesize", {"huge-filesize"}, 1000, Outcome::kFailed},
-                    FirmwareCase{"TricklingImage", {"trickle:50@firmware"}, 1000, Outcome::kFailed}),
+                    FirmwareCase{"Redirected", {"redirect:307@check", "redirect:302@firmware"}, 1000,
+                                 Outcome::kOffer}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct HeldCase {
+  const char* name;
+  bool checkHeld;
+  FaultScript image;
+};
+
+// What a server does on purpose only in the fault server: a check never answered, an image cut
+// short or trickled. The check's answer names the image on another fault server.
+TEST(FirmwareCheckFaults, AHeldCheckOrACutOrTricklingImageGivesNoOffer) {
+  service::VersionConfig config;
+  config.firmware = Image(1000);
+  const std::string image(config.firmware->begin(), config.firmware->end());
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+  const HeldCase cases[] = {
+      {"held check", true, {}},
+      {"cut image", false, {{{std::chrono::milliseconds(0), head + image.substr(0, 500)}}}},
+      {"trickling image", false, {{{std::chrono::milliseconds(0), head}, {std::chrono::milliseconds(50), "x"}}, true}},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultServer images({c.image});
+    const std::string offer = service::FirmwareOffer(config, {"V2", "1.0.4", kFirmwareType}, images.Port());
+    FaultServer check({c.checkHeld ? FaultScript{{}, false, true}
+                                   : WholeAnswer(200, offer, "Content-Type: application/json\r\n")});
+    ASSERT_TRUE(images.Valid() && check.Valid());
+    CapturedTrace trace;
+    HttpContext context;
+    context.trace = &trace;
+    context.timeLimit = std::chrono::milliseconds(500);
+    EXPECT_EQ(CheckFirmwareVersion("V2", "1.0.4", check.Url(), context).outcome, Outcome::kFailed);
+    EXPECT_EQ(images.Requests().empty(), c.checkHeld);
+  }
+}
 
 // A service with nothing to offer.
 class FirmwareCheckNoOffer : public testing::Test {

@@ -37,6 +37,8 @@ class ChildProcess {
     if (pid_ == 0) {
       ::dup2(outWrite.Get(), STDOUT_FILENO);
       ::dup2(errWrite.Get(), STDERR_FILENO);
+      // No socket of a server in the test (cpp-httplib's connections are not closed on exec).
+      ::close_range(3, ~0U, 0);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }

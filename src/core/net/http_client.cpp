@@ -58,6 +58,18 @@ std::size_t TakeText(char* data, std::size_t size, std::size_t count, void* user
 std::size_t TakeBuffer(char* data, std::size_t size, std::size_t count, void* user);
 int NoteProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
+// A POST through libcurl's own method, not a custom verb, which it would keep across redirects:
+// 301, 302 and 303 are followed with a GET, as browsers do, and 307 and 308 with the POST and
+// its body. A GET that carries a body keeps its verb.
+void SetMethod(CURL* easy, const char* verb, const char* body) {
+  const bool post = std::strcmp(verb, "POST") == 0;
+  if (body == nullptr && !post) return;
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body != nullptr ? std::strlen(body) : 0));
+  curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body != nullptr ? body : "");
+  curl_easy_setopt(easy, CURLOPT_POSTREDIR, 0L);
+  if (!post) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb);
+}
+
 }  // namespace
 
 bool HttpGlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
@@ -119,12 +131,7 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!context_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, context_.caFile.c_str());
   if (!context_.dnsOverHttpsUrl.empty()) curl_easy_setopt(easy, CURLOPT_DOH_URL, context_.dnsOverHttpsUrl.c_str());
-  if (body != nullptr) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body)));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body);
-  }
-  if (std::strcmp(verb, "POST") == 0 && body == nullptr) curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb);
+  SetMethod(easy, verb, body);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, transfer.text != nullptr ? TakeText : TakeBuffer);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

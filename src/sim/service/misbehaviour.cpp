@@ -18,15 +18,12 @@ struct FaultName {
   bool anyRoute;
 };
 
-constexpr std::array<FaultName, 15> kFaultNames{{
+constexpr std::array<FaultName, 12> kFaultNames{{
     {"not-found", Fault::kNotFound, true},
     {"not-json", Fault::kNotJson, true},
-    {"cut-body", Fault::kCutBody, true},
     {"slow", Fault::kSlow, true},
-    {"silent", Fault::kSilent, true},
-    {"trickle", Fault::kTrickle, true},
-    {"endless", Fault::kEndless, true},
     {"gzip", Fault::kGzip, true},
+    {"redirect", Fault::kRedirect, true},
     {"wrong-checksum", Fault::kWrongChecksum, false},
     {"string-filesize", Fault::kStringFilesize, false},
     {"negative-filesize", Fault::kNegativeFilesize, false},
@@ -51,6 +48,13 @@ std::optional<std::chrono::milliseconds> ParseMs(std::string_view text) {
   return std::chrono::milliseconds(ms);
 }
 
+std::optional<int> ParseRedirectStatus(std::string_view text) {
+  for (const int status : {301, 302, 303, 307, 308}) {
+    if (text == std::to_string(status)) return status;
+  }
+  return std::nullopt;
+}
+
 // Splits "HEAD<mark>TAIL" at the last `mark`, leaving `text` the head.
 std::optional<std::string_view> TakeTail(std::string_view& text, char mark) {
   const auto at = text.rfind(mark);
@@ -66,13 +70,18 @@ std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text) {
   const auto routeName = TakeTail(text, '@');
   const auto argument = TakeTail(text, ':');
   const auto name = std::ranges::find(kFaultNames, text, &FaultName::name);
-  const bool timed = name != kFaultNames.end() && (name->fault == Fault::kSlow || name->fault == Fault::kTrickle);
-  if (name == kFaultNames.end() || timed != argument.has_value()) return std::nullopt;
+  const bool valued = name != kFaultNames.end() && (name->fault == Fault::kSlow || name->fault == Fault::kRedirect);
+  if (name == kFaultNames.end() || valued != argument.has_value()) return std::nullopt;
   Misbehaviour misbehaviour{name->fault, std::nullopt, {}};
-  if (argument) {
+  if (name->fault == Fault::kSlow) {
     const auto ms = ParseMs(*argument);
     if (!ms) return std::nullopt;
     misbehaviour.delay = *ms;
+  }
+  if (name->fault == Fault::kRedirect) {
+    const auto status = ParseRedirectStatus(*argument);
+    if (!status) return std::nullopt;
+    misbehaviour.status = *status;
   }
   if (!routeName) return misbehaviour;
   const auto route = std::ranges::find(kRouteNames, *routeName, &std::pair<std::string_view, Route>::first);
@@ -81,20 +90,15 @@ std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text) {
   return misbehaviour;
 }
 
-bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
-  return std::ranges::any_of(misbehaviours, [&](const Misbehaviour& misbehaviour) {
+const Misbehaviour* Find(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
+  const auto found = std::ranges::find_if(misbehaviours, [&](const Misbehaviour& misbehaviour) {
     return misbehaviour.fault == fault && misbehaviour.route.value_or(route) == route;
   });
+  return found == misbehaviours.end() ? nullptr : &*found;
 }
 
-std::chrono::milliseconds LongestTime(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
-  std::chrono::milliseconds longest{0};
-  for (const Misbehaviour& misbehaviour : misbehaviours) {
-    if (misbehaviour.fault == fault && misbehaviour.route.value_or(route) == route) {
-      longest = std::max(longest, misbehaviour.delay);
-    }
-  }
-  return longest;
+bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route) {
+  return Find(misbehaviours, fault, route) != nullptr;
 }
 
 }  // namespace t6::service

@@ -18,12 +18,9 @@ enum class Fault {
   // On any route:
   kNotFound,  // 404 with an HTML page
   kNotJson,   // 200 with an HTML page
-  kCutBody,   // the whole length announced, the connection closed after half the body
   kSlow,      // every answer held back for a while
-  kSilent,    // never answered, the connection left open
-  kTrickle,   // the body sent one byte at a time, a pause before each, the whole body repeated for ever
-  kEndless,   // the body repeated for ever at full speed, a gigabyte announced
   kGzip,      // the body gzip-compressed, with Content-Encoding: gzip
+  kRedirect,  // sent on with 301, 302, 303, 307 or 308 to the same route under /moved
   // On the check's answer only:
   kWrongChecksum,     // the checksum off by one
   kStringFilesize,    // "filesize" as a string of digits
@@ -38,16 +35,16 @@ enum class Fault {
 struct Misbehaviour {
   Fault fault;
   std::optional<Route> route;          // none: wherever the fault can be
-  std::chrono::milliseconds delay{0};  // for kSlow, and kTrickle's pause before each byte
+  std::chrono::milliseconds delay{0};  // for kSlow
+  int status = 0;                      // for kRedirect
 };
 
-// "not-found", "slow:250", "gzip@firmware": a fault's name, its time in ms for slow and trickle, and for a
-// fault of any route, where: check, firmware or page.
+// "not-found", "slow:250", "redirect:307@check": a fault's name, its time in ms for slow or its
+// status for redirect, and for a fault of any route, where: check, firmware or page.
 std::optional<Misbehaviour> ParseMisbehaviour(std::string_view text);
 
+// The first of `fault` on `route`; nullptr without one.
+const Misbehaviour* Find(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route);
 bool Applies(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route);
-
-// The longest time of a timed fault (slow, trickle) on `route`; 0 without one.
-std::chrono::milliseconds LongestTime(std::span<const Misbehaviour> misbehaviours, Fault fault, Route route);
 
 }  // namespace t6::service

@@ -1,7 +1,6 @@
 #include "sim/service/version_config.h"
 
 #include <algorithm>
-#include <array>
 
 #include "sim/service/offer_addresses.h"
 #include "sim/service/utf8.h"
@@ -27,13 +26,6 @@ bool IsPageUrl(const std::string& url) {
          PageDocument(url).size() < kPageDocumentLimit;
 }
 
-// A body cut short has to be cut after compression, which the server does not do.
-bool CutMeetsGzip(const std::vector<Misbehaviour>& misbehaviours) {
-  return std::ranges::any_of(std::array{Route::kCheck, Route::kFirmware, Route::kPage}, [&](Route route) {
-    return Applies(misbehaviours, Fault::kCutBody, route) && Applies(misbehaviours, Fault::kGzip, route);
-  });
-}
-
 }  // namespace
 
 std::string ConfigProblem(const VersionConfig& config) {
@@ -44,7 +36,6 @@ std::string ConfigProblem(const VersionConfig& config) {
     return "the description is UTF-8 text of at most 4096 bytes";
   }
   if (!IsPageUrl(config.pageUrl)) return "the page address is at most 1004 visible ASCII characters without < or >";
-  if (CutMeetsGzip(config.misbehaviours)) return "cut-body and gzip cannot meet on one route";
   return {};
 }
 

@@ -18,6 +18,8 @@ struct VersionConfig {
   std::optional<std::vector<std::uint8_t>> firmware;
   std::string firmwareVersion = "1.0.5";
   std::string description = "Fixes and improvements";
+  // The image is offered only to a card that reports an older version, unless this is set.
+  bool alwaysOffer = false;
   // The version offered for type "panel-t6-release"; none: no offer.
   std::optional<std::string> panelVersion;
   // The download page the panel offer names; empty: none, and the panel uses its own.

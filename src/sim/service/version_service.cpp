@@ -1,119 +1,129 @@
 #include "sim/service/version_service.h"
 
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <utility>
 
-#include "sim/service/check_reply.h"
 #include "sim/service/offer_addresses.h"
 
 namespace t6::service {
 
 namespace {
 
-constexpr std::string_view kFirmwareType = "t6-release";
-constexpr std::string_view kPanelType = "panel-t6-release";
+constexpr const char* kLoopback = "127.0.0.1";
+// An idle connection is closed after this, and a stop waits for it at most as long.
+constexpr time_t kKeepAliveSeconds = 1;
 
-Response Typed(int status, std::string_view type, std::string body) {
-  Response response;
-  response.status = status;
-  response.headers.push_back({"Content-Type", std::string(type)});
-  response.body = std::move(body);
-  return response;
+// A fixed port is free again at once when the service restarts (cpp-httplib's own choice,
+// SO_REUSEPORT, would let a second service share it); and a program started meanwhile
+// inherits no listening socket.
+void ListeningSocketOptions(int sock) {
+  const int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::fcntl(sock, F_SETFD, FD_CLOEXEC);
 }
 
-Response NotFoundPage() {
-  return Typed(404, "text/html; charset=utf-8",
-               "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
-               "<body><h1>Not Found</h1></body></html>\n");
+int Bind(httplib::Server& server, std::uint16_t port) {
+  if (port != 0) return server.bind_to_port(kLoopback, port) ? port : 0;
+  return server.bind_to_any_port(kLoopback);
 }
 
-// What a captive portal or a broken proxy puts where JSON was expected.
-Response HtmlInsteadOfJson() {
-  return Typed(200, "text/html; charset=utf-8",
-               "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
-               "<body><p>This service is being maintained.</p></body></html>\n");
+Request Record(const httplib::Request& in) {
+  Request request{in.method, in.target, {}, in.body, static_cast<std::uint16_t>(in.local_port)};
+  for (const auto& [name, value] : in.headers) request.headers.push_back({name, value});
+  return request;
+}
+
+// Through a content provider of fixed length: cpp-httplib compresses a text body given whole
+// for a client that accepts gzip, and the service sends its bodies as they are.
+void Write(const Answer& answer, httplib::Response& out) {
+  out.status = answer.status;
+  for (const Header& header : answer.headers) out.set_header(header.name, header.value);
+  out.set_content_provider(answer.body.size(), answer.type,
+                           [body = answer.body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body.data() + offset, length);
+                           });
 }
 
 }  // namespace
+
+VersionService::VersionService(VersionConfig config)
+    : answers_(std::move(config)), server_(std::make_unique<httplib::Server>()) {}
+
+VersionService::~VersionService() { Stop(); }
 
 std::unique_ptr<VersionService> VersionService::Start(VersionConfig config, std::uint16_t port, std::string& error) {
   error = ConfigProblem(config);
   if (!error.empty()) return nullptr;
   std::unique_ptr<VersionService> service(new VersionService(std::move(config)));
-  VersionService* const self = service.get();
-  service->server_ = HttpServer::Start(port, [self](const Request& request) { return self->Answer(request); }, error);
-  if (!service->server_) return nullptr;
+  httplib::Server& server = *service->server_;
+  server.set_socket_options(ListeningSocketOptions);
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+  const auto serve = [self = service.get()](const httplib::Request& in, httplib::Response& out) {
+    self->Serve(in, out);
+  };
+  server.Get(".*", serve);
+  server.Post(".*", serve);
+  service->port_ = static_cast<std::uint16_t>(Bind(server, port));
+  if (service->port_ == 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::generic_category().message(errno);
+    return nullptr;
+  }
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  service->listener_ = std::thread([&server, ended] {
+    server.listen_after_bind();
+    *ended = true;
+  });
+  // A stop before the server accepts would not reach it.
+  while (!server.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return service;
 }
 
-std::string VersionService::CheckUrl() const { return LocalUrl(Port(), kCheckPath); }
+std::string VersionService::CheckUrl() const { return LocalUrl(port_, kCheckPath); }
 
-std::string VersionService::FirmwareUrl() const { return LocalUrl(Port(), FirmwarePath(config_.firmwareVersion)); }
+std::string VersionService::FirmwareUrl() const {
+  return LocalUrl(port_, FirmwarePath(answers_.Config().firmwareVersion));
+}
 
 std::string VersionService::PageDocumentUrl() const {
-  return LocalUrl(Port(), PagePath(config_.panelVersion.value_or("")));
+  return LocalUrl(port_, PagePath(answers_.Config().panelVersion.value_or("")));
 }
 
-Response VersionService::Answer(const Request& request) {
-  const auto route = RouteOf(request.target);
-  if (!route) return NotFoundPage();
-  Response response = Serve(*route, request);
-  Misbehave(*route, response);
-  return response;
+std::vector<Request> VersionService::Requests() const {
+  const std::lock_guard lock(mutex_);
+  return requests_;
 }
 
-std::optional<Route> VersionService::RouteOf(std::string_view target) const {
-  const std::string_view path = target.substr(0, target.find('?'));
-  if (path == kCheckPath) return Route::kCheck;
-  if (config_.firmware && path == FirmwarePath(config_.firmwareVersion)) return Route::kFirmware;
-  if (config_.panelVersion && !config_.pageUrl.empty() && path == PagePath(*config_.panelVersion)) {
-    return Route::kPage;
+void VersionService::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
   }
-  return std::nullopt;
+  stopping_.notify_all();
+  server_->stop();
+  if (listener_.joinable()) listener_.join();
 }
 
-Response VersionService::Serve(Route route, const Request& request) {
-  if (Applies(config_.misbehaviours, Fault::kNotFound, route)) return NotFoundPage();
-  if (Applies(config_.misbehaviours, Fault::kNotJson, route)) return HtmlInsteadOfJson();
-  if (route == Route::kCheck) return Check(request);
-  if (request.method != "GET") return TextResponse(400, "GET only");
-  if (route == Route::kFirmware) return Image();
-  return Typed(200, "text/plain; charset=utf-8", PageDocument(config_.pageUrl));
-}
-
-Response VersionService::Check(const Request& request) const {
-  if (request.method != "POST") return TextResponse(400, "POST only");
-  std::string problem;
-  const auto check = ParseCheckRequest(request.body, problem);
-  if (!check) return TextResponse(400, problem);
-  return Typed(200, "application/json; charset=utf-8", Offer(*check, request.localPort));
-}
-
-std::string VersionService::Offer(const CheckRequest& check, std::uint16_t port) const {
-  if (check.type == kFirmwareType && config_.firmware) return FirmwareOffer(config_, check, port);
-  if (check.type == kPanelType && config_.panelVersion) return PanelOffer(config_, port);
-  return NoOffer();
-}
-
-Response VersionService::Image() {
-  const bool first = !imageServed_.exchange(true);
-  const bool cut = Applies(config_.misbehaviours, Fault::kShortBody, Route::kFirmware) ||
-                   (first && Applies(config_.misbehaviours, Fault::kFirstDownloadShort, Route::kFirmware));
-  const std::vector<std::uint8_t>& image = *config_.firmware;
-  const std::size_t length = cut && !image.empty() ? image.size() - 1 : image.size();
-  return Typed(200, "application/octet-stream", std::string(reinterpret_cast<const char*>(image.data()), length));
-}
-
-void VersionService::Misbehave(Route route, Response& response) const {
-  const auto& faults = config_.misbehaviours;
-  response.silent = Applies(faults, Fault::kSilent, route);
-  response.delay = LongestTime(faults, Fault::kSlow, route);
-  response.bytePause = LongestTime(faults, Fault::kTrickle, route);
-  response.endless = Applies(faults, Fault::kEndless, route) || Applies(faults, Fault::kTrickle, route);
-  response.gzip = Applies(faults, Fault::kGzip, route);
-  if (Applies(faults, Fault::kCutBody, route)) {
-    response.declaredLength = response.body.size();
-    response.body.resize(response.body.size() / 2);
+void VersionService::Serve(const httplib::Request& in, httplib::Response& out) {
+  Request request = Record(in);
+  {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(request);
   }
+  const Answer answer = answers_.To(request);
+  // A stop ends the wait; the answer then goes out at once.
+  HoldBack(answer.delay);
+  Write(answer, out);
+}
+
+void VersionService::HoldBack(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  stopping_.wait_for(lock, time, [this] { return stopped_; });
 }
 
 }  // namespace t6::service

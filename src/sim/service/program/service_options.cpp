@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <fstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "sim/service/misbehaviour.h"
-#include "sim/service/program/firmware_file.h"
 
 namespace t6::service {
 
 namespace {
+
+// Room for images past the card's own limit, so that a client's refusal of them can be tried.
+constexpr std::size_t kMostFirmwareBytes = 1024 * 1024;
 
 // Each takes an option's value and says what is wrong with it, or nothing.
 using Apply = std::string (*)(const std::string& value, ServiceOptions& options);
@@ -24,29 +29,21 @@ std::string SetPort(const std::string& value, ServiceOptions& options) {
   return {};
 }
 
-std::string SetFirmware(const std::string& value, ServiceOptions& options) {
-  std::string error;
-  options.config.firmware = ReadFirmwareFile(value, error);
-  return error;
-}
-
-std::string SetFirmwareVersion(const std::string& value, ServiceOptions& options) {
-  options.config.firmwareVersion = value;
+// The whole file, read up to one byte past the limit.
+std::string SetFirmware(const std::string& path, ServiceOptions& options) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> image(kMostFirmwareBytes + 1);
+  file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (file.bad() || !file.is_open()) return path + ": " + std::generic_category().message(errno);
+  image.resize(static_cast<std::size_t>(file.gcount()));
+  if (image.empty() || image.size() > kMostFirmwareBytes) return path + ": a firmware image is 1 byte to 1 MiB";
+  options.config.firmware = std::move(image);
   return {};
 }
 
-std::string SetDescription(const std::string& value, ServiceOptions& options) {
-  options.config.description = value;
-  return {};
-}
-
-std::string SetPanelVersion(const std::string& value, ServiceOptions& options) {
-  options.config.panelVersion = value;
-  return {};
-}
-
-std::string SetPage(const std::string& value, ServiceOptions& options) {
-  options.config.pageUrl = value;
+template <auto member>
+std::string SetText(const std::string& value, ServiceOptions& options) {
+  options.config.*member = value;
   return {};
 }
 
@@ -60,10 +57,10 @@ std::string AddMisbehaviour(const std::string& value, ServiceOptions& options) {
 constexpr std::array<std::pair<std::string_view, Apply>, 7> kOptions{{
     {"--port", SetPort},
     {"--firmware", SetFirmware},
-    {"--firmware-version", SetFirmwareVersion},
-    {"--description", SetDescription},
-    {"--panel-version", SetPanelVersion},
-    {"--page", SetPage},
+    {"--firmware-version", SetText<&VersionConfig::firmwareVersion>},
+    {"--description", SetText<&VersionConfig::description>},
+    {"--panel-version", SetText<&VersionConfig::panelVersion>},
+    {"--page", SetText<&VersionConfig::pageUrl>},
     {"--misbehave", AddMisbehaviour},
 }};
 
@@ -79,6 +76,10 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
     }
     if (name == "--version") {
       options.version = true;
+      continue;
+    }
+    if (name == "--always-offer") {
+      options.config.alwaysOffer = true;
       continue;
     }
     const auto option = std::ranges::find(kOptions, name, &std::pair<std::string_view, Apply>::first);
@@ -104,7 +105,7 @@ std::optional<ServiceOptions> ParseServiceOptions(std::span<const std::string> w
 const char* UsageText() {
   return R"(usage: t6version-service [--port N] [--firmware FILE] [--firmware-version V]
                          [--description TEXT] [--panel-version V] [--page URL]
-                         [--misbehave MODE]...
+                         [--always-offer] [--misbehave MODE]...
 
 Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and says
 "listening on http://127.0.0.1:PORT/admin/appios" once it listens.
@@ -113,12 +114,14 @@ Serves the maker's version service on 127.0.0.1 until SIGINT or SIGTERM, and say
   --firmware FILE       offers this image (1 byte to 1 MiB) for type t6-release
   --firmware-version V  the version offered with it (default 1.0.5)
   --description TEXT    the offer's description, UTF-8
+  --always-offer        offers the image whatever version the card reports; without
+                        it only a card that reports an older version gets the offer
   --panel-version V     offers this panel version for type panel-t6-release
   --page URL            the download page the panel offer names; without it the
                         panel uses its own
   --misbehave MODE      may be given more than once:
-      not-found, not-json, cut-body, slow:MS, silent, gzip, trickle:MS (one byte,
-      then MS ms, for ever), endless (the body repeated for ever)
+      not-found, not-json, slow:MS, gzip, redirect:STATUS (301, 302, 303, 307 or
+      308 to the same route under /moved)
                         on every route, or on one with @check, @firmware or @page
       wrong-checksum, string-filesize, negative-filesize, array-description,
       huge-filesize     in the check's answer
