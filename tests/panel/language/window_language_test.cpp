@@ -151,7 +151,10 @@ class WindowLanguageTest : public PanelTest {
         menu->setActiveAction(menu->actions().value(menu->actions().size() - 1));
         QTest::keyClick(menu, Qt::Key_Return);
       } else if (auto* about = qobject_cast<panel::CAboutDlg*>(QApplication::activeModalWidget())) {
+        const std::size_t before = shown.size();
         WalkWindow(QStringLiteral("about from the menu"), *about, shown);
+        // The box goes when it is closed; the fit check measures the one WalkDialogs keeps open.
+        for (std::size_t i = before; i < shown.size(); ++i) shown[i].holder = nullptr;
         aboutSeen = true;
         about->accept();
         look.stop();
