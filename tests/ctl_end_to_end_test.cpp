@@ -276,7 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "收到的参数错误", ""},
         DifficultCase{"NoBlockConfirmation", {"--drop-reply", "0x12", "--times", "1000000"}, {"flash", "IMAGE"}, 4, "",
                       "time-out", "firmware written"},
-        DifficultCase{"NoUpdateOverConfirmation", {"--drop-reply", "0x13", "--times", "1000000"}, {"flash", "IMAGE"},
+        // A card that stays silent after it took the image: one that restarted would be a removal.
+        DifficultCase{"NoUpdateOverConfirmation", {"--drop-reply", "0x13", "--times", "1000000", "--no-restart"},
+                      {"flash", "IMAGE"},
                       4, "", "time-out", "firmware written", DifficultCase::Image::kSaved},
         DifficultCase{"NoSettingsReplyWhileBatteryReports",
                       {"--drop-reply", "0x02", "--times", "1000000", "--battery-interval-ms", "300"}, {"get"}, 4, "",

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -550,6 +552,73 @@ TEST_F(SimProgramTest, ARepeatedUpdateOverIsConfirmedAndSavesNothingMore) {
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(file), {}), (Bytes{1, 0, 0, 0}));
 }
 
+// A write of four bytes, confirmed by the card.
+void WriteConfirmed(Host& host) {
+  EXPECT_EQ(host.Command({opcode::kUpdateStart, 4, 0, 0, 0, 1, 0, 0, 0}), (Bytes{0x90, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateErase}), (Bytes{0x91, kStatusOk}));
+  EXPECT_EQ(host.Command({opcode::kUpdateBlock, 0, 0, 0, 0, 4, 1, 0, 0, 0}), (Bytes{0x92, kStatusOk, 0, 0, 0, 0, 4}));
+  EXPECT_EQ(host.Command({opcode::kUpdateOver}), (Bytes{0x93, kStatusOk}));
+}
+
+// Whether the host's connection ends, once it has read what the card sent before it went.
+bool ConnectionEnds(Host& host) {
+  for (;;) {
+    const std::optional<Bytes> datagram = host.Datagram();
+    if (!datagram) return false;
+    if (datagram->empty()) return true;
+  }
+}
+
+bool Holds(const Bytes& bytes, std::string_view text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// As the hardware: the confirmation reaches the host, then every host loses the card, which comes
+// back after the pause reporting the version of the firmware it was given.
+TEST_F(SimProgramTest, AConfirmedWriteRestartsTheCardIntoTheNewVersion) {
+  const Served served = StartWithHost({"--version-after-update", "1.0.5", "--restart-ms", "300"});
+  ASSERT_TRUE(served.host);
+  Host watcher(socket);
+  ASSERT_TRUE(served.sim->WaitForLine("host connected"));
+  WriteConfirmed(*served.host);
+  EXPECT_TRUE(ConnectionEnds(*served.host));
+  EXPECT_TRUE(served.sim->WaitForLine("restarting into the written firmware"));
+  EXPECT_TRUE(ConnectionEnds(watcher));
+  const auto left = std::chrono::steady_clock::now();
+  ASSERT_TRUE(served.sim->WaitForLine("listening on " + socket));
+  EXPECT_GE(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(250));
+
+  Host after(socket);
+  const auto identification = after.BringUp();
+  ASSERT_TRUE(identification);
+  EXPECT_TRUE(Holds(*identification, std::string_view("1.0.5\0", 6)));
+  EXPECT_FALSE(Holds(*identification, "1.0.4"));
+}
+
+// As the card did before it restarted, for the hosts that need a link to last beyond a write.
+TEST_F(SimProgramTest, NoRestartKeepsTheLinkAfterAConfirmedWrite) {
+  const Served served = StartWithHost({"--no-restart", "--version-after-update", "1.0.5"});
+  ASSERT_TRUE(served.host);
+  WriteConfirmed(*served.host);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(served.host->Command({opcode::kGetCpSerial}).value_or(Bytes{}).at(0), 0x8A);
+  served.sim->Signal(SIGTERM);
+  ASSERT_EQ(served.sim->WaitForExit(), 0);
+  for (const std::string& line : served.sim->ErrorLines()) EXPECT_EQ(line.find("restarting"), std::string::npos);
+}
+
+// Without a version to report, the restarted card reports the one it had.
+TEST_F(SimProgramTest, ARestartWithoutANewVersionKeepsTheOldOne) {
+  const Served served = StartWithHost({"--restart-ms", "0"});
+  ASSERT_TRUE(served.host);
+  WriteConfirmed(*served.host);
+  ASSERT_TRUE(served.sim->WaitForLine("listening on " + socket));
+  Host after(socket);
+  const auto identification = after.BringUp();
+  ASSERT_TRUE(identification);
+  EXPECT_TRUE(Holds(*identification, std::string_view("1.0.4\0", 6)));
+}
+
 TEST_F(SimProgramTest, TraceAndViolationsGoToStandardError) {
   auto sim = Start({"--trace"});
   ASSERT_TRUE(sim);
@@ -594,6 +663,8 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
       {"--socket", std::string(107, 'p')},
       {"--socket", "PATH", "--uhid"},
       {"--uhid", "--save-image"},
+      {"--socket", "PATH", "--version-after-update", ""},
+      {"--socket", "PATH", "--restart-ms", "86400001"},
   };
   for (std::vector<std::string> options : cases) {
     std::replace(options.begin(), options.end(), std::string("PATH"), socket);

@@ -41,6 +41,8 @@ class VirtualCard {
   void OnOutputReport(std::span<const std::uint8_t> report);
 
   bool HasInputReport() const { return !outbox_.empty(); }
+  // Whether an answer is held back by a delay fault.
+  bool HoldsAnswers() const { return !held_.empty(); }
   // The oldest input report as the host reads it: Lin - 1 bytes, no report id. Empty when none.
   std::vector<std::uint8_t> TakeInputReport();
 

@@ -80,6 +80,14 @@ TEST(PanelProgram, ASecondStartHandsOverToTheFirstAndEnds) {
 
   PanelProgram second(folder.Path());
   EXPECT_EQ(second.process->WaitForExit(), 0);
+  EXPECT_EQ(second.process->ErrorText(), "t6panel: the panel is already running; its window was raised\n");
+
+  // Asked for another card, the start says which one the running panel holds.
+  PanelProgram another(folder.Path(), {"--device", "unix:/elsewhere"});
+  EXPECT_EQ(another.process->WaitForExit(), 0);
+  EXPECT_EQ(another.process->ErrorText(), "t6panel: the panel is already running; its window was raised\n"
+                                          "t6panel: the running panel holds the card at unix:" + folder.Path() +
+                                              "/no-card, not unix:/elsewhere; end it to use another card\n");
 
   // Another user's, or another session's, runtime folder is another panel.
   TempFolder other;

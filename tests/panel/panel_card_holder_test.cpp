@@ -27,7 +27,9 @@ TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
   dialog = std::make_unique<panel::Ct6panelDlg>(Settings(card->Address()));
   dialog->OnInitDialog();
   dialog->show();
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromStdString(named));
+  // The status line in the window's language, the tip and the trace in the card layer's words.
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正被 ") + QString::fromStdString(OwnName()) +
+                                         QString::fromUtf8("（PID ") + QString::number(::getpid()) + QString::fromUtf8("）使用"));
   EXPECT_EQ(Control(panel::IDC_STATUS)->toolTip(), QString::fromStdString(named));
   EXPECT_FALSE(Control(1015)->isEnabled());
   // Looked at again while held, and said once.

@@ -1,6 +1,9 @@
 // t6ctl beside the running panel, as a user runs it from a script: a real t6ctl process reaches
 // the card through the panel on a private session bus, and the window keeps up with it.
+#include <QMessageBox>
 #include <QSlider>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +14,9 @@
 #include "panel/app/control_ids.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
+#include "panel/support/message_box_answer.h"
 #include "panel/support/session_bus.h"
+#include "sim/service/version_service.h"
 #include "support/ctl_run.h"
 
 namespace t6::test {
@@ -196,6 +201,56 @@ TEST_F(CtlThroughPanel, TwoSetsAtOnceLoseNoChange) {
   ASSERT_GE(record.size(), 7u) << last;
   EXPECT_EQ(record[offsetof(AdvancedParams, micVol)], 19 % 10);
   EXPECT_EQ(record[offsetof(AdvancedParams, monitorVol)], (19 + 5) % 10);
+}
+
+// The demo as a newcomer runs it: the window writes the firmware the service offers, the card
+// restarts into it as the hardware does (it goes, and comes back with the new version), the window
+// finds it again with every control back, and neither the window nor t6ctl is offered it again.
+TEST_F(CtlThroughPanel, AfterTheDemosUpdateTheCardComesBackUpToDate) {
+  service::VersionConfig offer;
+  offer.firmware = std::vector<std::uint8_t>(3000, 0x3C);
+  std::string error;
+  const auto versions = service::VersionService::Start(offer, 0, error);
+  ASSERT_TRUE(versions) << error;
+  serviceUrl = versions->CheckUrl();
+  ::setenv("T6_VERSION_SERVICE_URL", serviceUrl.c_str(), 1);
+  const std::string socket = folder.Path() + "/demo-card";
+  SimProcess sim({"--socket", socket, "--version-after-update", "1.0.5", "--restart-ms", "500"});
+  ASSERT_TRUE(sim.WaitForLine("listening on"));
+  StartServedPanel("unix:" + socket);
+  ASSERT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
+
+  MessageBoxAnswer confirm(QMessageBox::Ok);
+  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  ASSERT_TRUE(confirm.Answered());
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }));
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); })) << "the card restarts";
+  EXPECT_FALSE(Control(1015)->isEnabled());
+  ASSERT_TRUE(WaitForRecords()) << "the card is found again";
+  for (const int id : {1015, panel::kVolumeIds[0], panel::kPresetIds[0], 1078, 1086}) {
+    EXPECT_TRUE(Control(id)->isEnabled()) << id;
+  }
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_TRUE(sim.WaitForLine("restarting into the written firmware"));
+
+  const CtlRun info = Ctl({"info"});
+  EXPECT_EQ(info.status, 0) << info.errors;
+  EXPECT_NE(info.output.find("firmware: 1.0.5\n"), std::string::npos) << info.output;
+  const CtlRun check = Ctl({"check-update"});
+  ::unsetenv("T6_VERSION_SERVICE_URL");
+  EXPECT_EQ(check.status, 0) << check.errors;
+  EXPECT_EQ(check.output, "no update\n");
+  // The window asked too once the card was back, and was told of nothing newer.
+  const auto askedForTheNewVersion = [&versions] {
+    int asked = 0;
+    for (const auto& request : versions->Requests()) {
+      asked += request.body.find("\"softwareVersion\" : \"1.0.5\"") != std::string::npos ? 1 : 0;
+    }
+    return asked;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return askedForTheNewVersion() >= 2; }));
+  QTest::qWait(100);
+  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
 }
 
 }  // namespace

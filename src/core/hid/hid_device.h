@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/base/trace_sink.h"
 #include "core/base/unique_fd.h"
+#include "core/hid/lock_holder.h"
 #include "core/hid/output_report.h"
 
 namespace t6 {
@@ -37,7 +40,12 @@ enum class OpenStatus {
 struct OpenResult {
   OpenStatus status = OpenStatus::kNotFound;
   std::string message;  // for the user: what was tried and why it failed
+  std::optional<CardHolder> holder = std::nullopt;  // kBusy: who holds the card, when that could be found
 };
+
+inline OpenResult BusyResult(std::optional<CardHolder> holder) {
+  return {OpenStatus::kBusy, CardInUseMessage(holder), std::move(holder)};
+}
 
 // kEmpty: a report that carries nothing (a virtual card's empty datagram); the reader reads on.
 enum class ReadStatus { kReport, kEmpty, kStopped, kVanished, kError };

@@ -65,7 +65,8 @@ NodeOpen OpenHidrawNode(const HidrawCandidate& candidate) {
   if (const int error = LockCard(fd.Get())) {
     if (error != EWOULDBLOCK) return Failed(error);
     NodeOpen node;
-    node.busy = CardInUseMessage(fd.Get());
+    node.holder = FindCardHolder(fd.Get());
+    node.busy = CardInUseMessage(node.holder);
     return node;
   }
   int size = 0;

@@ -1,6 +1,7 @@
 #include "core/hid/hidraw_search.h"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -16,8 +17,8 @@ std::string Unusable(const ReportLengths& lengths) {
 class Failures {
  public:
   // A card in use is a card that works: it is the answer when no other card could be opened.
-  void AddBusy(const std::string& message) {
-    if (busy_.empty()) busy_ = message;
+  void AddBusy(const NodeOpen& node) {
+    if (!busy_) busy_ = OpenResult{OpenStatus::kBusy, node.busy, node.holder};
   }
 
   void Add(const HidrawCandidate& candidate, int error, const std::string& unusable) {
@@ -28,7 +29,7 @@ class Failures {
   }
 
   OpenedBackend Result() const {
-    if (!busy_.empty()) return {nullptr, {OpenStatus::kBusy, busy_}};
+    if (busy_) return {nullptr, *busy_};
     if (!denied_.empty()) return {nullptr, {OpenStatus::kPermissionDenied, DeniedMessage()}};
     if (!somethingThere_) {
       const std::string message = "The card (USB vendor 0416, product 1291) is not connected";
@@ -45,7 +46,7 @@ class Failures {
            " lets the logged-in user open it: install it, then re-plug the card or log in again.";
   }
 
-  std::string busy_;
+  std::optional<OpenResult> busy_;
   std::vector<std::string> denied_;
   bool somethingThere_ = false;
   std::string problems_;
@@ -64,7 +65,7 @@ OpenedBackend SelectCard(std::span<const HidrawCandidate> candidates, const Hidr
     }
     if (!node.busy.empty()) {
       trace.WriteLine("Skipping HID #" + std::to_string(candidate.index) + ": " + node.busy);
-      failures.AddBusy(node.busy);
+      failures.AddBusy(node);
       continue;
     }
     if (node.error != 0) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,7 @@ struct NodeOpen {
   int error = 0;
   std::string unusable;
   std::string busy;
+  std::optional<CardHolder> holder = std::nullopt;  // with `busy`, when the holder could be found
 };
 
 using HidrawOpener = std::function<NodeOpen(const HidrawCandidate&)>;

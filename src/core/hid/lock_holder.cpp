@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace t6 {
 namespace {
@@ -55,15 +56,19 @@ std::optional<pid_t> FlockHolderIn(std::string_view locks, dev_t device, ino_t i
   return std::nullopt;
 }
 
-std::string CardInUseMessage(int fd) {
-  const std::string unknown = "the card is in use by another program";
+std::optional<CardHolder> FindCardHolder(int fd) {
   struct stat status;
-  if (::fstat(fd, &status) != 0) return unknown;
+  if (::fstat(fd, &status) != 0) return std::nullopt;
   const std::optional<pid_t> holder = FlockHolderIn(ReadWhole("/proc/locks"), status.st_dev, status.st_ino);
-  if (!holder) return unknown;
-  const std::string name = CommandName(*holder);
-  if (name.empty()) return unknown;
-  return "the card is in use by PID " + std::to_string(*holder) + " (" + name + ")";
+  if (!holder) return std::nullopt;
+  std::string name = CommandName(*holder);
+  if (name.empty()) return std::nullopt;
+  return CardHolder{*holder, std::move(name)};
+}
+
+std::string CardInUseMessage(const std::optional<CardHolder>& holder) {
+  if (!holder) return "the card is in use by another program";
+  return "the card is in use by PID " + std::to_string(holder->pid) + " (" + holder->name + ")";
 }
 
 }  // namespace t6

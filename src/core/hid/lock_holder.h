@@ -12,9 +12,17 @@ namespace t6 {
 // /proc/locks) names it; nullopt when no such lock is listed.
 std::optional<pid_t> FlockHolderIn(std::string_view locks, dev_t device, ino_t inode);
 
-// For a program refused the card's lock on `fd`: "the card is in use by PID N (NAME)", NAME being
-// the holder's command name, or "the card is in use by another program" when the holder cannot
-// be found (gone meanwhile, or in another PID namespace).
-std::string CardInUseMessage(int fd);
+// The program that holds the card's lock: its process id and command name.
+struct CardHolder {
+  pid_t pid = 0;
+  std::string name;
+};
+
+// For a program refused the card's lock on `fd`: who holds it; nullopt when the holder cannot be
+// found (gone meanwhile, or in another PID namespace).
+std::optional<CardHolder> FindCardHolder(int fd);
+
+// "the card is in use by PID N (NAME)", or "the card is in use by another program" without a holder.
+std::string CardInUseMessage(const std::optional<CardHolder>& holder);
 
 }  // namespace t6

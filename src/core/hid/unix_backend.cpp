@@ -71,8 +71,7 @@ UniqueFd LockCardFile(const std::string& socketPath, OpenResult& failure) {
   }
   const int error = LockCard(lock.Get());
   if (error == 0) return lock;
-  failure = error == EWOULDBLOCK ? OpenResult{OpenStatus::kBusy, CardInUseMessage(lock.Get())}
-                                 : LockFailure(CardLockPath(socketPath), error);
+  failure = error == EWOULDBLOCK ? BusyResult(FindCardHolder(lock.Get())) : LockFailure(CardLockPath(socketPath), error);
   return UniqueFd();
 }
 

@@ -100,6 +100,26 @@ std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, Trac
   return service;
 }
 
+// A later start says what became of it, since no window of its own appears: the running panel's
+// came to the front, holding the card it was started with, which may not be the one asked for.
+int HandOver(const QString& applicationName, const std::string& device) {
+  const std::optional<SingleInstance::Answer> running = SingleInstance(applicationName).AskRunningInstance();
+  if (!running) {
+    std::fputs("t6panel: the panel is already running but did not answer; its window could not be raised\n", stderr);
+    return 1;
+  }
+  std::fputs("t6panel: the panel is already running; its window was raised\n", stderr);
+  if (!running->deviceAddress) return 0;
+  const std::string held = running->deviceAddress->toStdString();
+  if (held == device) return 0;
+  const std::string heldText = held.empty() ? "the card it found itself (no --device)" : "the card at " + held;
+  std::fputs(("t6panel: the running panel holds " + heldText + ", not " +
+              (device.empty() ? "the card found by search" : device) + "; end it to use another card\n")
+                 .c_str(),
+             stderr);
+  return 0;
+}
+
 }  // namespace
 
 int Ct6panelApp::InitInstance(int argc, char** argv) {
@@ -120,10 +140,7 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   }
   // A later start: the panel that holds the lock is asked to show its window, whether or not it
   // listens yet, and this start ends.
-  if (!lock.Taken()) {
-    SingleInstance(applicationName).AskRunningInstance();
-    return 0;
-  }
+  if (!lock.Taken()) return HandOver(applicationName, arguments.device);
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);
@@ -140,7 +157,7 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   Ct6panelDlg dialog(settings);
   dialog.OnInitDialog();
-  instance.Listen([&dialog] { dialog.RestoreAndRaise(); });
+  instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(dialog, *settings.trace);
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);

@@ -10,6 +10,18 @@
 
 namespace t6::panel {
 
+namespace {
+
+// The status line names the holder in the window's language; the trace and the tip keep the
+// core's own words.
+QString InUseText(const OpenResult& opened) {
+  if (!opened.holder) return Ct6panelDlg::tr("声卡正被其他程序使用");
+  return Ct6panelDlg::tr("声卡正被 %1（PID %2）使用")
+      .arg(QString::fromStdString(opened.holder->name), QString::number(opened.holder->pid));
+}
+
+}  // namespace
+
 // A search that fails while a card is connected has closed it already: the connection is torn
 // down whole, as a removal, never left half open.
 void Ct6panelDlg::Connect() {
@@ -70,7 +82,7 @@ void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
     status->setText(tr("没有找到Oroval声卡"));
     return;
   }
-  status->setText(QString::fromStdString(opened.message));
+  status->setText(InUseText(opened));
   if (opened.message != m_holderShown) Trace(opened.message);
   m_holderShown = opened.message;
 }

@@ -155,9 +155,9 @@ void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
 
   Group(m_content, units, "在线升级", {7, 387, 280, 35});
-  m_upgradeButton = Place<QPushButton>(m_content, units, IDC_UPGRADE, {13, 399, 80, 16}, Text("无新版本"));
+  m_upgradeButton = Place<QPushButton>(m_content, units, IDC_UPGRADE, {13, 399, 76, 16}, Text("无新版本"));
   m_upgradeButton->setAutoDefault(false);
-  Caption(m_content, units, 0, "进度：", {100, 402, 24, 11});
+  Caption(m_content, units, 0, "进度：", {91, 402, 33, 11}, Qt::AlignRight | Qt::AlignVCenter);
   m_progress = Place<QProgressBar>(m_content, units, IDC_PROGRESS, {125, 400, 155, 14});
   m_progress->setRange(0, 100);
   m_progress->setTextVisible(false);
@@ -180,12 +180,11 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
                                          QStringLiteral("D#"), QStringLiteral("E"),  QStringLiteral("F"),
                                          QStringLiteral("F#"), QStringLiteral("G"),  QStringLiteral("G#"),
                                          QStringLiteral("A"),  QStringLiteral("A#"), QStringLiteral("B")};
+  // Four keys to a row, in three rows: at six to a row a sharp's caption ran into the next key's
+  // circle, the circle not growing with the font as the dialog units do.
   std::vector<QRect> keyRects;
-  for (int i = 0; i < 12; ++i) keyRects.emplace_back(148 + (i % 6) * 23, 79 + (i / 6) * 15, 23, 11);
+  for (int i = 0; i < 12; ++i) keyRects.emplace_back(148 + (i % 4) * 34, 76 + (i / 4) * 11, 34, 10);
   m_keyGroup = RadioGroup(m_content, units, kKeyIds, keyNames, keyRects);
-  // Six keys to a row leave little room: the caption sits close to its own circle, away from the
-  // next one.
-  for (QAbstractButton* key : m_keyGroup->buttons()) key->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
 }
 
 void Ct6panelDlg::BuildGeneralAndEffectGroups() {
@@ -197,8 +196,12 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
     Place<QCheckBox>(m_content, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
   }
 
+  // The plug standards are known by their names abroad, by 国标/港标 at home: the tip says which is which.
+  ControlAs<QCheckBox>(IDC_GUOBIAO)->setToolTip(Text("耳机插头的接线标准：国标（CTIA），或港标（OMTP）"));
+
   Group(m_content, units, "特效设置", {140, 180, 148, 174});
-  constexpr int kButtonRects[4][4] = {{150, 232, 42, 42}, {193, 194, 42, 42}, {236, 232, 42, 42}, {187, 272, 54, 54}};
+  // Left, top, right and bottom, about the centres the four had: the bottom one is an ellipse.
+  constexpr int kButtonRects[4][4] = {{153, 235, 36, 36}, {196, 197, 36, 36}, {239, 236, 36, 35}, {186, 273, 56, 53}};
   for (std::size_t k = 0; k < 4; ++k) {
     const auto& r = kButtonRects[k];
     m_effectButtons[k] = Place<CRoundButton>(m_content, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
@@ -211,7 +214,7 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
 void Ct6panelDlg::BuildStatusLine() {
   const DialogUnits units(font());
   Caption(m_content, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10});
-  Caption(m_content, units, 0, "电池：", {222, 426, 24, 10});
+  Caption(m_content, units, 0, "电池：", {200, 426, 46, 10}, Qt::AlignRight | Qt::AlignVCenter);
   // The battery text carries its unit ("3.85 V"); a "V" of its own after it would say it twice.
   Caption(m_content, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
 }

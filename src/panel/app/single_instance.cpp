@@ -21,6 +21,8 @@ constexpr int kAnswerWaitMs = 1000;
 constexpr auto kListenPatience = std::chrono::seconds(5);
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(50);
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+// The answer to a request: this prefix, the device address the panel was started with, a newline.
+const QByteArray kDeviceAnswer = QByteArrayLiteral("device ");
 
 std::string CacheFolder() {
   const QByteArray cache = qgetenv("XDG_CACHE_HOME");
@@ -53,14 +55,18 @@ QString RuntimeFolder() {
   return privateFolder;
 }
 
-bool AskOnce(const QString& socketPath) {
+// The request is taken once it is written; the answer that names the device may still fail to come.
+std::optional<SingleInstance::Answer> AskOnce(const QString& socketPath) {
   QLocalSocket socket;
   socket.connectToServer(socketPath);
-  if (!socket.waitForConnected(kAnswerWaitMs)) return false;
+  if (!socket.waitForConnected(kAnswerWaitMs)) return std::nullopt;
   socket.write(kShowRequest);
-  if (!socket.waitForBytesWritten(kAnswerWaitMs)) return false;
+  if (!socket.waitForBytesWritten(kAnswerWaitMs)) return std::nullopt;
+  QByteArray answer;
+  while (!answer.endsWith('\n') && socket.waitForReadyRead(kAnswerWaitMs)) answer += socket.readAll();
   socket.disconnectFromServer();
-  return true;
+  if (!answer.startsWith(kDeviceAnswer) || !answer.endsWith('\n')) return SingleInstance::Answer{};
+  return SingleInstance::Answer{QString::fromUtf8(answer.mid(kDeviceAnswer.size()).chopped(1))};
 }
 
 }  // namespace
@@ -74,16 +80,16 @@ QString InstanceFilePath(const QString& applicationName, const QString& suffix) 
 SingleInstance::SingleInstance(const QString& applicationName, QObject* parent)
     : QObject(parent), socketPath_(InstanceFilePath(applicationName, QStringLiteral(".instance"))) {}
 
-bool SingleInstance::AskRunningInstance() {
+std::optional<SingleInstance::Answer> SingleInstance::AskRunningInstance() {
   const auto end = std::chrono::steady_clock::now() + kListenPatience;
-  while (!AskOnce(socketPath_)) {
-    if (std::chrono::steady_clock::now() > end) return false;
+  for (;;) {
+    if (std::optional<Answer> answer = AskOnce(socketPath_)) return answer;
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(kAskAgainAfter);
   }
-  return true;
 }
 
-bool SingleInstance::Listen(std::function<void()> onRequest) {
+bool SingleInstance::Listen(const QString& deviceAddress, std::function<void()> onRequest) {
   if (socketPath_.isEmpty()) return false;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -91,10 +97,14 @@ bool SingleInstance::Listen(std::function<void()> onRequest) {
   // lock takes it over.
   QLocalServer::removeServer(socketPath_);
   if (!server_->listen(socketPath_)) return false;
-  connect(server_, &QLocalServer::newConnection, this, [this, onRequest = std::move(onRequest)] {
+  const QByteArray answer = kDeviceAnswer + deviceAddress.toUtf8() + '\n';
+  connect(server_, &QLocalServer::newConnection, this, [this, answer, onRequest = std::move(onRequest)] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::readyRead, this, [socket, onRequest] {
-        if (socket->readAll().contains(kShowRequest)) onRequest();
+      connect(socket, &QLocalSocket::readyRead, this, [socket, answer, onRequest] {
+        if (socket->readAll().contains(kShowRequest)) {
+          onRequest();
+          socket->write(answer);
+        }
         socket->disconnectFromServer();
       });
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

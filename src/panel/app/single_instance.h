@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 
@@ -22,11 +23,15 @@ class SingleInstance final : public QObject {
  public:
   explicit SingleInstance(const QString& applicationName, QObject* parent = nullptr);
 
-  // True when the running panel took the request. One that is still starting may not listen yet:
-  // it is asked again for a few seconds.
-  bool AskRunningInstance();
-  // From now on, a later start runs `onRequest` on this thread. False when nothing could listen.
-  bool Listen(std::function<void()> onRequest);
+  // What the running panel answered; nullopt when it could not be reached. One that is still
+  // starting may not listen yet: it is asked again for a few seconds.
+  struct Answer {
+    std::optional<QString> deviceAddress;  // as it was started (empty: none); nullopt: not told
+  };
+  std::optional<Answer> AskRunningInstance();
+  // From now on, a later start runs `onRequest` on this thread and is told `deviceAddress`.
+  // False when nothing could listen.
+  bool Listen(const QString& deviceAddress, std::function<void()> onRequest);
   const QString& SocketPath() const { return socketPath_; }
 
  private:

@@ -106,7 +106,7 @@ void Ct6panelDlg::RestoreAndRaise() {
 void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addSeparator();
-  QAction* about = menu.addAction(tr("关于 d6-adoru(&A)..."));
+  QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));
   if (menu.exec(event->globalPos()) == about) ShowAbout();
 }
 

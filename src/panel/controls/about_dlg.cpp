@@ -19,24 +19,25 @@ constexpr int kFontPoints = 9;
 struct Field {
   const char* caption;
   const char* captionName;
-  QRect captionRect;
   int id;
-  QRect textRect;
+  int top;
   CardIdentity::Id item;
 };
 
-// Caption and text rectangles in dialog units. The manufacturer is not shown.
+// One row each, 13 dialog units apart. The manufacturer is not shown.
 const Field kFields[] = {
-    {QT_TR_NOOP("名字："), "nameCaption", {28, 16, 22, 8}, 1052, {49, 16, 146, 8}, CardIdentity::kName},
-    {QT_TR_NOOP("型号："), "modelCaption", {28, 29, 22, 8}, 1053, {49, 29, 147, 8}, CardIdentity::kModel},
-    {QT_TR_NOOP("软件版本："), "firmwareVersionCaption", {15, 42, 35, 8}, 1054, {49, 42, 152, 8}, CardIdentity::kFirmwareVersion},
-    {QT_TR_NOOP("硬件版本："), "hardwareVersionCaption", {15, 55, 35, 8}, 1055, {49, 55, 157, 8}, CardIdentity::kHardwareVersion},
-    {QT_TR_NOOP("序列号："), "serialNumberCaption", {22, 68, 28, 8}, 1056, {49, 68, 131, 8}, CardIdentity::kSerialNumber},
+    {QT_TR_NOOP("名字："), "nameCaption", 1052, 16, CardIdentity::kName},
+    {QT_TR_NOOP("型号："), "modelCaption", 1053, 29, CardIdentity::kModel},
+    {QT_TR_NOOP("软件版本："), "firmwareVersionCaption", 1054, 42, CardIdentity::kFirmwareVersion},
+    {QT_TR_NOOP("硬件版本："), "hardwareVersionCaption", 1055, 55, CardIdentity::kHardwareVersion},
+    {QT_TR_NOOP("序列号："), "serialNumberCaption", 1056, 68, CardIdentity::kSerialNumber},
 };
+constexpr int kPanelVersionTop = 81;
 
-QRect Scaled(const DialogUnits& units, const QRect& rect) {
-  return units.Rect(rect.x(), rect.y(), rect.width(), rect.height());
-}
+// Captions end flush right, a gap before their values, so that no caption runs into its value in
+// either language.
+QRect CaptionRect(const DialogUnits& units, int top) { return units.Rect(4, top, 55, 8); }
+QRect ValueRect(const DialogUnits& units, int top) { return units.Rect(62, top, 152, 8); }
 
 QString CardText(const CardIdentity* identity, CardIdentity::Id item) {
   if (identity == nullptr) return {};
@@ -47,6 +48,18 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(geometry);
   return label;
+}
+
+// A caption and its value, the value shown as it is: markup in a card's text is not interpreted.
+void MakeRow(QWidget* parent, const DialogUnits& units, int top, const QString& caption, const char* captionName,
+             const QString& value, const QString& valueName) {
+  auto* label = MakeLabel(parent, caption, CaptionRect(units, top));
+  label->setObjectName(QString::fromLatin1(captionName));
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* text = MakeLabel(parent, {}, ValueRect(units, top));
+  text->setObjectName(valueName);
+  text->setTextFormat(Qt::PlainText);
+  text->setText(value);
 }
 
 }  // namespace
@@ -65,14 +78,11 @@ CAboutDlg::CAboutDlg(const CardIdentity* identity, QWidget* parent) : QDialog(pa
   icon->setPixmap(windowIcon().pixmap(iconRect.size()));
 
   for (const Field& field : kFields) {
-    auto* caption = MakeLabel(this, tr(field.caption), Scaled(units, field.captionRect));
-    caption->setObjectName(QString::fromLatin1(field.captionName));
-    auto* text = MakeLabel(this, {}, Scaled(units, field.textRect));
-    text->setObjectName(QString::number(field.id));
-    // The card's texts are shown as they are; markup in them is not interpreted.
-    text->setTextFormat(Qt::PlainText);
-    text->setText(CardText(identity, field.item));
+    MakeRow(this, units, field.top, tr(field.caption), field.captionName, CardText(identity, field.item),
+            QString::number(field.id));
   }
+  MakeRow(this, units, kPanelVersionTop, tr("面板版本："), "panelVersionCaption",
+          QStringLiteral(T6_PROGRAM_VERSION), QStringLiteral("panelVersion"));
 
   auto* ok = new QPushButton(tr("确定"), this);
   ok->setObjectName(QStringLiteral("1"));

@@ -154,7 +154,7 @@
     </message>
     <message>
         <source>在线升级</source>
-        <translation>Online Update</translation>
+        <translation>Firmware Update</translation>
     </message>
     <message>
         <source>无新版本</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
         <source>进度：</source>
-        <translation>Step:</translation>
+        <translation>Progress:</translation>
     </message>
     <message>
         <source>下载完成，等待写入</source>
@@ -174,7 +174,7 @@
     </message>
     <message>
         <source>写入完成，更新成功</source>
-        <translation>Written: update done</translation>
+        <translation>Written: update complete</translation>
     </message>
     <message>
         <source>音调调节</source>
@@ -186,11 +186,11 @@
     </message>
     <message>
         <source>电音</source>
-        <translation>Auto-Tune</translation>
+        <translation>Pitch Correction</translation>
     </message>
     <message>
         <source>电音开关</source>
-        <translation>Auto-Tune On</translation>
+        <translation>Correct Pitch</translation>
     </message>
     <message>
         <source>综合</source>
@@ -202,7 +202,7 @@
     </message>
     <message>
         <source>提示音</source>
-        <translation>Beeps</translation>
+        <translation>Prompts</translation>
     </message>
     <message>
         <source>耳返</source>
@@ -222,7 +222,7 @@
     </message>
     <message>
         <source>充电</source>
-        <translation>Charge</translation>
+        <translation>Charging</translation>
     </message>
     <message>
         <source>特效设置</source>
@@ -230,7 +230,7 @@
     </message>
     <message>
         <source>特效音量</source>
-        <translation>Effect level</translation>
+        <translation>Effects volume</translation>
     </message>
     <message>
         <source>正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）</source>
@@ -246,11 +246,11 @@
     </message>
     <message>
         <source>电池：</source>
-        <translation>Batt.:</translation>
+        <translation>Battery:</translation>
     </message>
     <message>
         <source>更新提醒</source>
-        <translation>Update</translation>
+        <translation>Firmware Update</translation>
     </message>
     <message>
         <source>电池电量低（%1 V），请先充电再更新固件</source>
@@ -258,22 +258,34 @@
     </message>
     <message>
         <source>新面板提醒</source>
-        <translation>New Panel</translation>
+        <translation>New Panel Version</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Close</translation>
+        <translation>Quit</translation>
     </message>
     <message>
-        <source>关于 d6-adoru(&amp;A)...</source>
-        <translation>&amp;About d6-adoru...</translation>
+        <source>关于 Ventra面板(&amp;A)...</source>
+        <translation>&amp;About Ventra Panel...</translation>
+    </message>
+    <message>
+        <source>声卡正被其他程序使用</source>
+        <translation>the card is in use by another program</translation>
+    </message>
+    <message>
+        <source>声卡正被 %1（PID %2）使用</source>
+        <translation>the card is in use by PID %2 (%1)</translation>
+    </message>
+    <message>
+        <source>耳机插头的接线标准：国标（CTIA），或港标（OMTP）</source>
+        <translation>The headset plug&apos;s wiring: CTIA (most headsets today) or OMTP (older ones)</translation>
     </message>
 </context>
 <context>
     <name>t6::panel::Ct6panelApp</name>
     <message>
         <source>Windows 套接字初始化失败。</source>
-        <translation>Windows sockets initialization failed.</translation>
+        <translation>The network library (libcurl) could not be started.</translation>
     </message>
 </context>
 <context>
@@ -327,11 +339,11 @@
     </message>
     <message>
         <source>轻微掌声</source>
-        <translation>Light Clap</translation>
+        <translation>Applause</translation>
     </message>
     <message>
         <source>群众笑声</source>
-        <translation>Crowd Laugh</translation>
+        <translation>Laughter</translation>
     </message>
     <message>
         <source>欢呼掌声</source>
@@ -339,7 +351,7 @@
     </message>
     <message>
         <source>多人笑声</source>
-        <translation>Group Laugh</translation>
+        <translation>Big Laugh</translation>
     </message>
     <message>
         <source>鄙视</source>
@@ -363,7 +375,7 @@
     </message>
     <message>
         <source>神经热线</source>
-        <translation>Nut Line</translation>
+        <translation>Crazy Call</translation>
     </message>
     <message>
         <source>岚客笑声</source>
@@ -371,11 +383,11 @@
     </message>
     <message>
         <source>急救</source>
-        <translation>Ambulance</translation>
+        <translation>Siren</translation>
     </message>
     <message>
         <source>倒数</source>
-        <translation>Countdown</translation>
+        <translation>3-2-1</translation>
     </message>
     <message>
         <source>急促敲门</source>
@@ -399,7 +411,7 @@
     </message>
     <message>
         <source>小黄人笑</source>
-        <translation>Squeaky Laugh</translation>
+        <translation>Squeaky</translation>
     </message>
     <message>
         <source>男宾出场</source>
@@ -431,7 +443,7 @@
     </message>
     <message>
         <source>汽车飞速</source>
-        <translation>Speeding Car</translation>
+        <translation>Race Car</translation>
     </message>
     <message>
         <source>汽车漂移</source>
@@ -490,7 +502,7 @@
     </message>
     <message>
         <source>型号：</source>
-        <translation>Type:</translation>
+        <translation>Model:</translation>
     </message>
     <message>
         <source>软件版本：</source>
@@ -498,15 +510,19 @@
     </message>
     <message>
         <source>硬件版本：</source>
-        <translation>Board:</translation>
+        <translation>Hardware:</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation>Serial:</translation>
+        <translation>Serial number:</translation>
     </message>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>面板版本：</source>
+        <translation>Panel version:</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,8 @@ class CardLink {
   // The link holds one host report at a time, whichever host sent it; the next ones wait.
   bool HasRoomForHostReport() const { return !hostReport_; }
   void PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now);
+  // Whether the card has answered all it was asked and handed out every report.
+  bool AllSent() const { return !card_.HasInputReport() && !card_.HoldsAnswers(); }
   // The card's next report once it is due to go out.
   std::optional<std::vector<std::uint8_t>> TakeDueReport(Clock::time_point now);
 

@@ -15,6 +15,14 @@
 
 namespace t6::cardsim {
 
+namespace {
+
+// From the confirmation going out to the card leaving, as it commits its flash and reboots: long
+// enough for every host to have read the confirmation before the card goes.
+constexpr std::chrono::milliseconds kRebootTime{200};
+
+}  // namespace
+
 CardLoop::CardLoop(const ProgramOptions& options, CardTransport& transport, SignalEvents& signals,
                    const Diagnostics& log)
     : options_(options),
@@ -49,10 +57,12 @@ CardLoop::Next CardLoop::WaitAndServe() {
   return Next::kServe;
 }
 
-// The card's clock, the report delay, the leaving after N blocks and the coming back on time.
+// The card's clock, the report delay, the leaving after N blocks, the restart after a confirmed
+// firmware write and the coming back on time.
 CardLoop::Next CardLoop::OnTime(Clock::time_point now) {
   card_.CatchUp(now);
-  SaveCompletedImage();
+  if (SaveCompletedImage() && options_.restartAfterUpdate) restartOnceAnswered_ = true;
+  if (restartAt_ && *restartAt_ <= now) RestartIntoNewFirmware(now);
   for (const std::string& line : card_.TakeRecordChanges()) log_.Line(line);
   if (vanishAfterBlocks_ != 0 && card_.BlocksReceived() >= vanishAfterBlocks_) {
     vanishAfterBlocks_ = 0;
@@ -60,18 +70,24 @@ CardLoop::Next CardLoop::OnTime(Clock::time_point now) {
   }
   if (comeBackAt_ && *comeBackAt_ <= now && !ComeBack()) return Next::kFail;
   transport_.SendDue(card_, now);
+  if (restartOnceAnswered_ && card_.AllSent()) {
+    restartOnceAnswered_ = false;
+    restartAt_ = now + kRebootTime;
+  }
   return Next::kServe;
 }
 
 // Before the card's answer to the update's end goes out, so that the file is whole by the time
-// the host says the firmware is written.
-void CardLoop::SaveCompletedImage() {
+// the host says the firmware is written. True when the card has just confirmed a write.
+bool CardLoop::SaveCompletedImage() {
   const std::optional<std::vector<std::uint8_t>> image = card_.TakeCompletedImage();
-  if (!image || options_.saveImagePath.empty()) return;
+  if (!image) return false;
+  if (options_.saveImagePath.empty()) return true;
   const std::string error = WriteImageFile(options_.saveImagePath, *image);
   log_.Line(error.empty() ? "saved the written image to " + options_.saveImagePath + " (" +
                                 std::to_string(image->size()) + " bytes)"
                           : error);
+  return true;
 }
 
 CardLoop::Next CardLoop::OnSignals(Clock::time_point now) {
@@ -86,7 +102,7 @@ CardLoop::Next CardLoop::OnSignals(Clock::time_point now) {
 // To the nanosecond: whole milliseconds would make every 1 ms report delay late by up to one more.
 std::optional<timespec> CardLoop::WaitTime(Clock::time_point now) const {
   const std::optional<Clock::time_point> wake =
-      Earlier(Earlier(card_.NextCatchUp(), comeBackAt_), transport_.NextSend(card_));
+      Earlier(Earlier(Earlier(card_.NextCatchUp(), comeBackAt_), restartAt_), transport_.NextSend(card_));
   if (!wake) return std::nullopt;
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(*wake - now, Clock::duration::zero()));
   return timespec{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
@@ -98,6 +114,21 @@ void CardLoop::Leave(Clock::time_point now) {
   card_.Restart();
   if (options_.away.count() > 0) comeBackAt_ = now + options_.away;
   log_.Line("leaving");
+}
+
+// A card already pulled out starts the new firmware when it is plugged in again, not before.
+void CardLoop::RestartIntoNewFirmware(Clock::time_point now) {
+  restartAt_.reset();
+  const bool present = transport_.Present();
+  if (present) transport_.Leave();
+  if (options_.versionAfterUpdate.empty()) {
+    card_.Restart();
+  } else {
+    card_.RestartWithFirmware(options_.versionAfterUpdate);
+  }
+  if (!present) return;
+  comeBackAt_ = now + options_.restartPause;
+  log_.Line("restarting into the written firmware");
 }
 
 bool CardLoop::ComeBack() {

@@ -30,9 +30,10 @@ class CardLoop {
   Next WaitAndServe();
   Next OnSignals(Clock::time_point now);
   std::optional<timespec> WaitTime(Clock::time_point now) const;
-  void SaveCompletedImage();
+  bool SaveCompletedImage();
 
   void Leave(Clock::time_point now);
+  void RestartIntoNewFirmware(Clock::time_point now);
   bool ComeBack();
 
   const ProgramOptions& options_;
@@ -42,6 +43,8 @@ class CardLoop {
   ClockedCard card_;
   std::size_t vanishAfterBlocks_;  // 0 once it has struck
   std::optional<Clock::time_point> comeBackAt_;
+  bool restartOnceAnswered_ = false;  // a firmware write confirmed, the answer not out yet
+  std::optional<Clock::time_point> restartAt_;
 };
 
 }  // namespace t6::cardsim

@@ -42,11 +42,19 @@ void ClockedCard::Disconnect(HostId host) {
   if (hosts_.empty()) Restart();
 }
 
+void ClockedCard::Restart() { RestartAs(store_->KeptConfig()); }
+
+void ClockedCard::RestartWithFirmware(std::string firmwareVersion) {
+  sim::CardConfig config = store_->KeptConfig();
+  config.identity[sim::kFirmwareVersionText] = std::move(firmwareVersion);
+  RestartAs(std::move(config));
+}
+
 // The link goes first: it may not keep the old store.
-void ClockedCard::Restart() {
+void ClockedCard::RestartAs(sim::CardConfig config) {
   hosts_.clear();
   link_.reset();
-  store_ = std::make_shared<sim::CardStore>(store_->KeptConfig());
+  store_ = std::make_shared<sim::CardStore>(std::move(config));
   completedSeen_ = false;
 }
 

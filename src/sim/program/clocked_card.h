@@ -39,6 +39,8 @@ class ClockedCard {
   // A card plugged in again: the link, the hosts, waiting reports and any firmware write are
   // gone; the settings it keeps and the faults that have not struck yet stay.
   void Restart();
+  // A card that restarts into firmware it has just written, which reports `firmwareVersion`.
+  void RestartWithFirmware(std::string firmwareVersion);
 
   // Brings the link's clock to `now`, and hands it the host report it holds once that is due.
   void CatchUp(Clock::time_point now);
@@ -49,6 +51,8 @@ class ClockedCard {
   void PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now);
   // The card's next report, for every host, once it is due to go out.
   std::optional<std::vector<std::uint8_t>> TakeDueReport(Clock::time_point now);
+  // Whether every answer and report of the card has been handed out; true without a link.
+  bool AllSent() const { return !link_ || link_->AllSent(); }
 
   // When CatchUp next has something to do.
   std::optional<Clock::time_point> NextCatchUp() const;
@@ -62,6 +66,8 @@ class ClockedCard {
   std::vector<std::string> TakeRecordChanges();
 
  private:
+  void RestartAs(sim::CardConfig config);
+
   std::shared_ptr<sim::CardStore> store_;
   sim::CardFaults faults_;
   std::chrono::milliseconds reportDelay_;

@@ -114,6 +114,17 @@ bool SetBatteryInterval(std::string_view value, ProgramOptions& options) {
 
 bool SetAway(std::string_view value, ProgramOptions& options) { return SetMs(value, kMostIntervalMs, options.away); }
 
+bool SetRestartPause(std::string_view value, ProgramOptions& options) {
+  return SetMs(value, kMostIntervalMs, options.restartPause);
+}
+
+bool SetVersionAfterUpdate(std::string_view value, ProgramOptions& options) {
+  auto gbk = Utf8ToGbk(value);
+  if (!gbk || gbk->empty()) return false;
+  options.versionAfterUpdate = std::move(*gbk);
+  return true;
+}
+
 bool SetBatteryRaw(std::string_view value, ProgramOptions& options) {
   const auto raw = ParseNumber(value, 0, 0xFFFF);
   if (!raw) return false;
@@ -140,7 +151,7 @@ struct ValueOption {
   bool (*apply)(std::string_view value, ProgramOptions& options);
 };
 
-constexpr std::array<ValueOption, 18> kValueOptions{{
+constexpr std::array<ValueOption, 20> kValueOptions{{
     {"--socket", "a path of 1 to 106 bytes", SetSocket},
     {"--max-hosts", "1 to 64", SetMaxHosts},
     {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
@@ -159,6 +170,8 @@ constexpr std::array<ValueOption, 18> kValueOptions{{
     {"--vanish-after-blocks", "1 to 196608", SetVanishAfterBlocks},
     {"--away-ms", "0 to 86400000", SetAway},
     {"--save-image", "a file path", SetSaveImage},
+    {"--restart-ms", "0 to 86400000", SetRestartPause},
+    {"--version-after-update", "UTF-8 text that GBK can hold", SetVersionAfterUpdate},
 }};
 
 const ValueOption* FindValueOption(std::string_view name) {
@@ -192,6 +205,8 @@ class Parser {
       options_.card.silent = true;
     } else if (word == "--uhid") {
       options_.uhid = true;
+    } else if (word == "--no-restart") {
+      options_.restartAfterUpdate = false;
     } else if (word == "--trace") {
       options_.trace = true;
     } else if (word == "--times") {
@@ -313,6 +328,11 @@ const char* UsageText() {
          "  --save-image FILE          writes the image the card holds to FILE after each firmware\n"
          "                             write it confirms, before its answer goes out (once: a repeated\n"
          "                             updateOver is confirmed again and saves nothing)\n"
+         "  --version-after-update TEXT   the firmware version the card reports once it restarted after\n"
+         "                             a write it confirmed (default: the version it had)\n"
+         "  --restart-ms N             how long the card is away when it restarts after a confirmed\n"
+         "                             write, 0 to 86400000 (default 2000)\n"
+         "  --no-restart               keeps the link after a confirmed write, with the version it had\n"
          "  -h, --help                 this text\n"
          "  --version                  the program's version\n"
          "\n"
@@ -331,6 +351,8 @@ const char* UsageText() {
          "  SIGUSR2 brings it back. SIGINT or SIGTERM removes the socket or device and ends the program.\n"
          "  --vanish-after-blocks N    leaves after taking N firmware blocks (once)\n"
          "  --away-ms N                comes back on its own N ms after leaving (0: on SIGUSR2 only)\n"
+         "  As the hardware, the card restarts into the new firmware after a write it confirmed: once\n"
+         "  its answer has gone out it leaves, and comes back after --restart-ms (unless --no-restart).\n"
          "\n"
          "exit status: 0 ended by a signal, 1 cannot serve at PATH or make the HID device, 2 bad options\n";
 }

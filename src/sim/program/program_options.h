@@ -21,6 +21,12 @@ struct ProgramOptions {
   std::chrono::milliseconds reportDelay{0};
   std::size_t vanishAfterBlocks = 0;  // 0: never
   std::chrono::milliseconds away{0};  // after leaving; 0: until SIGUSR2
+  // After a firmware write it confirms, the card restarts as the hardware does: it leaves, and
+  // comes back `restartPause` later running the new firmware, which reports `versionAfterUpdate`
+  // (GBK; empty: the version it had).
+  bool restartAfterUpdate = true;
+  std::chrono::milliseconds restartPause{2000};
+  std::string versionAfterUpdate;
   bool trace = false;
   bool help = false;
   bool version = false;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <string>
 #include <utility>
@@ -12,8 +13,10 @@
 namespace t6::panel {
 namespace {
 
+// Id 0: the panel's own version.
 QString FieldText(const CAboutDlg& dialog, int id) {
-  const auto* label = dialog.findChild<QLabel*>(QString::number(id));
+  const QString name = id == 0 ? QStringLiteral("panelVersion") : QString::number(id);
+  const auto* label = dialog.findChild<QLabel*>(name);
   return label == nullptr ? QStringLiteral("(missing)") : label->text();
 }
 
@@ -48,6 +51,26 @@ TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
   const QFontMetrics metrics(name->font());
   EXPECT_GE(name->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("<b>x</b><br>y")));
   EXPECT_LT(name->sizeHint().height(), 2 * metrics.lineSpacing());
+}
+
+// Each caption ends before its value begins, its whole text in its own room; the panel's own
+// version is the last row.
+TEST(AboutDlg, CaptionsStandApartFromTheirValues) {
+  const CAboutDlg dialog(nullptr);
+  int rows = 0;
+  for (const QLabel* caption : dialog.findChildren<QLabel*>()) {
+    if (!caption->objectName().endsWith(QStringLiteral("Caption"))) continue;
+    ++rows;
+    for (const QLabel* value : dialog.findChildren<QLabel*>()) {
+      if (value == caption || value->geometry().top() != caption->geometry().top()) continue;
+      EXPECT_LT(caption->geometry().right() + 2, value->geometry().left()) << caption->text().toStdString();
+    }
+    const QFontMetrics metrics(caption->font());
+    EXPECT_LE(metrics.horizontalAdvance(caption->text()), caption->contentsRect().width()) << caption->text().toStdString();
+    EXPECT_TRUE(caption->alignment() & Qt::AlignRight) << caption->text().toStdString();
+  }
+  EXPECT_EQ(rows, 6);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(FieldText(dialog, 0)).hasMatch());
 }
 
 }  // namespace

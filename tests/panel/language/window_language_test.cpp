@@ -10,10 +10,13 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "core/hid/card_lock.h"
 #include "panel/app/control_ids.h"
 #include "panel/app/language.h"
 #include "panel/controls/about_dlg.h"
@@ -67,9 +70,13 @@ bool HasChineseText(const QString& text) {
   });
 }
 
+// The panel's own version is written as VERSION, so that the listing outlives a release.
 QString Listing(const std::vector<Shown>& shown) {
   QString listing;
-  for (const Shown& entry : shown) listing += entry.place + u'\t' + QString(entry.text).replace(u'\n', QStringLiteral("\\n")) + u'\n';
+  for (const Shown& entry : shown) {
+    const QString text = entry.place.endsWith(QStringLiteral("#panelVersion")) ? QStringLiteral("VERSION") : entry.text;
+    listing += entry.place + u'\t' + QString(text).replace(u'\n', QStringLiteral("\\n")) + u'\n';
+  }
   return listing;
 }
 
@@ -82,9 +89,8 @@ int NeededWidth(const Shown& entry) {
     return textWidth + style->pixelMetric(QStyle::PM_IndicatorWidth) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
   }
   if (qobject_cast<const QRadioButton*>(entry.holder)) {
-    // The key captions set their own, smaller spacing.
-    const int spacing = entry.holder->styleSheet().isEmpty() ? style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) : 1;
-    return textWidth + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + spacing;
+    return textWidth + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
   }
   if (qobject_cast<const QGroupBox*>(entry.holder)) return textWidth + 2 * metrics.averageCharWidth();
   return textWidth;
@@ -118,6 +124,7 @@ class WindowLanguageTest : public PanelTest {
     WalkContextMenu(shown);
     WalkTray(shown);
     WalkCardGone(shown);
+    WalkCardHeld(shown);
     WalkDialogs(shown);
     return shown;
   }
@@ -133,15 +140,30 @@ class WindowLanguageTest : public PanelTest {
     }
   }
 
+  // The window's menu, and the About box its item opens, with the connected card's texts.
   void WalkContextMenu(std::vector<Shown>& shown) {
-    QTimer::singleShot(0, [&shown] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr) return;
-      WalkMenu(QStringLiteral("window menu"), *menu, shown);
-      menu->close();
+    bool aboutSeen = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        WalkMenu(QStringLiteral("window menu"), *menu, shown);
+        menu->setActiveAction(menu->actions().value(menu->actions().size() - 1));
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else if (auto* about = qobject_cast<panel::CAboutDlg*>(QApplication::activeModalWidget())) {
+        const std::size_t before = shown.size();
+        WalkWindow(QStringLiteral("about from the menu"), *about, shown);
+        // The box goes when it is closed; the fit check measures the one WalkDialogs keeps open.
+        for (std::size_t i = before; i < shown.size(); ++i) shown[i].holder = nullptr;
+        aboutSeen = true;
+        about->accept();
+        look.stop();
+      }
     });
+    look.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(dialog.get(), &event);
+    EXPECT_TRUE(aboutSeen);
   }
 
   void WalkTray(std::vector<Shown>& shown) {
@@ -156,6 +178,20 @@ class WindowLanguageTest : public PanelTest {
     EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != connected; }));
     shown.push_back({QStringLiteral("card gone/status"), Text(panel::IDC_STATUS), Control(panel::IDC_STATUS)});
     shown.push_back({QStringLiteral("card gone/upgrade"), Button(panel::IDC_UPGRADE)->text(), Control(panel::IDC_UPGRADE)});
+  }
+
+  // A card that comes back held by another program, this test itself: the status line names it,
+  // its process id written as N so that the listing stays the same from run to run.
+  void WalkCardHeld(std::vector<Shown>& shown) {
+    const std::string path = folder.Path() + "/card";
+    const UniqueFd lock = OpenCardLockFile(path);
+    ASSERT_EQ(LockCard(lock.Get()), 0);
+    const QString gone = Text(panel::IDC_STATUS);
+    card = std::make_unique<SocketCard>(path);
+    EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != gone; }));
+    const QString held = Text(panel::IDC_STATUS).replace(QString::number(::getpid()), QStringLiteral("N"));
+    shown.push_back({QStringLiteral("card held/status"), held, Control(panel::IDC_STATUS)});
+    card.reset();
   }
 
   // Kept open until the test ends: the fit check measures their widgets.
@@ -214,6 +250,22 @@ TEST_F(WindowLanguageTest, EveryTextIsInTheDesktopsLanguage) {
   QFile expected(QStringLiteral(T6_CHINESE_TEXTS_PATH));
   ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
   EXPECT_EQ(Listing(shown).toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+}
+
+// In every language's font: each key's caption ends well before the next key's circle begins.
+TEST_F(WindowLanguageTest, KeyCaptionsStandApartFromTheirNeighbours) {
+  constexpr int kLeastGap = 4;  // pixels
+  StartPanel();
+  for (const int id : panel::kKeyIds) {
+    const Shown key{QString::number(id), Button(id)->text(), Button(id)};
+    const QRect place = Button(id)->geometry();
+    EXPECT_LE(NeededWidth(key), AvailableWidth(key)) << id;
+    for (const int other : panel::kKeyIds) {
+      const QRect next = Button(other)->geometry();
+      if (other == id || next.top() != place.top() || next.left() <= place.left()) continue;
+      EXPECT_GE(next.left() - (place.left() + NeededWidth(key)), kLeastGap) << key.text.toStdString();
+    }
+  }
 }
 
 TEST_F(WindowLanguageTest, EnglishCaptionsFitTheirControls) {
