@@ -5,23 +5,6 @@
 
 namespace t6::ctl {
 
-namespace {
-
-// The bytes of one record of the set, writable when the set is.
-template <typename Records>
-auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.reverb)) {
-  switch (kind) {
-    case RecordKind::kReverb:
-      return RecordBytes(records.reverb);
-    case RecordKind::kAdvanced:
-      return RecordBytes(records.advanced);
-    case RecordKind::kTexiao:
-      return RecordBytes(records.texiao);
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string RangeText(const FieldInfo& field) {
   return std::to_string(field.min) + ".." + std::to_string(field.max);
@@ -58,14 +41,7 @@ std::vector<FieldRef> AllFields() {
   return fields;
 }
 
-// Reverb settings come with format-2 replies, noise reduction with the long settings record.
-int FirmwareAbove(const FieldRef& target) {
-  if (target.kind == RecordKind::kReverb) return kVersionReplyFormat2;
-  if (target.kind == RecordKind::kAdvanced && target.field->byte >= kAdvancedParamsShortLength) {
-    return kVersionFullAdvanced;
-  }
-  return 0;
-}
+int FirmwareAbove(const FieldRef& target) { return target.field->firmwareAbove; }
 
 std::string FirmwareAboveText(int number) {
   const std::string digits = std::to_string(number + 1);
@@ -98,18 +74,18 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
 }
 
 void Apply(const Assignment& assignment, CardRecords& records) {
-  BytesOf(assignment.target.kind, records)[assignment.target.field->byte] = assignment.value;
+  records.Bytes(assignment.target.kind)[assignment.target.field->byte] = assignment.value;
 }
 
 int ValueOf(const FieldRef& target, const CardRecords& records) {
-  return BytesOf(target.kind, records)[target.field->byte];
+  return records.Bytes(target.kind)[target.field->byte];
 }
 
 std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
   std::vector<FieldValue> values;
   for (const RecordKind kind : kRecordKinds) {
     if (!shown[static_cast<std::size_t>(kind)]) continue;
-    const auto bytes = BytesOf(kind, records);
+    const auto bytes = records.Bytes(kind);
     for (const FieldInfo& field : RecordFields(kind)) {
       if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
       values.push_back({&field, bytes[field.byte]});

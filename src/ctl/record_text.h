@@ -8,21 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/card/card_state.h"
 #include "core/device/params.h"
 
 namespace t6::ctl {
 
-// The card's three records as one set, in record order: reverb, settings, effects.
-struct CardRecords {
-  ReverbParams reverb{};
-  AdvancedParams advanced{};
-  TexiaoParams texiao{};
-};
-
-inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
-
-// Which of the three records, indexed by RecordKind.
-using RecordSet = std::array<bool, 3>;
+using t6::CardRecords;
+using t6::kRecordKinds;
+using t6::RecordSet;
 
 // What a user calls the record: "reverb settings", "settings", "effect settings".
 std::string_view RecordTitle(RecordKind kind);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -56,8 +57,18 @@ inline constexpr std::size_t kAdvancedParamsShortLength = 18;
 inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2, reverb settings
 inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings with noise reduction, checks -19 to -22
 
+enum class RecordKind { kReverb, kAdvanced, kTexiao };
+
+inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
+
+// How a front shows a field: a slider over its range, an on/off switch, one choice among a few
+// (radio buttons), an effect picked for a round button, or nothing (kept by the card alone).
+enum class ControlKind { kNone, kSlider, kSwitch, kChoice, kEffect };
+
 // One field of a record: where it lies, what it may hold, the code its check fails with, and how
-// a user knows it: a name in plain English beside the card's own, kept stable for scripts.
+// a user knows it: a name in plain English beside the card's own, kept stable for scripts; the
+// window's caption (its source text, which the translation catalogues carry) and kind of control;
+// and the firmware version number it needs the card's to be above (0: every firmware has it).
 struct FieldInfo {
   std::string_view name;
   std::uint8_t byte;
@@ -66,12 +77,23 @@ struct FieldInfo {
   int checkCode;
   std::string_view alias;
   std::string_view meaning;
+  RecordKind record;
+  std::string_view label;
+  ControlKind control;
+  int firmwareAbove;
 };
-
-enum class RecordKind { kReverb, kAdvanced, kTexiao };
 
 // The fields of a record in byte order.
 std::span<const FieldInfo> RecordFields(RecordKind kind);
+
+// A field by its card name or its English alias; null for neither.
+const FieldInfo* FindField(std::string_view name);
+
+// Whether firmware of `firmwareNumber` (FirmwareVersionNumber; none for a version that cannot be
+// read, which counts as old) knows the field.
+bool FirmwareHas(const FieldInfo& field, std::optional<int> firmwareNumber);
+// How much of the settings record such firmware knows: 18 or 22 bytes.
+std::size_t AdvancedLength(std::optional<int> firmwareNumber);
 
 template <typename Record>
 std::span<const std::uint8_t> RecordBytes(const Record& record) {

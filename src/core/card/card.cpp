@@ -1,0 +1,47 @@
+#include "core/card/card.h"
+
+#include "core/card/card_impl.h"
+
+namespace t6 {
+
+Card::Card(EventLoop& loop, CardListener& listener, TraceSink& trace, CardOpener open)
+    : impl_(std::make_unique<Impl>(loop, listener, trace, std::move(open))) {}
+
+Card::~Card() = default;
+
+OpenResult Card::Open(const std::string& address, int startMode) { return impl_->Open(address, startMode); }
+OpenResult Card::Reopen(const std::string& address) { return impl_->Reopen(address); }
+
+void Card::Close() {
+  impl_->TearDown();
+  impl_->Settle();
+}
+
+const CardState& Card::State() const { return impl_->state; }
+void Card::SetPatience(std::chrono::milliseconds patience) { impl_->patience = patience; }
+
+void Card::Set(std::vector<FieldSetting> settings, SetScope scope, CardDone done) {
+  Impl::Command command = Impl::Make(Impl::Kind::kSet, 0, std::move(done));
+  command.settings = std::move(settings);
+  command.scope = scope;
+  impl_->Enqueue(std::move(command));
+}
+
+void Card::SetMix(bool on, CardDone done) { impl_->Enqueue(Impl::Make(Impl::Kind::kMix, on ? 1 : 0, std::move(done))); }
+
+void Card::SetCharge(bool on, CardDone done) {
+  impl_->Enqueue(Impl::Make(Impl::Kind::kCharge, on ? 1 : 0, std::move(done)));
+}
+
+void Card::PlayEffect(int effect, CardDone done) {
+  impl_->Enqueue(Impl::Make(Impl::Kind::kPlay, effect, std::move(done)));
+}
+
+void Card::Flash(std::vector<std::uint8_t> image, FlashOptions options, CardDone done) {
+  Impl::Command command = Impl::Make(Impl::Kind::kFlash, 0, std::move(done));
+  command.image = std::move(image);
+  command.flash = options;
+  impl_->Enqueue(std::move(command));
+}
+
+}  // namespace t6

@@ -1,0 +1,220 @@
+#include <algorithm>
+
+#include "core/card/card_impl.h"
+
+namespace t6 {
+
+namespace {
+
+CardOutcome Refused(CardRefusal refusal, const FieldInfo* field = nullptr, int value = 0) {
+  CardOutcome outcome;
+  outcome.refusal = refusal;
+  outcome.field = field;
+  outcome.value = value;
+  return outcome;
+}
+
+bool InRange(const FieldSetting& setting) {
+  return setting.value >= setting.field->min && setting.value <= setting.field->max;
+}
+
+// What is wrong with the values whatever card is there.
+std::optional<CardOutcome> CheckSettings(const std::vector<FieldSetting>& settings) {
+  if (settings.empty()) return Refused(CardRefusal::kNoField);
+  for (const FieldSetting& setting : settings) {
+    if (setting.field == nullptr) return Refused(CardRefusal::kNoField);
+    if (!InRange(setting)) return Refused(CardRefusal::kOutOfRange, setting.field, setting.value);
+  }
+  return std::nullopt;
+}
+
+// The records a set writes, in record order.
+std::deque<RecordKind> RecordsToWrite(const std::vector<FieldSetting>& settings, SetScope scope,
+                                      const CardRecords& before, const CardRecords& after) {
+  std::deque<RecordKind> kinds;
+  for (const RecordKind kind : kRecordKinds) {
+    const bool named = std::any_of(settings.begin(), settings.end(),
+                                   [kind](const FieldSetting& setting) { return setting.field->record == kind; });
+    const auto was = before.Bytes(kind);
+    const bool changed = !std::equal(was.begin(), was.end(), after.Bytes(kind).begin());
+    if (named && (scope == SetScope::kNamedRecords || changed)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+}  // namespace
+
+// What is wrong whatever the card answers is said at once, and so is a firmware write under way:
+// a command queued behind it would wait for minutes.
+void Card::Impl::Enqueue(Command command) {
+  std::optional<CardOutcome> refusal;
+  if (command.kind == Kind::kSet) refusal = CheckSettings(command.settings);
+  if (command.kind == Kind::kPlay && (command.value < 1 || command.value > kEffectCount)) {
+    refusal = Refused(CardRefusal::kBadEffect, nullptr, command.value);
+  }
+  if (command.kind == Kind::kFlash) {
+    if (CardOutcome checked = CheckImage(command.image); !checked.Ok()) refusal = std::move(checked);
+  }
+  if (!refusal && state.write) refusal = Refused(CardRefusal::kBusy);
+  if (refusal) {
+    if (command.done) command.done(*refusal);
+    return;
+  }
+  queue.push_back(std::move(command));
+  if (!active && depth == 0) StartNext();
+}
+
+void Card::Impl::StartNext() {
+  while (!active && !queue.empty()) {
+    active = std::move(queue.front());
+    queue.pop_front();
+    awaiting = awaitingBattery = false;
+    recordsLeft.clear();
+    writeError.reset();
+    ++depth;
+    std::optional<CardOutcome> refusal = Begin();
+    --depth;
+    if (refusal) Finish(std::move(*refusal));
+    Settle();
+  }
+}
+
+// The card is asked only when it can take the command; each refusal says what it lacks.
+std::optional<CardOutcome> Card::Impl::Begin() {
+  if (!state.connected) return Refused(CardRefusal::kNoCard);
+  if (state.write) return Refused(CardRefusal::kBusy);
+  if (halted) {
+    CardOutcome refused = Refused(CardRefusal::kCardError);
+    refused.text = "the card answered a firmware write wrongly; nothing more is sent to it until it is connected again";
+    return refused;
+  }
+  if (active->kind == Kind::kSet) return BeginSet();
+  if (!engine.ParamsReceived()) return Refused(CardRefusal::kNotReported);
+  switch (active->kind) {
+    case Kind::kMix:
+      state.stereoMix = active->value;
+      changes.parts |= CardChanges::kSwitches;
+      engine.SetMix(active->value);
+      break;
+    case Kind::kCharge:
+      state.charging = active->value;
+      changes.parts |= CardChanges::kSwitches;
+      engine.SetCharge(active->value);
+      break;
+    case Kind::kPlay:
+      engine.TryListen(active->value);
+      break;
+    case Kind::kFlash:
+      return BeginFlash();
+    case Kind::kSet:
+      break;
+  }
+  return AwaitAcknowledgement();
+}
+
+// Every field is checked before anything is sent: a record is written whole, so a field of a
+// record the card did not send would write the engine's zeros over the card's other settings.
+std::optional<CardOutcome> Card::Impl::BeginSet() {
+  for (const FieldSetting& setting : active->settings) {
+    if (!state.FirmwareKnows(*setting.field)) return Refused(CardRefusal::kNotInFirmware, setting.field, setting.value);
+  }
+  for (const FieldSetting& setting : active->settings) {
+    if (!Contains(state.received, setting.field->record)) {
+      return Refused(CardRefusal::kNotReported, setting.field, setting.value);
+    }
+  }
+  // Taken from the records as they are now, so that a set queued behind another keeps its changes.
+  target = state.records;
+  for (const FieldSetting& setting : active->settings) {
+    target.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
+  }
+  recordsLeft = RecordsToWrite(active->settings, active->scope, state.records, target);
+  if (recordsLeft.empty()) return CardOutcome{};
+  return SendNextRecord();
+}
+
+std::optional<CardOutcome> Card::Impl::SendNextRecord() {
+  const RecordKind kind = recordsLeft.front();
+  recordsLeft.pop_front();
+  const CardRecords before = state.records;
+  const auto bytes = target.Bytes(kind);
+  std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
+  NoteRecordChange(kind, before);
+  switch (kind) {
+    case RecordKind::kReverb:
+      engine.SetPara(state.records.reverb);
+      break;
+    case RecordKind::kAdvanced:
+      engine.SetAdvanced(state.records.advanced);
+      break;
+    case RecordKind::kTexiao:
+      engine.SetTexiao(state.records.texiao);
+      break;
+  }
+  return AwaitAcknowledgement();
+}
+
+// A command the engine took leaves it in a step of its own until the card acknowledges it.
+std::optional<CardOutcome> Card::Impl::AwaitAcknowledgement() {
+  if (engine.CurrentStep() == kStepIdle) return Refused(CardRefusal::kOutOfRange);
+  awaiting = true;
+  stepsReached.reset();
+  stepsReached.set(engine.CurrentStep());
+  toldStep = state.step = engine.CurrentStep();
+  changes.parts |= CardChanges::kStep;
+  patienceTimer->Start(patience);
+  return std::nullopt;
+}
+
+void Card::Impl::MarkMovedOn() {
+  if (awaiting) patienceTimer->Start(patience);
+}
+
+// Called after each engine call while a command is active.
+void Card::Impl::MoveCommandOn() {
+  if (!awaiting) return;
+  if (active->kind == Kind::kFlash) {
+    if (!errors.empty() && !writeError) writeError = errors.front();
+    if (auto verdict = WriteVerdict()) Finish(std::move(*verdict));
+    return;
+  }
+  if (engine.CurrentStep() != kStepIdle) return;
+  awaiting = false;
+  if (recordsLeft.empty()) {
+    Finish(CardOutcome{});
+    return;
+  }
+  ++depth;
+  std::optional<CardOutcome> refusal = SendNextRecord();
+  --depth;
+  if (refusal) Finish(std::move(*refusal));
+}
+
+void Card::Impl::Finish(CardOutcome outcome) {
+  patienceTimer->Stop();
+  batteryTimer->Stop();
+  awaiting = awaitingBattery = false;
+  recordsLeft.clear();
+  if (active && active->kind == Kind::kFlash && state.write) {
+    state.write.reset();
+    changes.parts |= CardChanges::kWrite;
+  }
+  CardDone done = std::move(active->done);
+  active.reset();
+  if (done) done(outcome);
+}
+
+// A write the card stopped taking is not resumed behind the front's back: it halts.
+void Card::Impl::OnPatienceOver() {
+  if (!active) return;
+  CardOutcome outcome = Refused(CardRefusal::kTimedOut);
+  outcome.percent = state.write ? state.write->percent : 0;
+  if (state.write) {
+    Halt(std::move(outcome));
+  } else {
+    Finish(std::move(outcome));
+  }
+  Settle();
+}
+
+}  // namespace t6

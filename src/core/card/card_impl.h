@@ -1,0 +1,115 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/card/card.h"
+#include "core/link/mfi.h"
+
+namespace t6 {
+
+// The inside of a Card: the engine and the transport on the loop, the state the fronts read,
+// and the command on the card with those waiting behind it. Every engine call is followed by
+// Settle, which writes what the engine left (when the firmware guard lets it), moves the command
+// on, and tells the listener once what changed.
+struct Card::Impl final : EngineListener {
+  enum class Kind { kSet, kMix, kCharge, kPlay, kFlash };
+  struct Command {
+    Kind kind = Kind::kSet;
+    std::vector<FieldSetting> settings;
+    SetScope scope = SetScope::kNamedRecords;
+    int value = 0;  // mix and charge: 1 on; play: the effect
+    std::vector<std::uint8_t> image;
+    FlashOptions flash;
+    CardDone done;
+  };
+  static Command Make(Kind kind, int value, CardDone done) {
+    Command command;
+    command.kind = kind;
+    command.value = value;
+    command.done = std::move(done);
+    return command;
+  }
+
+  Impl(EventLoop& loop, CardListener& listener, TraceSink& trace, CardOpener open);
+  ~Impl();
+
+  // The link (card_link.cpp).
+  OpenResult Open(const std::string& address, int startMode);
+  OpenResult Reopen(const std::string& address);
+  void StartReader();
+  void TearDown();
+  void OnReport(const std::vector<std::uint8_t>& report);
+  void OnStepTimer();
+  void WritePending();
+  void ArmStepTimer();
+  void Settle();
+  void Tell();
+  void OnEngineEvent(int code, int argument) override;
+  void OnEngineError(std::string_view text) override;
+  void TakeIdentity();
+  void TakeBattery();
+  void TakeRecords();
+  void NoteRecordChange(RecordKind kind, const CardRecords& before);
+
+  // Commands (card_commands.cpp).
+  void Enqueue(Command command);
+  void StartNext();
+  std::optional<CardOutcome> Begin();
+  std::optional<CardOutcome> BeginSet();
+  std::optional<CardOutcome> SendNextRecord();
+  std::optional<CardOutcome> BeginFlash();
+  std::optional<CardOutcome> StartWrite();
+  std::optional<CardOutcome> AwaitAcknowledgement();
+  void MoveCommandOn();
+  void MarkMovedOn();
+  void Finish(CardOutcome outcome);
+  void OnPatienceOver();
+  void OnBatteryWaitOver();
+
+  // The firmware write (card_write.cpp).
+  bool Guard();
+  void Halt(CardOutcome verdict);
+  std::optional<CardOutcome> WriteVerdict() const;
+  void TakeProgress();
+
+  EventLoop& loop;
+  CardListener& listener;
+  TraceSink& trace;
+  HidDevice device;
+  mfi engine;
+  CardState state;
+  std::chrono::milliseconds patience{10000};
+
+  // Posts from the reader carry the connection they belong to and a token that dies with the Card.
+  std::uint64_t connection = 0;
+  std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
+
+  std::unique_ptr<LoopTimer> stepTimer;
+  std::unique_ptr<LoopTimer> patienceTimer;
+  std::unique_ptr<LoopTimer> batteryTimer;
+
+  CardChanges changes;  // gathered until Tell
+  std::vector<std::string> errors;  // the engine's, told after it returned
+  std::uint8_t toldStep = kStepIdle;
+  int depth = 0;  // Settle runs once, after the outermost of nested calls
+
+  std::deque<Command> queue;
+  std::optional<Command> active;
+  std::deque<RecordKind> recordsLeft;  // of the active set, still to send
+  CardRecords target;                  // what the active set writes
+  bool awaiting = false;               // the active command is on the card
+  bool awaitingBattery = false;        // the active write waits for a battery report
+  std::bitset<256> stepsReached;
+  std::uint32_t furthestOffset = 0;
+  bool halted = false;  // the card answered a write wrongly: nothing more is written to it
+  std::optional<CardOutcome> haltVerdict;
+  std::optional<std::string> writeError;
+};
+
+}  // namespace t6

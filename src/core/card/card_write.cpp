@@ -1,0 +1,137 @@
+#include "core/base/image_digest.h"
+#include "core/base/trusted_digests.h"
+#include "core/card/card_impl.h"
+#include "core/device/opcodes.h"
+#include "core/update/battery_check.h"
+#include "core/update/update_checksum.h"
+
+namespace t6 {
+
+namespace {
+
+bool Writing(std::uint8_t step) {
+  return step == kStepUpdateStart || step == kStepUpdateErase || step == kStepUpdateBlock || step == kStepUpdateOver;
+}
+
+CardOutcome Verdict(CardRefusal refusal) {
+  CardOutcome outcome;
+  outcome.refusal = refusal;
+  return outcome;
+}
+
+}  // namespace
+
+CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
+  if (image.empty() || image.size() > kMaxImageBytes) {
+    CardOutcome outcome = Verdict(CardRefusal::kBadImage);
+    outcome.value = static_cast<int>(image.size());
+    return outcome;
+  }
+  const std::string sha256 = ImageSha256(image);
+  if (CheckTrustedDigest(sha256) != DigestTrust::kUnlisted) return {};
+  CardOutcome outcome = Verdict(CardRefusal::kUntrusted);
+  outcome.text = UntrustedImageReason(sha256);
+  return outcome;
+}
+
+// The battery is judged once the card told it, when the front waits for that.
+std::optional<CardOutcome> Card::Impl::BeginFlash() {
+  if (active->flash.batteryWait.count() <= 0 || state.batteryReports > 0) return StartWrite();
+  awaitingBattery = true;
+  batteryTimer->Start(active->flash.batteryWait);
+  return std::nullopt;
+}
+
+void Card::Impl::OnBatteryWaitOver() {
+  if (!awaitingBattery) return;
+  awaitingBattery = false;
+  batteryTimer->Stop();
+  ++depth;
+  std::optional<CardOutcome> refusal = StartWrite();
+  --depth;
+  if (refusal) Finish(std::move(*refusal));
+  Settle();
+}
+
+// The card runs on its battery while it writes: a write that stops half-way leaves no firmware.
+std::optional<CardOutcome> Card::Impl::StartWrite() {
+  if (!active->flash.force && BatteryTooLowToWrite(state.batteryVolts)) {
+    CardOutcome refused = Verdict(CardRefusal::kBatteryLow);
+    refused.volts = *state.batteryVolts;
+    return refused;
+  }
+  state.write = WriteProgress{};
+  changes.parts |= CardChanges::kWrite;
+  furthestOffset = 0;
+  haltVerdict.reset();
+  if (!engine.StartUpdate(active->image, UpdateChecksum(active->image))) {
+    state.write.reset();
+    return Verdict(CardRefusal::kBadImage);
+  }
+  return AwaitAcknowledgement();
+}
+
+// The engine writes on as the card says; what the card said is judged here, before the packet
+// that follows its answer leaves the host. A wrong answer stops the write with nothing more sent,
+// so that the card never commits an image the host then calls failed.
+bool Card::Impl::Guard() {
+  if (halted) return false;
+  if (!state.write) return true;
+  if (const auto& mismatch = engine.FirstBlockMismatch()) {
+    CardOutcome verdict =
+        Verdict(mismatch->cardOffset != mismatch->sentOffset ? CardRefusal::kBlockMoved : CardRefusal::kBlockOverstated);
+    verdict.block = {mismatch->sentOffset, mismatch->sentCount, mismatch->cardOffset, mismatch->cardCount};
+    verdict.percent = state.write->percent;
+    Halt(std::move(verdict));
+    return false;
+  }
+  if (engine.UpdateOverStatus() && !state.write->updateOverSent) {
+    CardOutcome verdict = Verdict(CardRefusal::kAnsweredEarly);
+    verdict.status = engine.UpdateOverStatus();
+    verdict.percent = state.write->percent;
+    Halt(std::move(verdict));
+    return false;
+  }
+  return true;
+}
+
+// The card is not trusted any more: nothing else is written to it in this link.
+void Card::Impl::Halt(CardOutcome verdict) {
+  halted = true;
+  engine.ClearPending();
+  stepTimer->Stop();
+  if (!haltVerdict) haltVerdict = std::move(verdict);
+}
+
+void Card::Impl::TakeProgress() {
+  if (!state.write) return;
+  state.write->percent = engine.ProgressPercent();
+  changes.parts |= CardChanges::kWrite;
+  if (engine.UpdateOffset() <= furthestOffset) return;
+  furthestOffset = engine.UpdateOffset();
+  MarkMovedOn();
+}
+
+// None while the write runs; success only for an image the card confirmed after all of it was
+// sent, each block taken as it was sent.
+std::optional<CardOutcome> Card::Impl::WriteVerdict() const {
+  if (haltVerdict) return haltVerdict;
+  const int percent = state.write ? state.write->percent : 0;
+  if (writeError) {
+    CardOutcome verdict = Verdict(CardRefusal::kCardError);
+    verdict.text = *writeError;
+    verdict.percent = percent;
+    return verdict;
+  }
+  if (Writing(engine.CurrentStep())) return std::nullopt;
+  const std::optional<std::uint8_t> status = engine.UpdateOverStatus();
+  if (status && *status == kStatusOk && state.write && state.write->updateOverSent && !engine.FirstBlockMismatch()) {
+    return CardOutcome{};
+  }
+  CardOutcome verdict = Verdict(CardRefusal::kNotConfirmed);
+  verdict.status = status;
+  verdict.percent = percent;
+  return verdict;
+}
+
+}  // namespace t6
