@@ -67,7 +67,7 @@ TEST_F(BusInterfaceTest, TheServedInterfaceIsTheOneInTheRepository) {
   ASSERT_TRUE(bus.Running());
   StartPanel();
   QString error;
-  auto service = panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("panel")), *dialog, error);
+  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
   ASSERT_TRUE(service) << error.toStdString();
 
   QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
