@@ -11,31 +11,37 @@
 namespace t6::ctl {
 namespace {
 
+// Every record reported, by a card with firmware `firmware`.
+std::vector<FieldValue> FieldValues(const CardRecords& records, int firmware, RecordSet received = {true, true, true}) {
+  CardState state;
+  state.records = records;
+  state.received = received;
+  state.firmwareNumber = firmware;
+  return ReportedFieldValues(state);
+}
+
 TEST(CtlRecordText, ListsEveryFieldTheCardKnowsInRecordOrder) {
   CardRecords records;
   records.reverb = {1, 2, 3, 4};
   records.advanced.noise_ctr = 7;
   records.texiao = {5, {6, 7, 8, 9}};
-  constexpr RecordSet kAll = {true, true, true};
-  const std::string full = FormatLines(FieldValues(records, kAll, 22));
+  const std::string full = FormatLines(FieldValues(records, 104));
   EXPECT_TRUE(full.starts_with("rebvol=1\ndelay=2\nhpfCutoff=3\nlpfCutoff=4\nmode=0\n")) << full;
   EXPECT_TRUE(full.ends_with("noise_ctr=7\ntexiaoVol=5\ntexiaoIdx[0]=6\ntexiaoIdx[1]=7\ntexiaoIdx[2]=8\ntexiaoIdx[3]=9\n"))
       << full;
   EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 31);
 
-  const std::string older = FormatLines(FieldValues(records, kAll, 18));
+  const std::string older = FormatLines(FieldValues(records, 103));
   EXPECT_EQ(older.find("noise_ctr"), std::string::npos) << "older firmware has no such field";
   EXPECT_EQ(std::count(older.begin(), older.end(), '\n'), 27);
 
-  EXPECT_TRUE(FormatJson(FieldValues(records, kAll, 22)).starts_with("{\"rebvol\": 1, \"delay\": 2, ")) << FormatJson(FieldValues(records, kAll, 22));
-  EXPECT_TRUE(FormatJson(FieldValues(records, kAll, 22)).ends_with("\"texiaoIdx[3]\": 9}\n"));
+  EXPECT_TRUE(FormatJson(FieldValues(records, 104)).starts_with("{\"rebvol\": 1, \"delay\": 2, ")) << FormatJson(FieldValues(records, 104));
+  EXPECT_TRUE(FormatJson(FieldValues(records, 104)).ends_with("\"texiaoIdx[3]\": 9}\n"));
 
-  const std::string withoutReverb = FormatLines(FieldValues(records, {false, true, true}, 22));
+  const std::string withoutReverb = FormatLines(FieldValues(records, 104, {false, true, true}));
   EXPECT_TRUE(withoutReverb.starts_with("mode=0\n")) << "a record the card did not send is not shown";
-  EXPECT_EQ(FormatJson(FieldValues(records, {true, false, false}, 22)),
+  EXPECT_EQ(FormatJson(FieldValues(records, 104, {true, false, false})),
             "{\"rebvol\": 1, \"delay\": 2, \"hpfCutoff\": 3, \"lpfCutoff\": 4}\n");
-  EXPECT_EQ(FormatLines(FieldValues({{"micVol", 7}, {"rebvol", 3}, {"nothing", 1}})), "rebvol=3\nmicVol=7\n")
-      << "the panel's names in record order";
 }
 
 TEST(CtlRecordText, AssignmentsAreCheckedAgainstTheFieldRange) {
@@ -53,9 +59,8 @@ TEST(CtlRecordText, AssignmentsAreCheckedAgainstTheFieldRange) {
   std::string error;
   const auto assignment = ParseAssignment("texiaoIdx[3]=36", error);
   ASSERT_TRUE(assignment);
-  CardRecords records;
-  Apply(*assignment, records);
-  EXPECT_EQ(records.texiao.texiaoIdx[3], 36);
+  EXPECT_EQ(assignment->target.field, t6::FindField("effect-bottom"));
+  EXPECT_EQ(assignment->value, 36);
 }
 
 std::optional<Job> Prepare(const std::vector<std::string>& words, std::string& error) {

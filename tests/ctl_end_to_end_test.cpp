@@ -172,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "t6ctl: battery low (3.52 V): charge the card before writing firmware\n"},
         BatteryCase{"LowForced", {"--battery-interval-ms", "5", "--battery-raw", "352", "--delay-reply", "0x02:300"}, {"--force"}, 0, ""},
         BatteryCase{"AtTheThreshold", {"--battery-interval-ms", "5", "--battery-raw", "360", "--delay-reply", "0x02:300"}, {"--yes"}, 0, ""},
+        // The card's first report comes after the settings, 300 ms into the EA session: the write
+        // waits for it.
+        BatteryCase{"FirstReportAfterTheSettings", {"--battery-interval-ms", "300", "--battery-raw", "350"}, {}, 1,
+                    "t6ctl: battery low (3.50 V): charge the card before writing firmware\n"},
+        BatteryCase{"FirstReportAfterTheSettingsForced", {"--battery-interval-ms", "300", "--battery-raw", "350"},
+                    {"--force"}, 0, ""},
         BatteryCase{"NotReported", {}, {}, 0, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

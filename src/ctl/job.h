@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "core/base/trace_sink.h"
-#include "core/link/mfi.h"
+#include "core/card/card_state.h"
 #include "ctl/options.h"
 #include "ctl/record_text.h"
 
 namespace t6::ctl {
-
-class CardSession;
 
 // What the command line asks of the card, checked in full before the card is touched.
 struct Job {
@@ -40,27 +38,23 @@ inline constexpr std::size_t kMaxImageLength = 98304;
 
 std::optional<Job> PrepareJob(const Options& options, std::string& error);
 
-// Runs the job on a session whose link is starting; returns the exit status. `timeout` also
-// bounds how long the version service may stay silent.
-int RunJob(const Job& job, CardSession& session, std::chrono::seconds timeout);
+class CardAccess;
 
-class PanelBus;
-
-// The same job through the running panel, with the same output and exit statuses.
-int RunJobOverBus(const Job& job, PanelBus& panel, TraceSink& trace, std::chrono::seconds timeout);
+// Runs the job on the card, held here or through the panel; returns the exit status. `timeout`
+// also bounds how long the version service may stay silent.
+int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout);
 
 // Pieces of the jobs.
 void Say(const std::string& text);
 void DrawProgress(int percent);
-// Every field of every record the card reported in this link, in record order.
-std::vector<FieldValue> ReceivedFieldValues(const mfi& engine);
+// Every field the card reported in this link that its firmware knows, in record order.
+std::vector<FieldValue> ReportedFieldValues(const CardState& state);
 // get's output: the fields the job names (all when none), as lines or JSON; a named field the
 // card did not report prints nothing and fails.
 int PrintSettings(const std::vector<FieldValue>& values, const Job& job);
 // save: the profile of the card's values, replacing the job's file whole.
 int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
                 const Job& job);
-int FlashImage(const Job& job, const std::vector<std::uint8_t>& image, CardSession& session);
 
 // flash on a terminal asks first, unless --yes; false when the user said no.
 bool FlashConfirmed(const Job& job);

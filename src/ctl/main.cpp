@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "core/net/http_client.h"
-#include "ctl/card_session.h"
+#include "ctl/local_card.h"
 #include "ctl/commands.h"
 #include "ctl/field_list.h"
 #include "ctl/job.h"
 #include "ctl/json_output.h"
 #include "ctl/options.h"
 #include "ctl/panel_bus.h"
+#include "ctl/panel_card.h"
 #include "ctl/terminal_text.h"
 
 namespace {
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
     std::fputs((job->json ? JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
   }
-  if (!t6::HttpGlobalInit()) {
+  // Only the commands that ask the version service set up the HTTP library: the others start
+  // without its cost.
+  const bool asksService = job->kind == Job::Kind::kCheckUpdate || job->kind == Job::Kind::kUpdate;
+  if (asksService && !t6::HttpGlobalInit()) {
     std::fprintf(stderr, "t6ctl: the HTTP library could not be set up\n");
     return kExitCardError;
   }
@@ -72,13 +76,14 @@ int main(int argc, char** argv) {
   const std::chrono::seconds timeout(options->timeoutSeconds);
   // The running panel owns the card: its card is reached through it, never beside it.
   if (const auto panel = PanelBus::Connect(); panel && panel->State().device == options->device) {
-    return RunJobOverBus(*job, *panel, trace, timeout);
+    PanelCard card(*panel, trace, timeout);
+    return RunJob(*job, card, timeout);
   }
-  CardSession session(trace, timeout);
-  const t6::OpenResult opened = session.OpenWhenFree(options->device);
+  LocalCard card(trace, timeout);
+  const t6::OpenResult opened = card.OpenWhenFree(options->device);
   if (opened.status != t6::OpenStatus::kOpened) {
     std::fprintf(stderr, "t6ctl: %s\n", opened.message.c_str());
     return OpenFailureStatus(opened.status);
   }
-  return RunJob(*job, session, timeout);
+  return RunJob(*job, card, timeout);
 }

@@ -121,9 +121,16 @@ int AppendArguments(sd_bus_message* message, const BusArguments& arguments) {
   return r;
 }
 
+// The bus's own answers for a panel that left before it replied.
+bool PanelLeft(const std::string& name) {
+  return name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+         name == "org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
 BusReply ReplyOf(const sd_bus_error* error, int r) {
   if (error != nullptr && sd_bus_error_is_set(error)) {
     std::string name = error->name;
+    if (PanelLeft(name)) return {"PanelGone", "the panel left the bus"};
     if (name.starts_with(kPanelErrorPrefix)) name.erase(0, std::strlen(kPanelErrorPrefix));
     return {name, error->message != nullptr ? error->message : ""};
   }
@@ -145,34 +152,49 @@ PanelBus::~PanelBus() {
   sd_bus_flush_close_unref(bus_);
 }
 
-// The panel's unique name first, so that its signals are told from anybody else's; then the
-// matches, then the properties, so that no change falls between reading and following.
+// One call tells whether the panel is there and what it holds: a command that only reads needs
+// nothing more of the bus.
 bool PanelBus::Open() {
   if (sd_bus_open_user(&bus_) < 0) return false;
   // A bus that does not answer must not hold a command line for long.
   sd_bus_set_method_call_timeout(bus_, kShortCallUsec);
+  return ReadAll(kPanelBusName);
+}
+
+// The panel's unique name first, so that its signals are told from anybody else's; then the
+// matches, then the properties again, so that no change falls between reading and following.
+bool PanelBus::Follow() {
+  if (following_) return true;
+  following_ = true;
   CallScratch owner;
-  if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetNameOwner", &owner.error, &owner.reply, "s", kPanelBusName) < 0) {
-    return false;
-  }
   const char* unique = nullptr;
-  if (sd_bus_message_read(owner.reply, "s", &unique) < 0) return false;
+  if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetNameOwner", &owner.error, &owner.reply, "s", kPanelBusName) < 0 ||
+      sd_bus_message_read(owner.reply, "s", &unique) < 0) {
+    return Gone();
+  }
   uniqueName_ = unique;
   if (sd_bus_match_signal(bus_, &changes_, uniqueName_.c_str(), kPanelBusPath, "org.freedesktop.DBus.Properties",
                           "PropertiesChanged", PropertiesChangedHandler, this) < 0 ||
       sd_bus_match_signal(bus_, &owner_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "NameOwnerChanged", OwnerChangedHandler, this) < 0) {
-    return false;
+                          "NameOwnerChanged", OwnerChangedHandler, this) < 0 ||
+      !ReadAll(uniqueName_.c_str())) {
+    return Gone();
   }
-  return ReadAll();
+  return true;
 }
 
-bool PanelBus::ReadAll() {
+bool PanelBus::Gone() {
+  panelGone_ = true;
+  state_.connected = false;
+  return false;
+}
+
+bool PanelBus::ReadAll(const char* destination) {
   CallScratch all;
   sd_bus_message* call = nullptr;
-  if (sd_bus_message_new_method_call(bus_, &call, uniqueName_.c_str(), kPanelBusPath,
-                                     "org.freedesktop.DBus.Properties", "GetAll") < 0) {
+  if (sd_bus_message_new_method_call(bus_, &call, destination, kPanelBusPath, "org.freedesktop.DBus.Properties",
+                                     "GetAll") < 0) {
     return false;
   }
   const bool sent = sd_bus_message_append(call, "s", kPanelBusInterface) >= 0 &&
@@ -228,6 +250,8 @@ bool PanelBus::Pump(Clock::time_point deadline) {
 }
 
 bool PanelBus::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const Observer& observe) {
+  if (done()) return true;
+  if (!Follow()) return done();
   observe_ = observe;
   const auto deadline = Clock::now() + timeout;
   bool held = done();
@@ -239,8 +263,12 @@ bool PanelBus::WaitUntil(const std::function<bool()>& done, std::chrono::millise
 
 BusReply PanelBus::Call(const char* method, const BusArguments& arguments, std::chrono::milliseconds timeout,
                         const Observer& observe) {
+  // A call whose progress is followed goes to the panel whose signals are; one that is only
+  // answered needs no more than the call.
+  if (observe && !Follow()) return {"PanelGone", "the panel left the bus"};
+  const char* destination = following_ ? uniqueName_.c_str() : kPanelBusName;
   sd_bus_message* call = nullptr;
-  int r = sd_bus_message_new_method_call(bus_, &call, uniqueName_.c_str(), kPanelBusPath, kPanelBusInterface, method);
+  int r = sd_bus_message_new_method_call(bus_, &call, destination, kPanelBusPath, kPanelBusInterface, method);
   if (r >= 0) r = AppendArguments(call, arguments);
   struct Outcome {
     bool done = false;

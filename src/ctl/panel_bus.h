@@ -39,8 +39,9 @@ struct BusArguments {
   bool hasBytes = false;
 };
 
-// The running panel's card over the session bus. Property changes are followed from the moment
-// of Connect: every wait hands them to its observer and keeps State() current.
+// The running panel's card over the session bus. Connect reads its properties once; from the first
+// wait, or call whose progress is observed, its changes are followed: every wait hands them to its
+// observer and keeps State() current.
 class PanelBus {
  public:
   using Observer = std::function<void(const PanelChange&)>;
@@ -65,7 +66,9 @@ class PanelBus {
  private:
   PanelBus() = default;
   bool Open();
-  bool ReadAll();
+  bool Follow();
+  bool Gone();
+  bool ReadAll(const char* destination);
   void OnPropertiesChanged(sd_bus_message* message);
   void OnOwnerChanged(sd_bus_message* message);
   bool Pump(std::chrono::steady_clock::time_point deadline);
@@ -79,6 +82,7 @@ class PanelBus {
   PanelState state_;
   Observer observe_;
   bool panelGone_ = false;
+  bool following_ = false;
 };
 
 }  // namespace t6::ctl

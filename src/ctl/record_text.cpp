@@ -73,38 +73,6 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
   return Assignment{*target, static_cast<std::uint8_t>(number)};
 }
 
-void Apply(const Assignment& assignment, CardRecords& records) {
-  records.Bytes(assignment.target.kind)[assignment.target.field->byte] = assignment.value;
-}
-
-int ValueOf(const FieldRef& target, const CardRecords& records) {
-  return records.Bytes(target.kind)[target.field->byte];
-}
-
-std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength) {
-  std::vector<FieldValue> values;
-  for (const RecordKind kind : kRecordKinds) {
-    if (!shown[static_cast<std::size_t>(kind)]) continue;
-    const auto bytes = records.Bytes(kind);
-    for (const FieldInfo& field : RecordFields(kind)) {
-      if (kind == RecordKind::kAdvanced && field.byte >= advancedLength) continue;
-      values.push_back({&field, bytes[field.byte]});
-    }
-  }
-  return values;
-}
-
-std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named) {
-  std::vector<FieldValue> values;
-  for (const RecordKind kind : kRecordKinds) {
-    for (const FieldInfo& field : RecordFields(kind)) {
-      const auto found = std::find_if(named.begin(), named.end(), [&field](const auto& pair) { return pair.first == field.name; });
-      if (found != named.end()) values.push_back({&field, found->second});
-    }
-  }
-  return values;
-}
-
 std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted) {
   std::vector<FieldValue> selected;
   for (const FieldRef& target : wanted) {

@@ -48,19 +48,12 @@ struct Assignment {
 // Parses "FIELD=VALUE"; on failure returns nothing and says why in `error`.
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error);
 
-void Apply(const Assignment& assignment, CardRecords& records);
-int ValueOf(const FieldRef& target, const CardRecords& records);
 
 struct FieldValue {
   const FieldInfo* field;
   int value;
 };
 
-// The fields of the records in `shown`, in record order; `advancedLength` is how much of the
-// settings record the card knows (18 or 22 bytes).
-std::vector<FieldValue> FieldValues(const CardRecords& records, const RecordSet& shown, std::size_t advancedLength);
-// The fields among `named` (as the panel reports them) in record order; unknown names are left out.
-std::vector<FieldValue> FieldValues(const std::vector<std::pair<std::string, int>>& named);
 
 // The values of `wanted`, in that order; a field not among `values` is left out.
 std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted);

@@ -1,12 +1,10 @@
 #include "ctl/watch.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "ctl/card_session.h"
+#include "ctl/card_access.h"
 #include "ctl/job.h"
-#include "ctl/panel_bus.h"
 #include "ctl/record_text.h"
 
 namespace t6::ctl {
@@ -31,7 +29,11 @@ void EmitValue(const char* key, const std::string& value, bool json) {
   Emit(json ? "{\"" + std::string(key) + "\": " + value + "}" : std::string(key) + "=" + value);
 }
 
-void EmitSettings(const std::vector<FieldValue>& values, bool json) {
+void EmitSettings(const CardState& state, const std::vector<const FieldInfo*>& fields, bool json) {
+  std::vector<FieldValue> values;
+  for (const FieldInfo* field : fields) {
+    if (state.Reported(*field)) values.push_back({field, state.records.ValueOf(*field)});
+  }
   if (values.empty()) return;
   if (json) {
     std::string object = FormatJson(values);
@@ -44,48 +46,21 @@ void EmitSettings(const std::vector<FieldValue>& values, bool json) {
   Emit(lines);
 }
 
-void EmitChange(const PanelChange& change, const PanelState& state, bool json) {
-  if (change.property == "Connected") EmitValue("connected", Bool(state.connected), json);
-  if (change.property == "Battery") EmitValue("battery", Volts(state.battery), json);
-  if (change.property == "Updating") EmitValue("updating", Bool(state.updating), json);
-  if (change.property == "Progress") EmitValue("progress", std::to_string(state.progress), json);
-  if (change.property == "Settings") EmitSettings(FieldValues(change.fields), json);
+void EmitChanges(const CardState& state, const CardChanges& changes, bool json) {
+  if (changes.Has(CardChanges::kConnection)) EmitValue("connected", Bool(state.connected), json);
+  if (changes.Has(CardChanges::kBattery)) EmitValue("battery", Volts(state.batteryVolts.value_or(0)), json);
+  if (changes.Has(CardChanges::kWrite)) EmitValue("updating", Bool(state.write.has_value()), json);
+  if (changes.Has(CardChanges::kProgress)) EmitValue("progress", std::to_string(state.writePercent), json);
+  if (changes.Has(CardChanges::kRecords)) EmitSettings(state, changes.fields, json);
 }
-
-// "3.85 V" as the engine keeps it.
-std::string BatteryNumber(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 }  // namespace
 
-int WatchOverBus(PanelBus& panel, bool json) {
-  const PanelState& state = panel.State();
-  panel.WaitUntil([] { return false; }, std::chrono::hours(24 * 365),
-                  [&](const PanelChange& change) { EmitChange(change, state, json); });
-  Say("the panel left the bus");
-  return kExitNoCard;
-}
-
-int WatchCard(CardSession& session, bool json) {
-  EmitValue("connected", Bool(true), json);
-  const mfi& engine = session.Engine();
-  int seen = session.BatteryReports();
-  bool settingsShown = false;
-  for (;;) {
-    if (!settingsShown && session.RecordsReceived()) {
-      settingsShown = true;
-      EmitSettings(ReceivedFieldValues(engine), json);
-    }
-    if (session.BatteryReports() != seen) {
-      seen = session.BatteryReports();
-      EmitValue("battery", BatteryNumber(engine.BatteryText()), json);
-    }
-    // A card that is quiet for a while is not gone: following goes on until it is.
-    const SessionEnd end = session.RunUntil([&] {
-      return session.BatteryReports() != seen || (!settingsShown && session.RecordsReceived());
-    });
-    if (end == SessionEnd::kCardGone) break;
-  }
-  EmitValue("connected", Bool(false), json);
+int Watch(CardAccess& card, bool json) {
+  const AccessResult end = card.Follow([json](const CardState& state, const CardChanges& changes) {
+    EmitChanges(state, changes, json);
+  });
+  std::fputs(end.said.c_str(), stderr);
   return kExitNoCard;
 }
 

@@ -5,16 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "core/update/battery_check.h"
 #include "ctl/job.h"
 
 namespace t6::ctl {
-
-bool BatteryAllowsWrite(std::optional<double> volts, bool force) {
-  if (force || !BatteryTooLowToWrite(volts)) return true;
-  Say(LowBatteryMessage(*volts));
-  return false;
-}
 
 bool Confirm(const std::string& question) {
   std::fprintf(stderr, "%s [y/N] ", question.c_str());

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace t6::ctl {
 
 // The checks that every firmware write passes, through the panel or on the card itself.
-
-// False, with the reason said, when the card's last battery report is too low to write on;
-// `force` writes all the same. No report yet lets the write go on.
-bool BatteryAllowsWrite(std::optional<double> volts, bool force);
 
 // A yes-or-no question on standard error, answered on standard input; no answer is no.
 bool Confirm(const std::string& question);

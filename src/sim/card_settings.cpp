@@ -17,12 +17,6 @@ constexpr std::uint8_t kFormatWithReverb = 2;
 constexpr std::array<std::uint8_t, 2> kSwitchOff{0x00, 0x00};
 constexpr std::array<std::uint8_t, 2> kSwitchOn{0x01, 0xFF};
 
-// Firmware above 1.0.3 knows the whole settings record; a version the card cannot read is old.
-std::size_t AdvancedLength(const std::string& firmwareVersion) {
-  const auto number = FirmwareVersionNumber(firmwareVersion);
-  return number && *number > kVersionFullAdvanced ? sizeof(AdvancedParams) : kAdvancedParamsShortLength;
-}
-
 bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
@@ -95,7 +89,7 @@ std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std:
 }
 
 CardSettings::CardSettings(const CardConfig& config)
-    : advancedLength_(AdvancedLength(config.identity[kFirmwareVersionText])),
+    : advancedLength_(AdvancedLength(FirmwareVersionNumber(config.identity[kFirmwareVersionText]))),
       cpSerial_(config.cpSerial),
       parameterReply_(config.parameterReply),
       reverb_(config.reverb),

@@ -55,6 +55,7 @@ struct BlockAnswer {
 struct CardOutcome {
   CardRefusal refusal = CardRefusal::kNone;
   const FieldInfo* field = nullptr;
+  std::optional<RecordKind> record;  // of a set: the record on the card when it ended
   int value = 0;
   double volts = 0;
   int percent = 0;
@@ -78,9 +79,12 @@ enum class SetScope { kNamedRecords, kChangedRecords };
 
 struct FlashOptions {
   bool force = false;  // written whatever the battery says
-  // Before the write, how long to wait for the card's first battery report of this link; zero
-  // decides on what is known at once (no report lets the write go on).
+  // How long after the card identified itself in this link its first battery report is waited
+  // for before the write; zero decides on what is known at once (no report lets the write go on).
   std::chrono::milliseconds batteryWait{0};
+  // Called once as the write starts, before its first packet (a front takes its lock against
+  // sleep there); never for a write refused before it started.
+  std::function<void()> onStart;
 };
 
 // Told on the loop's thread, never from inside a call of the Card's user.

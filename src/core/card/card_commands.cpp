@@ -71,6 +71,7 @@ void Card::Impl::StartNext() {
     awaiting = awaitingBattery = false;
     recordsLeft.clear();
     writeError.reset();
+    sending.reset();
     ++depth;
     std::optional<CardOutcome> refusal = Begin();
     --depth;
@@ -136,6 +137,7 @@ std::optional<CardOutcome> Card::Impl::BeginSet() {
 std::optional<CardOutcome> Card::Impl::SendNextRecord() {
   const RecordKind kind = recordsLeft.front();
   recordsLeft.pop_front();
+  sending = kind;
   const CardRecords before = state.records;
   const auto bytes = target.Bytes(kind);
   std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
@@ -199,6 +201,8 @@ void Card::Impl::Finish(CardOutcome outcome) {
     state.write.reset();
     changes.parts |= CardChanges::kWrite;
   }
+  if (!outcome.Ok() && active && active->kind == Kind::kSet) outcome.record = sending;
+  sending.reset();
   CardDone done = std::move(active->done);
   active.reset();
   if (done) done(outcome);

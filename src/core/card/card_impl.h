@@ -103,9 +103,11 @@ struct Card::Impl final : EngineListener {
   std::optional<Command> active;
   std::deque<RecordKind> recordsLeft;  // of the active set, still to send
   CardRecords target;                  // what the active set writes
+  std::optional<RecordKind> sending;   // the record of the active set on the card
   bool awaiting = false;               // the active command is on the card
   bool awaitingBattery = false;        // the active write waits for a battery report
   std::bitset<256> stepsReached;
+  std::chrono::steady_clock::time_point identifiedAt;
   std::uint32_t furthestOffset = 0;
   bool halted = false;  // the card answered a write wrongly: nothing more is written to it
   std::optional<CardOutcome> haltVerdict;

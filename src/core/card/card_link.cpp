@@ -120,8 +120,11 @@ void Card::Impl::TearDown() {
   active.reset();
   awaiting = awaitingBattery = false;
   for (Command& command : ended) {
+    if (command.kind == Kind::kSet) gone.record = sending;
     if (command.done) command.done(gone);
     gone.percent = 0;
+    gone.record.reset();
+    sending.reset();
   }
 }
 
@@ -198,6 +201,7 @@ void Card::Impl::OnEngineError(std::string_view text) { errors.emplace_back(text
 
 void Card::Impl::TakeIdentity() {
   state.identified = true;
+  identifiedAt = std::chrono::steady_clock::now();
   state.identityAsSent = engine.Identity();
   state.identity = Utf8Texts(state.identityAsSent);
   state.firmwareNumber = FirmwareVersionNumber(state.identityAsSent.firmwareVersion());

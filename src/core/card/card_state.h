@@ -60,6 +60,7 @@ struct CardState {
   int stereoMix = 0;     // the switches as last sent in this link; the card never reports them
   int charging = 0;
   std::optional<WriteProgress> write;  // while a firmware write runs
+  int writePercent = 0;  // of the running write, or of the last one in this link once it ended
   std::uint8_t step = kStepIdle;       // the engine's current step
 
   // A field the card's firmware knows (the field table's rule).
@@ -80,8 +81,9 @@ struct CardChanges {
     kBattery = 1u << 3,
     kRecords = 1u << 4,     // a record arrived or was sent; `fields` says which values moved
     kSwitches = 1u << 5,    // stereo mix or charging
-    kWrite = 1u << 6,       // a write started, moved on or ended
+    kWrite = 1u << 6,       // a write started or ended
     kStep = 1u << 7,        // the engine moved to another step
+    kProgress = 1u << 8,    // a running write took another block
   };
   unsigned parts = 0;
   std::vector<const FieldInfo*> fields;

@@ -34,11 +34,14 @@ CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
   return outcome;
 }
 
-// The battery is judged once the card told it, when the front waits for that.
+// The battery is judged once the card told it, when the front waits for that: a card reports it
+// soon after its link came up, so the wait is counted from then.
 std::optional<CardOutcome> Card::Impl::BeginFlash() {
-  if (active->flash.batteryWait.count() <= 0 || state.batteryReports > 0) return StartWrite();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(identifiedAt + active->flash.batteryWait -
+                                                                 std::chrono::steady_clock::now());
+  if (left.count() <= 0 || state.batteryReports > 0) return StartWrite();
   awaitingBattery = true;
-  batteryTimer->Start(active->flash.batteryWait);
+  batteryTimer->Start(left);
   return std::nullopt;
 }
 
@@ -61,9 +64,11 @@ std::optional<CardOutcome> Card::Impl::StartWrite() {
     return refused;
   }
   state.write = WriteProgress{};
-  changes.parts |= CardChanges::kWrite;
+  state.writePercent = 0;
+  changes.parts |= CardChanges::kWrite | CardChanges::kProgress;
   furthestOffset = 0;
   haltVerdict.reset();
+  if (active->flash.onStart) active->flash.onStart();
   if (!engine.StartUpdate(active->image, UpdateChecksum(active->image))) {
     state.write.reset();
     return Verdict(CardRefusal::kBadImage);
@@ -105,8 +110,8 @@ void Card::Impl::Halt(CardOutcome verdict) {
 
 void Card::Impl::TakeProgress() {
   if (!state.write) return;
-  state.write->percent = engine.ProgressPercent();
-  changes.parts |= CardChanges::kWrite;
+  state.writePercent = state.write->percent = engine.ProgressPercent();
+  changes.parts |= CardChanges::kProgress;
   if (engine.UpdateOffset() <= furthestOffset) return;
   furthestOffset = engine.UpdateOffset();
   MarkMovedOn();

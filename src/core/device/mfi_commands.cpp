@@ -11,7 +11,6 @@ namespace t6 {
 namespace {
 
 constexpr int kLowestCode = -99;
-constexpr int kLowestShortAdvancedCode = -18;  // checks -19 to -22 look at the four newer bytes
 constexpr int kEffectCount = 36;
 
 // On and off as the card's switch commands spell them.
@@ -28,10 +27,16 @@ int mfi::ValidateAdvanced(const AdvancedParams& params) const {
   return ValidateRecord(RecordKind::kAdvanced, RecordBytes(params), LowestCheckCode(RecordKind::kAdvanced));
 }
 
-// Older firmware knows no settings bytes behind `guobiao`, so their checks do not count there.
+// Older firmware knows no settings bytes behind `guobiao`, so the checks of the fields it lacks
+// (the lowest codes, -19 to -22) do not count there.
 int mfi::LowestCheckCode(RecordKind kind) const {
-  if (kind == RecordKind::kAdvanced && !FirmwareVersionAbove(kVersionFullAdvanced)) return kLowestShortAdvancedCode;
-  return kLowestCode;
+  if (kind != RecordKind::kAdvanced) return kLowestCode;
+  const auto firmware = FirmwareVersionNumber(identity_.firmwareVersion());
+  int lowest = 0;
+  for (const FieldInfo& field : RecordFields(kind)) {
+    if (FirmwareHas(field, firmware)) lowest = std::min(lowest, field.checkCode);
+  }
+  return lowest;
 }
 
 int mfi::ValidateTexiao(const TexiaoParams& params) {
@@ -98,9 +103,8 @@ void mfi::BuildGetPara() {
 void mfi::BuildSetPara() { BuildEaCommand(opcode::kSetPara, RecordBytes(toSend_.reverb)); }
 
 void mfi::BuildSetAdvanced() {
-  const auto record = RecordBytes(toSend_.advanced);
-  const bool full = FirmwareVersionAbove(kVersionFullAdvanced);
-  BuildEaCommand(opcode::kSetAdvanced, full ? record : record.first(kAdvancedParamsShortLength));
+  const auto length = AdvancedLength(FirmwareVersionNumber(identity_.firmwareVersion()));
+  BuildEaCommand(opcode::kSetAdvanced, RecordBytes(toSend_.advanced).first(length));
 }
 
 void mfi::BuildSetTexiao() { BuildEaCommand(opcode::kSetTexiao, RecordBytes(toSend_.texiao)); }

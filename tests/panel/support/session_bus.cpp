@@ -6,24 +6,11 @@
 #include <fstream>
 #include <thread>
 
+#include "support/bus_config.h"
+
 namespace t6::test {
 
 namespace {
-
-// Anyone may own any name and call anyone: the bus is the test's alone.
-const char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=@SOCKET@</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 int connectionCount = 0;
 
@@ -32,9 +19,7 @@ int connectionCount = 0;
 PrivateSessionBus::PrivateSessionBus(const char* addressVariable) : addressVariable_(addressVariable) {
   const std::string socket = folder_.Path() + "/bus";
   const std::string configPath = folder_.Path() + "/bus.conf";
-  std::string config = kConfig;
-  config.replace(config.find("@SOCKET@"), 8, socket);
-  std::ofstream(configPath) << config;
+  std::ofstream(configPath) << PrivateBusConfig(socket);
   address_ = "unix:path=" + socket;
   daemon_ = std::make_unique<ChildProcess>(DBUS_DAEMON_PATH, std::vector<std::string>{"--config-file=" + configPath, "--nofork", "--nopidfile"});
   if (const char* old = ::getenv(addressVariable_)) savedAddress_ = old;

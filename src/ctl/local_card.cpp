@@ -1,0 +1,272 @@
+#include "ctl/local_card.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/device/opcodes.h"
+#include "core/update/battery_check.h"
+#include "ctl/record_text.h"
+#include "ctl/sleep_inhibitor.h"
+#include "ctl/terminal_text.h"
+
+namespace t6::ctl {
+
+namespace {
+
+// A card sends its first battery report within about 300 ms of its link coming up (the cadence of
+// the cards met so far); as long again is margin.
+constexpr std::chrono::milliseconds kBatteryReportWait{600};
+
+std::string Line(const std::string& text) { return "t6ctl: " + text + "\n"; }
+
+std::string Formatted(const char* format, unsigned first, unsigned second = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, first, second);
+  return text;
+}
+
+// How a firmware write the Card judged wrong is told.
+std::string WriteVerdictText(const CardOutcome& outcome) {
+  switch (outcome.refusal) {
+    case CardRefusal::kBlockMoved:
+      return Formatted("the card reported taking the block sent at offset %u at offset %u", outcome.block.sentOffset,
+                       outcome.block.cardOffset);
+    case CardRefusal::kBlockOverstated:
+      return Formatted("the card reported taking %u bytes of a block of %u", outcome.block.cardCount,
+                       outcome.block.sentCount);
+    case CardRefusal::kAnsweredEarly:
+      if (outcome.status == kStatusOk) return "the card confirmed the image before it was sent";
+      return Formatted("the card answered the end of the write before it was sent (status 0x%02x)",
+                       outcome.status.value_or(0));
+    default:
+      return Formatted("the card did not confirm the written image (status 0x%02x)", outcome.status.value_or(0));
+  }
+}
+
+}  // namespace
+
+LocalCard::LocalCard(TraceSink& trace, std::chrono::milliseconds timeout)
+    : trace_(trace), timeout_(timeout), card_(loop_, *this, trace) {
+  card_.SetPatience(timeout_);
+}
+
+OpenResult LocalCard::OpenWhenFree(const std::string& address) {
+  constexpr std::chrono::milliseconds kRetry{100};
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  lastProgress_ = std::chrono::steady_clock::now();
+  for (;;) {
+    OpenResult result = card_.Open(address, kStartModeAtStartup);
+    if (result.status != OpenStatus::kBusy || std::chrono::steady_clock::now() + kRetry > deadline) return result;
+    poll(nullptr, 0, static_cast<int>(kRetry.count()));
+  }
+}
+
+void LocalCard::OnCardChanged(const CardState& state, const CardChanges& changes) {
+  const auto now = std::chrono::steady_clock::now();
+  if (changes.Has(CardChanges::kIdentity) || changes.Has(CardChanges::kSerial) || changes.Has(CardChanges::kRecords)) {
+    lastProgress_ = now;
+  }
+  if (changes.Has(CardChanges::kStep) && !stepsReached_.test(state.step)) {
+    stepsReached_.set(state.step);
+    lastProgress_ = now;
+  }
+  if (observe_) observe_(state, changes);
+}
+
+LocalCard::End LocalCard::RunUntil(const std::function<bool()>& done, bool patient) {
+  lastProgress_ = std::chrono::steady_clock::now();
+  stepsReached_.reset();
+  stepsReached_.set(card_.State().step);
+  for (;;) {
+    if (errors_.size() > errorsSeen_) return End::kCardError;
+    if (done()) return End::kDone;
+    if (!card_.State().connected) return End::kCardGone;
+    const auto deadline = lastProgress_ + timeout_;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!patient && left.count() <= 0) return End::kTimedOut;
+    loop_.RunOnce(patient ? std::chrono::milliseconds(1000) : left);
+  }
+}
+
+AccessResult LocalCard::Explain(End end, const std::string& waitingFor) {
+  AccessResult result;
+  Explain(end, waitingFor, result);
+  return result;
+}
+
+void LocalCard::Explain(End end, const std::string& waitingFor, AccessResult& result) {
+  switch (end) {
+    case End::kDone:
+      break;
+    case End::kTimedOut:
+      result.refusal = CardRefusal::kTimedOut;
+      result.said = Line("the card did not answer while " + waitingFor + " (time-out)");
+      break;
+    case End::kCardGone:
+      result.refusal = CardRefusal::kCardGone;
+      result.said = Line("the card was removed while " + waitingFor);
+      break;
+    case End::kCardError:
+      result.refusal = CardRefusal::kCardError;
+      for (; errorsSeen_ < errors_.size(); ++errorsSeen_) result.said += errors_[errorsSeen_] + "\n";
+      break;
+  }
+}
+
+AccessResult LocalCard::WaitReady(Readiness need) {
+  const CardState& state = card_.State();
+  const End end = RunUntil([&] {
+    if (need == Readiness::kIdentity) return state.identified;
+    if (need == Readiness::kBattery) return state.batteryReports > 0;
+    return state.received != RecordSet{};
+  });
+  return Explain(end, need == Readiness::kBattery ? "waiting for a battery report" : "bringing the link up");
+}
+
+// What t6ctl says of a command the Card turned down before it reached the card.
+AccessResult LocalCard::Refusal(const CardOutcome& outcome) const {
+  AccessResult result;
+  result.refusal = outcome.refusal;
+  const std::string name = outcome.field != nullptr ? std::string(outcome.field->name) : std::string();
+  switch (outcome.refusal) {
+    case CardRefusal::kNotInFirmware:
+      result.said = Line(name + " is not known to firmware " + TerminalText(State().identity.firmwareVersion));
+      break;
+    case CardRefusal::kNotReported:
+      result.said = Line("the card did not report its " + std::string(RecordTitle(outcome.field->record)) +
+                         " record, so " + name + " cannot be changed; nothing was sent");
+      break;
+    case CardRefusal::kBatteryLow:
+      result.said = Line(LowBatteryMessage(outcome.volts));
+      break;
+    default:
+      result.said = Line(outcome.text);
+      break;
+  }
+  return result;
+}
+
+AccessResult LocalCard::Await(const std::function<void(CardDone)>& command, const std::string& waitingFor) {
+  std::optional<CardOutcome> outcome;
+  command([&outcome](const CardOutcome& ended) { outcome = ended; });
+  const End end = RunUntil([&outcome] { return outcome.has_value(); }, true);
+  if (end != End::kDone) return Explain(end, waitingFor);
+  switch (outcome->refusal) {
+    case CardRefusal::kNone:
+      return {};
+    case CardRefusal::kTimedOut:
+      return Explain(End::kTimedOut, waitingFor);
+    case CardRefusal::kCardGone:
+      return Explain(End::kCardGone, waitingFor);
+    default:
+      return Refusal(*outcome);
+  }
+}
+
+AccessResult LocalCard::Set(const std::vector<FieldSetting>& settings, SetScope scope) {
+  std::optional<CardOutcome> outcome;
+  card_.Set(settings, scope, [&outcome](const CardOutcome& ended) { outcome = ended; });
+  const End end = RunUntil([&outcome] { return outcome.has_value(); }, true);
+  // The record on the card when the wait ended names what it was to take.
+  const auto what = [&] {
+    const auto record = outcome ? outcome->record : std::nullopt;
+    return "waiting for it to take the " + std::string(RecordTitle(record.value_or(RecordKind::kReverb)));
+  };
+  if (end != End::kDone) return Explain(end, what());
+  if (outcome->refusal == CardRefusal::kTimedOut) return Explain(End::kTimedOut, what());
+  if (outcome->refusal == CardRefusal::kCardGone) return Explain(End::kCardGone, what());
+  if (!outcome->Ok()) return Refusal(*outcome);
+  return {};
+}
+
+AccessResult LocalCard::SetMix(bool on) {
+  return Await([&](CardDone done) { card_.SetMix(on, std::move(done)); }, "waiting for it to take the stereo mix switch");
+}
+
+AccessResult LocalCard::SetCharge(bool on) {
+  return Await([&](CardDone done) { card_.SetCharge(on, std::move(done)); }, "waiting for it to take the charging switch");
+}
+
+AccessResult LocalCard::PlayEffect(int effect) {
+  return Await([&](CardDone done) { card_.PlayEffect(effect, std::move(done)); }, "waiting for it to take the effect to play");
+}
+
+// The battery is judged on the card's first report of this link when it comes within the wait.
+AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force, const std::function<void()>& started,
+                              const std::function<void(int)>& progress) {
+  std::optional<CardOutcome> outcome;
+  std::optional<SleepInhibitor> awake;
+  AccessResult result;
+  const FlashOptions options{force, std::min(kBatteryReportWait, timeout_), [&] {
+                               result.started = true;
+                               awake.emplace(SleepInhibitor::Take("t6ctl", trace_));
+                               if (started) started();
+                             }};
+  observe_ = [&](const CardState& state, const CardChanges& changes) {
+    if (!changes.Has(CardChanges::kProgress) || !state.write) return;
+    result.percent = state.write->percent;
+    if (progress) progress(state.write->percent);
+  };
+  card_.Flash(image, options, [&outcome](const CardOutcome& ended) { outcome = ended; });
+  RunUntil([&outcome] { return outcome.has_value(); }, true);
+  observe_ = {};
+  // An error the card reported ends the write as the Card judged it, told in the card's words.
+  std::string cardSaid;
+  for (; errorsSeen_ < errors_.size(); ++errorsSeen_) cardSaid += errors_[errorsSeen_] + "\n";
+  if (!outcome) {
+    CardOutcome ended;
+    ended.refusal = cardSaid.empty() ? CardRefusal::kCardGone : CardRefusal::kCardError;
+    outcome = ended;
+  }
+  const std::string waitingFor = "writing the firmware (" + std::to_string(result.percent) + "%)";
+  switch (outcome->refusal) {
+    case CardRefusal::kNone:
+      break;
+    case CardRefusal::kCardGone:
+      result.refusal = CardRefusal::kCardGone;
+      result.started = true;  // a card gone at any point of the write may hold half an image
+      break;
+    case CardRefusal::kTimedOut:
+      Explain(End::kTimedOut, waitingFor, result);
+      break;
+    case CardRefusal::kCardError:
+      result.refusal = CardRefusal::kCardError;
+      result.said = cardSaid.empty() ? outcome->text + "\n" : cardSaid;
+      break;
+    case CardRefusal::kBlockMoved:
+    case CardRefusal::kBlockOverstated:
+    case CardRefusal::kAnsweredEarly:
+      result.refusal = outcome->refusal;
+      result.said = "t6ctl: " + WriteVerdictText(*outcome) + "\n";
+      break;
+    case CardRefusal::kNotConfirmed:
+      result.refusal = outcome->refusal;
+      result.said = Line(WriteVerdictText(*outcome));
+      break;
+    default: {
+      const bool begun = result.started;
+      result = Refusal(*outcome);
+      result.started = begun;
+    }
+  }
+  return result;
+}
+
+// Quiet spells are not the card's going: following goes on until it is gone.
+AccessResult LocalCard::Follow(const Observer& observe) {
+  CardChanges first;
+  first.parts = CardChanges::kConnection | CardChanges::kRecords;
+  first.fields = card_.State().ReportedFields();
+  observe(card_.State(), first);
+  observe_ = observe;
+  while (card_.State().connected) loop_.RunOnce(std::chrono::milliseconds(1000));
+  observe_ = {};
+  AccessResult result;
+  result.refusal = CardRefusal::kCardGone;
+  return result;
+}
+
+}  // namespace t6::ctl

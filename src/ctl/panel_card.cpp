@@ -1,0 +1,177 @@
+#include "ctl/panel_card.h"
+
+#include "core/device/firmware_version.h"
+#include "core/update/battery_check.h"
+#include "ctl/terminal_text.h"
+
+namespace t6::ctl {
+
+namespace {
+
+std::string Line(const std::string& text) { return "t6ctl: " + text + "\n"; }
+
+struct ErrorRefusal {
+  const char* error;
+  CardRefusal refusal;
+};
+// The panel's errors, as the Card's reasons for the same failure met without the panel.
+constexpr ErrorRefusal kErrorRefusals[] = {
+    {"NoCard", CardRefusal::kNoCard},          {"PanelGone", CardRefusal::kCardGone},
+    {"InvalidValue", CardRefusal::kOutOfRange}, {"NotReported", CardRefusal::kNotReported},
+    {"Refused", CardRefusal::kCardError},       {"TimedOut", CardRefusal::kTimedOut},
+    {"Busy", CardRefusal::kBusy},
+};
+
+AccessResult Explain(const BusReply& reply) {
+  AccessResult result;
+  if (reply.Ok()) return result;
+  result.said = Line(TerminalText(reply.message.empty() ? reply.error : reply.message));
+  result.refusal = CardRefusal::kCardError;
+  for (const ErrorRefusal& known : kErrorRefusals) {
+    if (reply.error == known.error) result.refusal = known.refusal;
+  }
+  return result;
+}
+
+AccessResult Failed(CardRefusal refusal, const std::string& text) {
+  AccessResult result;
+  result.refusal = refusal;
+  result.said = Line(text);
+  return result;
+}
+
+}  // namespace
+
+PanelCard::PanelCard(PanelBus& panel, TraceSink& trace, std::chrono::milliseconds timeout)
+    : panel_(panel), trace_(trace), timeout_(timeout) {
+  Refresh();
+}
+
+// The panel's properties as the Card's state: the panel names every field it reports.
+void PanelCard::Refresh() {
+  const PanelState& panel = panel_.State();
+  state_.connected = panel.connected;
+  state_.identity = {panel.name, panel.model, panel.manufacturer, panel.serial, panel.firmwareVersion,
+                     panel.hardwareVersion};
+  state_.identityAsSent.texts = {panel.name, panel.model, panel.manufacturer, panel.serial, panel.firmwareVersion,
+                                 panel.hardwareVersion};
+  state_.identified = !panel.model.empty() || !panel.firmwareVersion.empty();
+  state_.firmwareNumber = FirmwareVersionNumber(panel.firmwareVersion);
+  state_.batteryVolts = panel.battery > 0 ? std::optional<double>(panel.battery) : std::nullopt;
+  state_.batteryReports = panel.batteryReports;
+  state_.received = {};
+  for (const auto& [name, value] : panel.settings) {
+    const FieldInfo* field = FindField(name);
+    if (field == nullptr) continue;
+    state_.records.Bytes(field->record)[field->byte] = static_cast<std::uint8_t>(value);
+    state_.received[static_cast<std::size_t>(field->record)] = true;
+  }
+  state_.write = panel.updating ? std::optional<WriteProgress>(WriteProgress{panel.progress, false}) : std::nullopt;
+  state_.writePercent = panel.progress;
+}
+
+// The panel has the card and its settings, as the link would have them when it came up here; a
+// battery the panel has not heard yet is waited for.
+AccessResult PanelCard::WaitReady(Readiness need) {
+  const PanelState& panel = panel_.State();
+  if (!panel.connected) return Failed(CardRefusal::kNoCard, "no card: the panel that runs has none connected");
+  const bool ready = panel_.WaitUntil([&panel] { return !panel.connected || !panel.settings.empty(); }, timeout_);
+  Refresh();
+  if (!panel.connected) return Failed(CardRefusal::kCardGone, "the card was removed while bringing the link up");
+  if (!ready) return Failed(CardRefusal::kTimedOut, "the card did not answer while bringing the link up (time-out)");
+  if (need != Readiness::kBattery || panel.battery > 0) return {};
+  const bool reported = panel_.WaitUntil([&panel] { return panel.batteryReports > 0; }, timeout_);
+  Refresh();
+  if (reported) return {};
+  return Failed(CardRefusal::kTimedOut, "the card did not answer while waiting for a battery report (time-out)");
+}
+
+AccessResult PanelCard::Call(const char* method, const BusArguments& arguments) {
+  return Explain(panel_.Call(method, arguments, timeout_));
+}
+
+// Only the changed records leaves out what the card already holds, and sends nothing when that is
+// everything.
+AccessResult PanelCard::Set(const std::vector<FieldSetting>& settings, SetScope scope) {
+  BusArguments arguments;
+  for (const FieldSetting& setting : settings) {
+    const bool held = state_.Reported(*setting.field) && state_.records.ValueOf(*setting.field) == setting.value;
+    if (scope == SetScope::kChangedRecords && held) continue;
+    arguments.settings.emplace_back(std::string(setting.field->name), setting.value);
+  }
+  if (arguments.settings.empty() && scope == SetScope::kChangedRecords) return {};
+  return Call("Set", arguments);
+}
+
+AccessResult PanelCard::SetMix(bool on) {
+  BusArguments arguments;
+  arguments.flag = on;
+  return Call("SetMix", arguments);
+}
+
+AccessResult PanelCard::SetCharge(bool on) {
+  BusArguments arguments;
+  arguments.flag = on;
+  return Call("SetCharge", arguments);
+}
+
+AccessResult PanelCard::PlayEffect(int effect) {
+  BusArguments arguments;
+  arguments.number = static_cast<std::uint32_t>(effect);
+  return Call("PlayEffect", arguments);
+}
+
+// The battery is judged here on the panel's last report and again by the panel, which also holds
+// the machine awake while it writes. The window shows 0% again once the card is gone: the last
+// progress before is what was written.
+AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool force, const std::function<void()>& started,
+                              const std::function<void(int)>& progress) {
+  const PanelState& panel = panel_.State();
+  const std::optional<double> volts = panel.battery > 0 ? std::optional<double>(panel.battery) : std::nullopt;
+  if (!force && BatteryTooLowToWrite(volts)) return Failed(CardRefusal::kBatteryLow, LowBatteryMessage(*volts));
+  BusArguments arguments;
+  arguments.bytes = image;
+  arguments.hasBytes = true;
+  if (started) started();
+  bool begun = false;
+  int percent = 0;
+  const BusReply reply = panel_.Call("Flash", arguments, timeout_, [&](const PanelChange& change) {
+    begun = begun || change.property == "Updating" || change.property == "Progress";
+    if (change.property == "Progress" && panel.connected) percent = panel.progress;
+    if (progress && change.property == "Progress") progress(panel.progress);
+  });
+  AccessResult result = Explain(reply);
+  result.percent = percent;
+  if (reply.error == "NoCard" && begun) {
+    result.refusal = CardRefusal::kCardGone;
+    result.started = true;
+  }
+  return result;
+}
+
+CardChanges PanelCard::ChangesOf(const PanelChange& change) const {
+  CardChanges changes;
+  if (change.property == "Connected") changes.parts = CardChanges::kConnection;
+  if (change.property == "Battery") changes.parts = CardChanges::kBattery;
+  if (change.property == "Updating") changes.parts = CardChanges::kWrite;
+  if (change.property == "Progress") changes.parts = CardChanges::kProgress;
+  if (change.property == "Settings") {
+    changes.parts = CardChanges::kRecords;
+    for (const auto& [name, value] : change.fields) {
+      if (const FieldInfo* field = FindField(name)) changes.fields.push_back(field);
+    }
+  }
+  return changes;
+}
+
+// Every change shows, whoever made it, until the panel leaves the bus.
+AccessResult PanelCard::Follow(const Observer& observe) {
+  panel_.WaitUntil([] { return false; }, std::chrono::hours(24 * 365), [&](const PanelChange& change) {
+    Refresh();
+    const CardChanges changes = ChangesOf(change);
+    if (changes.parts != 0) observe(state_, changes);
+  });
+  return Failed(CardRefusal::kCardGone, "the panel left the bus");
+}
+
+}  // namespace t6::ctl

@@ -1,0 +1,256 @@
+// The Card against the virtual card through the poll loop: every rule of what may be sent, once.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/image_digest.h"
+#include "core/card/card.h"
+#include "core/card/poll_loop.h"
+#include "core/device/opcodes.h"
+#include "panel/support/socket_card.h"
+
+namespace t6 {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QuietTrace final : public TraceSink {
+ public:
+  void WriteLine(std::string_view) override {}
+};
+
+class Recorder final : public CardListener {
+ public:
+  void OnCardChanged(const CardState&, const CardChanges& changes) override { changed.push_back(changes); }
+  void OnCardError(std::string_view text) override { errors.emplace_back(text); }
+  std::vector<CardChanges> changed;
+  std::vector<std::string> errors;
+};
+
+// The opcodes of the commands the card took, in order.
+std::vector<std::uint8_t> Opcodes(const sim::VirtualCard& card) {
+  std::vector<std::uint8_t> opcodes;
+  for (const auto& command : card.EaCommands()) {
+    if (!command.empty()) opcodes.push_back(command[0]);
+  }
+  return opcodes;
+}
+
+std::vector<std::uint8_t> Image(std::size_t length) {
+  std::vector<std::uint8_t> image(length);
+  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return image;
+}
+
+class CardTest : public ::testing::Test {
+ public:
+  void Start(sim::CardConfig config = {}) {
+    socket_ = std::make_unique<test::SocketCard>(path_, std::move(config));
+    ASSERT_EQ(card_.Open(socket_->Address(), kStartModeAtStartup).status, OpenStatus::kOpened);
+    ASSERT_TRUE(RunUntil([this] { return card_.State().received != RecordSet{}; }));
+  }
+
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds most = 10s) {
+    return loop_.RunUntil(done, std::chrono::steady_clock::now() + most);
+  }
+
+  // Runs a command to its end.
+  CardOutcome Await(const std::function<void(CardDone)>& command) {
+    std::optional<CardOutcome> outcome;
+    command([&outcome](const CardOutcome& ended) { outcome = ended; });
+    EXPECT_TRUE(RunUntil([&outcome] { return outcome.has_value(); }, 20s));
+    if (outcome) return *outcome;
+    CardOutcome never;
+    never.refusal = CardRefusal::kTimedOut;
+    return never;
+  }
+
+  CardOutcome Set(std::vector<FieldSetting> settings) {
+    return Await([&](CardDone done) { card_.Set(settings, SetScope::kNamedRecords, std::move(done)); });
+  }
+
+  CardOutcome Flash(std::vector<std::uint8_t> image, FlashOptions options = {}) {
+    return Await([&](CardDone done) { card_.Flash(image, options, std::move(done)); });
+  }
+
+  void SetPatience(std::chrono::milliseconds patience) { card_.SetPatience(patience); }
+
+  std::vector<std::uint8_t> Taken() {
+    return socket_->With([](sim::VirtualCard& card) { return Opcodes(card); });
+  }
+
+ protected:
+  std::string path_ = "/tmp/t6-card-test-" + std::to_string(getpid()) + ".sock";
+  std::unique_ptr<test::SocketCard> socket_;
+  PollLoop loop_;
+  QuietTrace trace_;
+  Recorder listener_;
+  Card card_{loop_, listener_, trace_};
+};
+
+const FieldInfo& Field(std::string_view name) { return *FindField(name); }
+
+// One row per rule: the card it meets, what it is asked, how the Card answers, and whether the
+// card took anything for it.
+struct RuleCase {
+  const char* name;
+  std::function<void(sim::CardConfig&)> configure;
+  std::function<void(sim::VirtualCard&)> arm;
+  std::function<CardOutcome(CardTest&)> ask;
+  CardRefusal expected;
+  bool sentNothing;
+};
+
+class CardRuleTest : public CardTest, public ::testing::WithParamInterface<RuleCase> {
+ public:
+  CardOutcome Ask() { return GetParam().ask(*this); }
+};
+
+// A trusted list that holds another image's digest, for as long as it lives.
+class OtherImageListed {
+ public:
+  OtherImageListed() {
+    std::filesystem::create_directories(folder_ + "/t6panel");
+    std::ofstream(folder_ + "/t6panel/trusted-firmware.sha256") << ImageSha256(Image(31)) << "  other.bin\n";
+    ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  }
+  ~OtherImageListed() {
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::string folder_ = "/tmp/t6-card-test-config-" + std::to_string(getpid());
+};
+
+TEST_P(CardRuleTest, IsKeptByTheCard) {
+  const RuleCase& rule = GetParam();
+  sim::CardConfig config;
+  if (rule.configure) rule.configure(config);
+  Start(config);
+  if (rule.arm) socket_->With(rule.arm);
+  const std::size_t before = Taken().size();
+  const CardOutcome outcome = Ask();
+  EXPECT_EQ(outcome.refusal, rule.expected) << outcome.text;
+  if (rule.sentNothing) {
+    EXPECT_EQ(Taken().size(), before);
+  }
+}
+
+std::vector<std::uint8_t> ThirtyBytes() { return Image(30); }
+
+// A write that waits for the card's first battery report.
+FlashOptions Waiting(bool force) {
+  FlashOptions options;
+  options.force = force;
+  options.batteryWait = 2000ms;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CardRuleTest,
+    ::testing::Values(
+        RuleCase{"FieldTheFirmwareLacks", [](sim::CardConfig& c) { c.identity[4] = "1.0.3"; }, {},
+                 [](CardTest& test) { return test.Set({{&Field("denoise_thr"), 3}}); },
+                 CardRefusal::kNotInFirmware, true},
+        RuleCase{"RecordNotReported", [](sim::CardConfig& c) { c.parameterReply = sim::ParameterReply::ReverbOnly; }, {},
+                 [](CardTest& test) { return test.Set({{&Field("rebvol"), 3}, {&Field("micVol"), 3}}); },
+                 CardRefusal::kNotReported, true},
+        RuleCase{"ValueOutOfRange", {}, {},
+                 [](CardTest& test) { return test.Set({{&Field("micVol"), 3}, {&Field("delay"), 0}}); },
+                 CardRefusal::kOutOfRange, true},
+        RuleCase{"SetWithinTheRules", {}, {},
+                 [](CardTest& test) { return test.Set({{&Field("micVol"), 3}}); },
+                 CardRefusal::kNone, false},
+        RuleCase{"BatteryBelowTheFloor",
+                 [](sim::CardConfig& c) { c.batteryRaw = 350; c.batteryInterval = 300ms; }, {},
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(false)); },
+                 CardRefusal::kBatteryLow, true},
+        RuleCase{"BatteryBelowTheFloorForced",
+                 [](sim::CardConfig& c) { c.batteryRaw = 350; c.batteryInterval = 300ms; }, {},
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(true)); },
+                 CardRefusal::kNone, false},
+        RuleCase{"EmptyImage", {}, {},
+                 [](CardTest& test) { return test.Flash({}); }, CardRefusal::kBadImage, true},
+        RuleCase{"ImageNotTrusted", {}, {},
+                 [](CardTest& test) {
+                   const OtherImageListed list;
+                   return test.Flash(ThirtyBytes());
+                 },
+                 CardRefusal::kUntrusted, true},
+        RuleCase{"BlockOverstatedOnTheLastBlock", {}, [](sim::VirtualCard& c) { c.faults.overstateBlocks = {1, 40}; },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes()); },
+                 CardRefusal::kBlockOverstated, false},
+        RuleCase{"ConfirmedBeforeTheImageWasSent", {}, [](sim::VirtualCard& c) { c.faults.confirmAtStart = {1, 0x01}; },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes()); },
+                 CardRefusal::kAnsweredEarly, false},
+        RuleCase{"ImageNotConfirmed", {}, [](sim::VirtualCard& c) { c.faults.denyUpdateOver = {1, 0x00}; },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes()); },
+                 CardRefusal::kNotConfirmed, false},
+        RuleCase{"EraseRefused", {}, [](sim::VirtualCard& c) { c.faults.failErase = {1, 0x03}; },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes()); },
+                 CardRefusal::kCardError, false},
+        RuleCase{"CardStopsAnswering", {}, [](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kUpdateBlock}; },
+                 [](CardTest& test) {
+                   test.SetPatience(1500ms);
+                   return test.Flash(ThirtyBytes());
+                 },
+                 CardRefusal::kTimedOut, false},
+        RuleCase{"ImageWritten", {}, {},
+                 [](CardTest& test) { return test.Flash(Image(200)); }, CardRefusal::kNone,
+                 false}),
+    [](const ::testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
+
+// The card's answer to the last block is judged before "updateOver" would follow it: a wrong one
+// leaves the card with nothing to commit.
+TEST_F(CardTest, NothingFollowsAWrongAnswerToTheLastBlock) {
+  Start();
+  socket_->With([](sim::VirtualCard& card) { card.faults.overstateBlocks = {1, 40}; });
+  const CardOutcome outcome = Flash(Image(30));
+  EXPECT_EQ(outcome.refusal, CardRefusal::kBlockOverstated);
+  EXPECT_EQ(outcome.block.cardCount, 70u);
+  EXPECT_EQ(outcome.block.sentCount, 30u);
+  loop_.RunOnce(1500ms);  // a resend would have come by now
+  const std::vector<std::uint8_t> taken = Taken();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateBlock), 1);
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateOver), 0);
+  EXPECT_FALSE(socket_->With([](sim::VirtualCard& card) { return card.UpdateCompleted(); }));
+  EXPECT_FALSE(card_.State().write.has_value());
+}
+
+// A set tells the fields whose values moved, and two sets given at once both reach the card.
+TEST_F(CardTest, SetsQueueAndTellOnlyTheFieldsTheyMoved) {
+  Start();
+  listener_.changed.clear();
+  std::optional<CardOutcome> first;
+  std::optional<CardOutcome> second;
+  card_.Set({{&Field("micVol"), 2}}, SetScope::kChangedRecords, [&](const CardOutcome& o) { first = o; });
+  card_.Set({{&Field("monitorVol"), 7}, {&Field("rebvol"), 8}}, SetScope::kChangedRecords,
+            [&](const CardOutcome& o) { second = o; });
+  ASSERT_TRUE(RunUntil([&] { return first && second; }));
+  EXPECT_TRUE(first->Ok());
+  EXPECT_TRUE(second->Ok());
+  std::vector<const FieldInfo*> moved;
+  for (const CardChanges& changes : listener_.changed) moved.insert(moved.end(), changes.fields.begin(), changes.fields.end());
+  EXPECT_EQ(moved, (std::vector<const FieldInfo*>{&Field("micVol"), &Field("monitorVol")}))
+      << "rebvol already held 8: its record is not written";
+  const AdvancedParams held = socket_->With([](sim::VirtualCard& card) { return card.Advanced(); });
+  EXPECT_EQ(held.micVol, 2);
+  EXPECT_EQ(held.monitorVol, 7);
+  const std::vector<std::uint8_t> taken = Taken();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kSetPara), 0);
+}
+
+}  // namespace
+}  // namespace t6
