@@ -17,7 +17,9 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
   if (changes.Has(CardChanges::kRecords)) OnRecords(changes);
   if (changes.Has(CardChanges::kSwitches)) ShowSwitches();
   // A link that ends takes its write with it.
-  if (changes.Has(CardChanges::kWrite) || changes.Has(CardChanges::kConnection)) OnWrite();
+  if (changes.Has(CardChanges::kWrite) || changes.Has(CardChanges::kProgress) || changes.Has(CardChanges::kConnection)) {
+    OnWrite();
+  }
 }
 
 // A record the card sent that does not pass its checks, or an error it reports during a write.

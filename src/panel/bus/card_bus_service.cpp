@@ -33,8 +33,7 @@ std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection
 }
 
 CardBusService::CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace)
-    : connection_(std::move(connection)), card_(card), trace_(trace) {
-  view_.device = std::move(device);
+    : connection_(std::move(connection)), card_(card), trace_(trace), device_(std::move(device)) {
   published_ = Properties();
   connect(&card_, &PanelCard::changed, this, &CardBusService::OnCardChanged);
 }
@@ -47,7 +46,7 @@ CardBusService::~CardBusService() {
   connection_.unregisterService(kServiceName);
 }
 
-QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), view_); }
+QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), device_); }
 
 void CardBusService::Set(const FieldValues& fields, const QDBusMessage& message) {
   std::vector<FieldSetting> settings;
@@ -106,11 +105,9 @@ void CardBusService::Reply(const QDBusMessage& message, const std::optional<Refu
 }
 
 void CardBusService::OnCardChanged(const CardState& state, const CardChanges& changes) {
-  if (state.write) view_.progress = state.write->percent;
-  if (changes.Has(CardChanges::kConnection)) view_.progress = 0;
   QVariantMap moved;
   for (const QString& name : PropertiesMoved(changes)) {
-    const QVariant value = CardProperty(name, state, view_);
+    const QVariant value = CardProperty(name, state, device_);
     if (published_.value(name) == value) continue;
     moved.insert(name, value);
     published_.insert(name, value);

@@ -53,7 +53,7 @@ class CardBusService final : public QObject {
   QDBusConnection connection_;
   PanelCard& card_;
   TraceSink& trace_;
-  BusView view_;
+  std::string device_;
   QVariantMap published_;
   std::map<quint64, QDBusMessage> waiting_;  // calls the card has not finished, by number
   quint64 calls_ = 0;

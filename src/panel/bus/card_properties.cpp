@@ -18,7 +18,7 @@ const QStringList kPropertyNames = {
 
 }  // namespace
 
-QVariant CardProperty(const QString& name, const CardState& state, const BusView& view) {
+QVariant CardProperty(const QString& name, const CardState& state, const std::string& device) {
   const CardTexts& identity = state.identity;
   if (name == QLatin1String("Connected")) return state.connected;
   if (name == QLatin1String("Name")) return Utf8(identity.name);
@@ -30,14 +30,14 @@ QVariant CardProperty(const QString& name, const CardState& state, const BusView
   if (name == QLatin1String("Battery")) return state.batteryVolts.value_or(0.0);
   if (name == QLatin1String("Settings")) return QVariant::fromValue(ReportedSettings(state));
   if (name == QLatin1String("Updating")) return state.write.has_value();
-  if (name == QLatin1String("Progress")) return view.progress;
-  if (name == QLatin1String("Device")) return Utf8(view.device);
+  if (name == QLatin1String("Progress")) return state.writePercent;
+  if (name == QLatin1String("Device")) return Utf8(device);
   return {};
 }
 
-QVariantMap CardProperties(const CardState& state, const BusView& view) {
+QVariantMap CardProperties(const CardState& state, const std::string& device) {
   QVariantMap properties;
-  for (const QString& name : kPropertyNames) properties.insert(name, CardProperty(name, state, view));
+  for (const QString& name : kPropertyNames) properties.insert(name, CardProperty(name, state, device));
   return properties;
 }
 
@@ -51,7 +51,8 @@ QStringList PropertiesMoved(const CardChanges& changes) {
   }
   if (changes.Has(CardChanges::kBattery)) moved << QStringLiteral("Battery");
   if (changes.Has(CardChanges::kRecords) && !moved.contains(QStringLiteral("Settings"))) moved << QStringLiteral("Settings");
-  if (changes.Has(CardChanges::kWrite)) moved << QStringLiteral("Updating") << QStringLiteral("Progress");
+  if (changes.Has(CardChanges::kWrite)) moved << QStringLiteral("Updating");
+  if (changes.Has(CardChanges::kWrite) || changes.Has(CardChanges::kProgress)) moved << QStringLiteral("Progress");
   return moved;
 }
 
