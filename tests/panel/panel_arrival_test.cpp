@@ -20,13 +20,13 @@ class PanelArrivalTest : public PanelTest {
   void StartWithoutCard(int accessWaitMs = 5000) {
     panel::PanelSettings settings = Settings("unix:" + cardPath);
     settings.accessWaitMs = accessWaitMs;
-    settings.openCard = [this](const std::string& address, TraceSink& sink) -> OpenedBackend {
+    openCard = [this](const std::string& address, TraceSink& sink) -> OpenedBackend {
       if (!std::filesystem::exists(cardPath) || denials <= 0) return OpenCardAt(address, sink);
       --denials;
       ++deniedOpens;
       return {nullptr, {OpenStatus::kPermissionDenied, kDenied}};
     };
-    dialog = std::make_unique<panel::Ct6panelDlg>(std::move(settings));
+    MakeWindow(std::move(settings));
     dialog->OnInitDialog();
     dialog->show();
   }
@@ -50,7 +50,7 @@ TEST_F(PanelArrivalTest, ACardDeniedForAMomentAfterItArrivesIsOpenedOnceAllowed)
   EXPECT_EQ(deniedOpens, 3);
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_TRUE(StatusTip().isEmpty());
-  EXPECT_EQ(dialog->Engine().StartMode(), kStartModeArrival);
+  EXPECT_EQ(dialog->StartMode(), kStartModeArrival);
 }
 
 TEST_F(PanelArrivalTest, ACardStillDeniedWhenTheWaitEndsIsLeftWithTheReasonInTheTip) {

@@ -72,14 +72,14 @@ class PanelBusTest : public PanelTest {
 
   void Serve() {
     QString error;
-    service = panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("panel")), *dialog, error);
+    service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
     ASSERT_TRUE(service) << error.toStdString();
   }
 
   void StartServedPanel(sim::CardConfig config = {}) {
     StartPanel(std::move(config));
     Serve();
-    ASSERT_TRUE(WaitUntil([this] { return dialog->Engine().ParamsReceived(); }));
+    ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
   }
 
   QDBusPendingCall Send(const QString& method, const QVariantList& arguments) {
@@ -289,7 +289,7 @@ TEST_F(PanelBusTest, AFlashTheCardRefusesFailsWithTheCardsReason) {
 }
 
 TEST_F(PanelBusTest, WithoutACardEveryCommandIsAnsweredNoCard) {
-  dialog = std::make_unique<panel::Ct6panelDlg>(Settings("unix:" + folder.Path() + "/no-card"));
+  MakeWindow(Settings("unix:" + folder.Path() + "/no-card"));
   dialog->OnInitDialog();
   Serve();
   EXPECT_FALSE(Property(QStringLiteral("Connected")).toBool());
@@ -319,7 +319,7 @@ TEST_F(PanelBusTest, ACardRemovedBeforeItAcknowledgedIsAnsweredNoCard) {
 TEST_F(PanelBusTest, ASecondServiceFindsTheNameTaken) {
   StartServedPanel();
   QString error;
-  EXPECT_FALSE(panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("second")), *dialog, error));
+  EXPECT_FALSE(ServeCard(bus.Connect(QStringLiteral("second")), error));
   EXPECT_EQ(error, QStringLiteral("the name io.github.oroval_ventra.t6panel is taken on the session bus"));
   EXPECT_TRUE(Property(QStringLiteral("Connected")).toBool());
 }

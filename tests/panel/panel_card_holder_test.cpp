@@ -24,7 +24,7 @@ TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
   ASSERT_EQ(holder.FindAndOpen(card->Address()).status, OpenStatus::kOpened);
   const std::string named = "the card is in use by PID " + std::to_string(::getpid()) + " (" + OwnName() + ")";
 
-  dialog = std::make_unique<panel::Ct6panelDlg>(Settings(card->Address()));
+  MakeWindow(Settings(card->Address()));
   dialog->OnInitDialog();
   dialog->show();
   // The status line in the window's language, the tip and the trace in the card layer's words.

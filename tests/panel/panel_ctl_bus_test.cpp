@@ -28,13 +28,13 @@ class CtlThroughPanel : public PanelTest {
 
   void Serve() {
     QString error;
-    service = panel::bus::CardBusService::Start(bus.Connect(QStringLiteral("panel")), *dialog, error);
+    service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
     ASSERT_TRUE(service) << error.toStdString();
   }
 
   // The window against a card, served on the bus, with the card's settings shown.
   void StartServedPanel(const std::string& address) {
-    dialog = std::make_unique<panel::Ct6panelDlg>(Settings(address));
+    MakeWindow(Settings(address));
     dialog->OnInitDialog();
     dialog->show();
     Serve();
@@ -43,7 +43,7 @@ class CtlThroughPanel : public PanelTest {
 
   // t6ctl is started, and the window's event loop runs while it works, as the panel's would.
   std::unique_ptr<ChildProcess> StartCtl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device", dialog->DeviceAddress(), "--timeout", "5"});
+    arguments.insert(arguments.begin(), {"--device", servedAddress, "--timeout", "5"});
     return std::make_unique<ChildProcess>(T6CTL_PATH, arguments);
   }
 
@@ -150,7 +150,7 @@ TEST_F(CtlThroughPanel, FieldsTheCardDidNotReportAreRefusedAsWithoutThePanel) {
   config.parameterReply = sim::ParameterReply::ReverbOnly;
   StartPanel(config);
   Serve();
-  ASSERT_TRUE(WaitUntil([this] { return dialog->Engine().ParamsReceived(); }));
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
   const CtlRun set = Ctl({"set", "micVol=7"});
   EXPECT_EQ(set.status, 1) << set.errors;
   EXPECT_NE(set.errors.find("did not report"), std::string::npos) << set.errors;

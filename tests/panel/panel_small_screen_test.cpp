@@ -42,7 +42,7 @@ class PanelScreenTest : public PanelTest {
  protected:
   // The window with no card, placed on `screen` before it is first shown.
   void ShowOn(QScreen* screen) {
-    dialog = std::make_unique<panel::Ct6panelDlg>(Settings("unix:" + folder.Path() + "/absent"));
+    MakeWindow(Settings("unix:" + folder.Path() + "/absent"));
     dialog->move(screen->availableGeometry().topLeft());
     dialog->OnInitDialog();
     dialog->show();

@@ -108,7 +108,7 @@ TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
   }
   ASSERT_NO_FATAL_FAILURE(StartOffered(config, cardConfig));
   if (GetParam().raw > 0) {
-    ASSERT_TRUE(WaitUntil([this] { return dialog->BatteryText().endsWith(QStringLiteral(" V")); }));
+    ASSERT_TRUE(WaitUntil([this] { return State().batteryVolts.has_value(); }));
   }
   MessageBoxAnswer confirm(QMessageBox::Ok);
   QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
@@ -173,7 +173,7 @@ TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
   EXPECT_EQ(progress->value(), 0);
   EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
-  EXPECT_EQ(dialog->Engine().CurrentStep(), kStepIdle);
+  EXPECT_EQ(State().step, kStepIdle);
   EXPECT_FALSE(card->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
 
   card->Plug();

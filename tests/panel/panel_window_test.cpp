@@ -263,25 +263,26 @@ TEST_F(PanelTest, RemovalDisablesAndClearsAndTheCardBackFillsAgain) {
   EXPECT_FALSE(Button(panel::IDC_CHARGING)->isChecked());
   EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
   EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
-  EXPECT_EQ(dialog->LastSentAdvanced().micVol, 0);
-  EXPECT_EQ(dialog->LastSentReverb().rebvol, 0);
-  EXPECT_EQ(dialog->LastSentTexiao().texiaoIdx[0], 0);
+  EXPECT_EQ(State().records.advanced.micVol, 0);
+  EXPECT_EQ(State().records.reverb.rebvol, 0);
+  EXPECT_EQ(State().records.texiao.texiaoIdx[0], 0);
+  EXPECT_EQ(Slider(1001)->value(), 9);
   EXPECT_FALSE(dialog->Connected());
   EXPECT_EQ(trace.Count("out"), 1);
 
   card->Plug();
   ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(Slider(1001)->value(), 9 - 3);
-  EXPECT_EQ(dialog->LastSentAdvanced().micVol, 3);
+  EXPECT_EQ(State().records.advanced.micVol, 3);
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_EQ(trace.Count("in"), 2);
-  EXPECT_EQ(dialog->Engine().StartMode(), kStartModeArrival);
+  EXPECT_EQ(dialog->StartMode(), kStartModeArrival);
 }
 
 TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
   StartPanel();
   ASSERT_TRUE(WaitForRecords());
-  for (const int argument : {35, 36, -1, 0}) dialog->OnEngineEvent(EV_TRY_LISTEN, argument);
+  for (const int index : {35, 36, -1, 0}) dialog->OnTryListen(index);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kTryListen).size() >= 2; }));
   QTest::qWait(50);
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), (std::vector<std::uint8_t>{36, 1}));
@@ -290,11 +291,11 @@ TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
 TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
   StartPanel();
   ASSERT_TRUE(WaitForRecords());
-  ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+  ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }, 3000));
   QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
-  EXPECT_TRUE(dialog->StepTimerActive() || dialog->Engine().CurrentStep() == kStepIdle);
+  EXPECT_TRUE(CardTimersActive() || State().step == kStepIdle);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
-  ASSERT_TRUE(WaitUntil([this] { return !dialog->StepTimerActive(); }, 3000));
+  ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }, 3000));
 }
 
 // Black on a dark desktop's bar would vanish.
@@ -318,16 +319,17 @@ TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {
 }
 
 TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
-  panel::Ct6panelDlg window(Settings("unix:" + folder.Path() + "/absent"));
+  MakeWindow(Settings("unix:" + folder.Path() + "/absent"));
+  panel::Ct6panelDlg& window = *dialog;
   window.OnInitDialog();
   auto* status = window.findChild<QLabel*>(QString::number(panel::IDC_STATUS));
   EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_EQ(trace.Count("in"), 1);
-  EXPECT_FALSE(window.StepTimerActive());
+  EXPECT_FALSE(CardTimersActive());
 
   SocketCard late(folder.Path() + "/absent");
   ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));
-  EXPECT_EQ(window.Engine().StartMode(), kStartModeArrival);
+  EXPECT_EQ(window.StartMode(), kStartModeArrival);
   window.DestroyWindow();
 }
 

@@ -1,9 +1,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 
 #include "panel/app/control_ids.h"
 #include "panel/app/ct6panel_dlg.h"
@@ -15,205 +17,207 @@ namespace t6::panel {
 
 namespace {
 
-// True when the edit copy holds something the card has not been sent; the last-sent copy then
-// takes it, whether or not the card can be told yet.
-template <typename Record>
-bool TakeChange(const Record& edit, Record& lastSent) {
-  if (std::memcmp(&edit, &lastSent, sizeof(Record)) == 0) return false;
-  lastSent = edit;
-  return true;
+// The control that stands for a slider or switch field, and the label beside a slider that shows
+// its value (shifted by `shown`: the pitch reads -4 to +4).
+struct FieldControl {
+  std::string_view field;
+  int control;
+  int label;
+  int shown;
+};
+
+constexpr FieldControl kFieldControls[] = {
+    {"rebvol", IDC_REVERB_VOLUME, IDC_REVERB_VOLUME_LABEL, 0},
+    {"delay", IDC_REVERB_DELAY, IDC_REVERB_DELAY_LABEL, 0},
+    {"hpfCutoff", IDC_REVERB_HIGH_CUT, IDC_REVERB_HIGH_CUT_LABEL, 0},
+    {"lpfCutoff", IDC_REVERB_LOW_CUT, IDC_REVERB_LOW_CUT_LABEL, 0},
+    {"monitorVol", kVolumeIds[0], kVolumeLabelIds[0], 0},
+    {"micVol", kVolumeIds[1], kVolumeLabelIds[1], 0},
+    {"musicVol", kVolumeIds[2], kVolumeLabelIds[2], 0},
+    {"recordVol", kVolumeIds[3], kVolumeLabelIds[3], 0},
+    {"dondge_en", IDC_DUCKING, 0, 0},
+    {"effectSwitch", IDC_EFFECT_SWITCH, 0, 0},
+    {"eqTone", IDC_PITCH, IDC_PITCH_LABEL, -4},
+    {"promptSwitch", IDC_PROMPT_TONE, 0, 0},
+    {"erfan", IDC_IN_EAR, 0, 0},
+    {"guobiao", IDC_GUOBIAO, 0, 0},
+    {"denoise_switch", IDC_DENOISE_SWITCH, 0, 0},
+    {"denoise_thr", IDC_DENOISE_RANGE, IDC_DENOISE_RANGE_LABEL, 0},
+    {"noise_ctr", IDC_NOISE_FLOOR, IDC_NOISE_FLOOR_LABEL, 0},
+    {"texiaoVol", IDC_EFFECT_VOLUME, IDC_EFFECT_VOLUME_LABEL, 0},
+};
+
+const FieldControl& ControlOf(const FieldInfo& field) {
+  return *std::find_if(std::begin(kFieldControls), std::end(kFieldControls),
+                       [&field](const FieldControl& bound) { return bound.field == field.name; });
 }
 
-std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
+const FieldInfo& Field(std::string_view name) { return *FindField(name); }
 
 // The remembered preset of each scene lives in bytes 1..4 of the settings record.
-std::uint8_t& ScenePreset(AdvancedParams& record, int scene) {
-  switch (scene) {
-    case 0:
-      return record.chatMode;
-    case 1:
-      return record.singMode;
-    case 2:
-      return record.hanmaiMode;
-    default:
-      return record.customMode;
-  }
+const FieldInfo& ScenePresetField(int scene) {
+  return RecordFields(RecordKind::kAdvanced)[static_cast<std::size_t>(1 + std::clamp(scene, 0, 3))];
 }
+
+const FieldInfo& EffectField(int buttonIndex) {
+  return RecordFields(RecordKind::kTexiao)[static_cast<std::size_t>(1 + buttonIndex)];
+}
+
+// The card's vertical sliders have their highest value at the top, where the minimum position is.
+int SliderValue(const QSlider* slider, int position) {
+  return slider->orientation() == Qt::Vertical ? slider->minimum() + slider->maximum() - position : position;
+}
+
+// A value that no radio stands for (the card allows a tenth preset) checks none, so that the
+// window never shows a radio the card does not have.
+void Check(QButtonGroup* group, int index) {
+  if (QAbstractButton* button = group->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  QAbstractButton* checked = group->checkedButton();
+  if (!checked) return;
+  group->setExclusive(false);
+  checked->setChecked(false);
+  group->setExclusive(true);
+}
+
+constexpr const char* kSendTraces[] = {"ControlToSetting", "ControlToAdvanced", "ControlToTexiao"};
 
 }  // namespace
 
-void Ct6panelDlg::ControlToSetting() {
-  if (!TakeChange(m_reverbEdit, m_reverbSent) || !m_engine.RecordReceived(RecordKind::kReverb)) return;
-  Trace("ControlToSetting");
-  m_engine.SetPara(m_reverbSent);
-}
-
-void Ct6panelDlg::ControlToAdvanced() {
-  if (!TakeChange(m_advancedEdit, m_advancedSent) || !m_engine.RecordReceived(RecordKind::kAdvanced)) return;
-  Trace("ControlToAdvanced");
-  m_engine.SetAdvanced(m_advancedSent);
-}
-
-void Ct6panelDlg::ControlToTexiao() {
-  if (!TakeChange(m_texiaoEdit, m_texiaoSent) || !m_engine.RecordReceived(RecordKind::kTexiao)) return;
-  Trace("ControlToTexiao");
-  m_engine.SetTexiao(m_texiaoSent);
-}
-
+// Each field in the table has its control: sliders and switches are bound one by one, the choices
+// and the effect buttons through their groups.
 void Ct6panelDlg::ConnectHandlers() {
-  connect(m_sceneGroup, &QButtonGroup::idClicked, this, [this] { OnSceneClicked(); });
-  connect(m_presetGroup, &QButtonGroup::idClicked, this, [this] { OnPresetClicked(); });
-  connect(m_keyGroup, &QButtonGroup::idClicked, this, [this] { OnKeyClicked(); });
-  for (QSlider* slider : m_volumeSliders) connect(slider, &QSlider::valueChanged, this, [this] { OnVolumeMoved(); });
-  for (QSlider* slider : m_reverbSliders) connect(slider, &QSlider::valueChanged, this, [this] { OnReverbMoved(); });
-  const auto onSlider = [this](int id, void (Ct6panelDlg::*handler)()) {
-    connect(ControlAs<QSlider>(id), &QSlider::valueChanged, this, [this, handler] { (this->*handler)(); });
-  };
-  onSlider(IDC_PITCH, &Ct6panelDlg::OnPitchMoved);
-  onSlider(IDC_DENOISE_RANGE, &Ct6panelDlg::OnDenoiseRangeMoved);
-  onSlider(IDC_NOISE_FLOOR, &Ct6panelDlg::OnNoiseFloorMoved);
-  onSlider(IDC_EFFECT_VOLUME, &Ct6panelDlg::OnEffectVolumeMoved);
-  for (const int id : {IDC_DUCKING, IDC_PROMPT_TONE, IDC_IN_EAR, IDC_GUOBIAO, IDC_EFFECT_SWITCH, IDC_DENOISE_SWITCH}) {
-    connect(ControlAs<QCheckBox>(id), &QCheckBox::clicked, this, [this, id] { OnAdvancedSwitchClicked(id); });
+  for (const RecordKind kind : kRecordKinds) {
+    for (const FieldInfo& field : RecordFields(kind)) {
+      if (field.control == ControlKind::kSlider) BindSlider(field);
+      if (field.control == ControlKind::kSwitch) BindSwitch(field);
+    }
   }
-  connect(ControlAs<QCheckBox>(IDC_STEREO_MIX), &QCheckBox::clicked, this, [this] { OnStereoMixClicked(); });
-  connect(ControlAs<QCheckBox>(IDC_CHARGING), &QCheckBox::clicked, this, [this] { OnChargingClicked(); });
+  connect(m_sceneGroup, &QButtonGroup::idClicked, this, &Ct6panelDlg::OnSceneClicked);
+  connect(m_presetGroup, &QButtonGroup::idClicked, this, &Ct6panelDlg::OnPresetClicked);
+  connect(m_keyGroup, &QButtonGroup::idClicked, this, &Ct6panelDlg::OnKeyClicked);
   for (int k = 0; k < 4; ++k) {
     connect(m_effectButtons[static_cast<std::size_t>(k)], &QAbstractButton::clicked, this,
             [this, k] { OnEffectButtonClicked(k); });
   }
+  // The card's own state of these two is never read back, so every click is sent.
+  connect(ControlAs<QCheckBox>(IDC_STEREO_MIX), &QCheckBox::clicked, this,
+          [this](bool checked) { m_card.Get().SetMix(checked, {}); });
+  connect(ControlAs<QCheckBox>(IDC_CHARGING), &QCheckBox::clicked, this,
+          [this](bool checked) { m_card.Get().SetCharge(checked, {}); });
   connect(m_upgradeButton, &QPushButton::clicked, this, [this] { OnUpgradeClicked(); });
 }
 
-void Ct6panelDlg::OnSceneClicked() {
-  ReadControls();
-  m_values.preset = ScenePreset(m_advancedEdit, m_values.scene);
-  PushValues();
-  RelabelPresets();
-  m_advancedEdit.mode = Byte(m_values.scene);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnPresetClicked() {
-  ReadControls();
-  m_advancedEdit.mode = Byte(m_values.scene);
-  ScenePreset(m_advancedEdit, m_values.scene) = Byte(m_values.preset);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnVolumeMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  for (std::size_t i = 0; i < 4; ++i) m_values.volumeLabel[i] = 9 - m_values.volumePosition[i];
-  PushValues();
-  m_advancedEdit.monitorVol = Byte(m_values.volumeLabel[0]);
-  m_advancedEdit.micVol = Byte(m_values.volumeLabel[1]);
-  m_advancedEdit.musicVol = Byte(m_values.volumeLabel[2]);
-  m_advancedEdit.recordVol = Byte(m_values.volumeLabel[3]);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnReverbMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  m_values.reverbLabel[0] = 16 - m_values.reverbPosition[0];
-  for (std::size_t i = 1; i < 4; ++i) m_values.reverbLabel[i] = 21 - m_values.reverbPosition[i];
-  PushValues();
-  m_reverbEdit.rebvol = Byte(m_values.reverbLabel[0]);
-  m_reverbEdit.delay = Byte(m_values.reverbLabel[1]);
-  m_reverbEdit.hpfCutoff = Byte(m_values.reverbLabel[2]);
-  m_reverbEdit.lpfCutoff = Byte(m_values.reverbLabel[3]);
-  ControlToSetting();
-}
-
-void Ct6panelDlg::OnPitchMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  m_values.pitchLabel = m_values.pitch - 4;
-  PushValues();
-  m_advancedEdit.eqTone = Byte(m_values.pitch);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnDenoiseRangeMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  m_values.denoiseRangeLabel = m_values.denoiseRange;
-  PushValues();
-  m_advancedEdit.denoise_thr = Byte(m_values.denoiseRange);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnNoiseFloorMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  m_values.noiseFloorLabel = m_values.noiseFloor;
-  PushValues();
-  m_advancedEdit.noise_ctr = Byte(m_values.noiseFloor);
-  ControlToAdvanced();
-}
-
-void Ct6panelDlg::OnEffectVolumeMoved() {
-  if (m_pushing) return;
-  ReadControls();
-  m_values.effectVolumeLabel = m_values.effectVolume;
-  PushValues();
-  m_texiaoEdit.texiaoVol = Byte(m_values.effectVolume);
-  ControlToTexiao();
-}
-
-void Ct6panelDlg::OnAdvancedSwitchClicked(int id) {
-  ReadControls();
-  switch (id) {
-    case IDC_DUCKING:
-      m_advancedEdit.dondge_en = Byte(m_values.ducking);
+std::vector<QWidget*> Ct6panelDlg::ControlsOf(const FieldInfo& field) const {
+  const auto buttons = [](const QButtonGroup* group) {
+    const QList<QAbstractButton*> all = group->buttons();
+    return std::vector<QWidget*>(all.begin(), all.end());
+  };
+  switch (field.control) {
+    case ControlKind::kSlider:
+    case ControlKind::kSwitch:
+      return {Control(ControlOf(field).control)};
+    case ControlKind::kChoice:
+      if (field.name == "mode") return buttons(m_sceneGroup);
+      return buttons(field.name == "effectTone" ? m_keyGroup : m_presetGroup);
+    case ControlKind::kEffect:
+      return {m_effectButtons[static_cast<std::size_t>(field.byte - 1)]};
+    case ControlKind::kNone:
       break;
-    case IDC_PROMPT_TONE:
-      m_advancedEdit.promptSwitch = Byte(m_values.promptTone);
-      break;
-    case IDC_IN_EAR:
-      m_advancedEdit.erfan = Byte(m_values.inEar);
-      break;
-    case IDC_GUOBIAO:
-      SetGuobiaoCaption();
-      m_advancedEdit.guobiao = Byte(m_values.guobiao);
-      break;
-    case IDC_EFFECT_SWITCH:
-      m_advancedEdit.effectSwitch = Byte(m_values.effectSwitch);
-      ControlToAdvanced();
-      EnableKeys(m_values.effectSwitch != 0);
-      return;
-    case IDC_DENOISE_SWITCH:
-      Trace("denoise_switch(" + std::to_string(m_values.denoiseSwitch) + ")");
-      EnableDenoiseSliders(m_values.denoiseSwitch != 0);
-      m_advancedEdit.denoise_switch = Byte(m_values.denoiseSwitch);
-      break;
-    default:
-      return;
   }
-  ControlToAdvanced();
+  return {};
 }
 
-void Ct6panelDlg::OnKeyClicked() {
-  ReadControls();
-  m_advancedEdit.effectTone = Byte(m_values.key);
-  ControlToAdvanced();
+// After the device controls are all on: a field the card did not report in this link, or that its
+// firmware does not know, keeps its control off (moving it would write values the card never had
+// over its own), and so do the keys and the noise ranges while their switch is off.
+void Ct6panelDlg::EnableReceivedControls() {
+  EnableDeviceControls(true);
+  const CardState& state = State();
+  for (const RecordKind kind : kRecordKinds) {
+    for (const FieldInfo& field : RecordFields(kind)) {
+      if (state.Reported(field)) continue;
+      for (QWidget* control : ControlsOf(field)) control->setEnabled(false);
+    }
+  }
+  if (state.Reported(Field("effectSwitch"))) EnableKeys(state.records.advanced.effectSwitch != 0);
+  if (state.Reported(Field("denoise_switch"))) EnableDenoiseSliders(state.records.advanced.denoise_switch != 0);
 }
 
-// The card's own state of these two is never read back, so every click is sent.
-void Ct6panelDlg::OnStereoMixClicked() {
-  ReadControls();
-  m_engine.SetMix(m_values.stereoMix);
+void Ct6panelDlg::BindSlider(const FieldInfo& field) {
+  connect(ControlAs<QSlider>(ControlOf(field).control), &QSlider::valueChanged, this,
+          [this, &field] { OnSliderMoved(field); });
 }
 
-void Ct6panelDlg::OnChargingClicked() {
-  ReadControls();
-  m_engine.SetCharge(m_values.charging);
+void Ct6panelDlg::BindSwitch(const FieldInfo& field) {
+  connect(ControlAs<QCheckBox>(ControlOf(field).control), &QCheckBox::clicked, this,
+          [this, &field](bool checked) { OnSwitchClicked(field, checked); });
 }
+
+// One record goes to the card for a move, and nothing for a value the card holds already, unless
+// a change of the same field still waits, which this one then overtakes. Before the card reported
+// the record nothing is sent: the card's other values are not known.
+void Ct6panelDlg::SetFields(std::vector<FieldSetting> settings) {
+  const CardState& state = State();
+  const RecordKind record = settings.front().field->record;
+  if (!Contains(state.received, record)) return;
+  const bool news = std::any_of(settings.begin(), settings.end(), [this, &state](const FieldSetting& setting) {
+    return setting.value != state.records.ValueOf(*setting.field) || m_pendingFields.contains(setting.field);
+  });
+  if (!news) return;
+  Trace(kSendTraces[static_cast<std::size_t>(record)]);
+  std::vector<const FieldInfo*> fields;
+  for (const FieldSetting& setting : settings) {
+    ++m_pendingFields[setting.field];
+    fields.push_back(setting.field);
+  }
+  m_card.Get().Set(std::move(settings), SetScope::kChangedRecords, [this, fields](const CardOutcome&) {
+    for (const FieldInfo* field : fields) {
+      if (--m_pendingFields[field] > 0) continue;
+      m_pendingFields.erase(field);
+      ShowField(*field);
+    }
+  });
+}
+
+// The label follows the thumb at once, whatever the card is still busy with.
+void Ct6panelDlg::OnSliderMoved(const FieldInfo& field) {
+  if (m_showing) return;
+  const FieldControl& bound = ControlOf(field);
+  const auto* slider = ControlAs<QSlider>(bound.control);
+  const int value = SliderValue(slider, slider->value());
+  ControlAs<QLabel>(bound.label)->setNum(value + bound.shown);
+  SetFields({{&field, value}});
+}
+
+void Ct6panelDlg::OnSwitchClicked(const FieldInfo& field, bool checked) {
+  if (field.name == "denoise_switch") Trace("denoise_switch(" + std::to_string(checked ? 1 : 0) + ")");
+  ShowSwitchEffects(field, checked);
+  SetFields({{&field, checked ? 1 : 0}});
+}
+
+// A scene shows the preset it remembers at once.
+void Ct6panelDlg::OnSceneClicked(int scene) {
+  m_showing = true;
+  Check(m_presetGroup, State().records.ValueOf(ScenePresetField(scene)));
+  m_showing = false;
+  RelabelPresets(scene);
+  SetFields({{&Field("mode"), scene}});
+}
+
+void Ct6panelDlg::OnPresetClicked(int preset) {
+  const int checkedScene = m_sceneGroup->checkedId();
+  const int scene = checkedScene >= 0 ? checkedScene : State().records.advanced.mode;
+  SetFields({{&Field("mode"), scene}, {&ScenePresetField(scene), preset}});
+}
+
+void Ct6panelDlg::OnKeyClicked(int key) { SetFields({{&Field("effectTone"), key}}); }
 
 void Ct6panelDlg::OnEffectButtonClicked(int buttonIndex) {
-  CTeXiaoEdit chooser(m_texiaoEdit.texiaoIdx[buttonIndex], buttonIndex,
-                      [this](int code, int argument) { OnEngineEvent(code, argument); }, this);
+  CTeXiaoEdit chooser(State().records.ValueOf(EffectField(buttonIndex)), buttonIndex,
+                      [this](int, int argument) { OnTryListen(argument); }, this);
   if (chooser.exec() != QDialog::Accepted) return;
   ApplyEffectChoice(buttonIndex, chooser.ChosenIndex());
 }
@@ -221,14 +225,79 @@ void Ct6panelDlg::OnEffectButtonClicked(int buttonIndex) {
 void Ct6panelDlg::ApplyEffectChoice(int buttonIndex, int chosenIndex) {
   const int effect = chosenIndex + 1;
   Trace("select(" + std::to_string(effect) + ")");
-  if (effect == m_texiaoEdit.texiaoIdx[buttonIndex]) return;
-  m_texiaoEdit.texiaoIdx[buttonIndex] = Byte(effect);
-  RelabelEffectButtons();
-  ControlToTexiao();
+  const FieldInfo& field = EffectField(buttonIndex);
+  if (effect == State().records.ValueOf(field) && !m_pendingFields.contains(&field)) return;
+  m_effectButtons[static_cast<std::size_t>(buttonIndex)]->setText(EffectName(effect));
+  SetFields({{&field, effect}});
 }
 
-void Ct6panelDlg::RelabelEffectButtons() {
-  for (std::size_t k = 0; k < 4; ++k) m_effectButtons[k]->setText(EffectName(m_texiaoEdit.texiaoIdx[k]));
+void Ct6panelDlg::OnTryListen(int index) {
+  if (index < 0 || index >= kEffectCount) return;
+  m_card.Get().PlayEffect(index + 1, {});
+}
+
+void Ct6panelDlg::ShowFields(const std::vector<const FieldInfo*>& fields) {
+  for (const FieldInfo* field : fields) ShowField(*field);
+}
+
+void Ct6panelDlg::ShowAllFields() {
+  for (const RecordKind kind : kRecordKinds) {
+    for (const FieldInfo& field : RecordFields(kind)) ShowField(field);
+  }
+}
+
+// Moves the control of one field to the card's value. The control's own signals then find the
+// window showing and send nothing.
+void Ct6panelDlg::ShowField(const FieldInfo& field) {
+  if (m_pendingFields.contains(&field)) return;
+  const int value = State().records.ValueOf(field);
+  const bool wasShowing = m_showing;
+  m_showing = true;
+  switch (field.control) {
+    case ControlKind::kSlider: {
+      const FieldControl& bound = ControlOf(field);
+      auto* slider = ControlAs<QSlider>(bound.control);
+      slider->setValue(SliderValue(slider, value));
+      ControlAs<QLabel>(bound.label)->setNum(value + bound.shown);
+      break;
+    }
+    case ControlKind::kSwitch:
+      ControlAs<QCheckBox>(ControlOf(field).control)->setChecked(value != 0);
+      if (Contains(State().received, field.record)) ShowSwitchEffects(field, value != 0);
+      break;
+    case ControlKind::kChoice:
+      if (field.name == "effectTone") {
+        Check(m_keyGroup, value);
+      } else {
+        ShowScene();
+      }
+      break;
+    case ControlKind::kEffect:
+      m_effectButtons[static_cast<std::size_t>(field.byte - 1)]->setText(EffectName(value));
+      break;
+    case ControlKind::kNone:
+      break;
+  }
+  m_showing = wasShowing;
+}
+
+void Ct6panelDlg::ShowSwitchEffects(const FieldInfo& field, bool on) {
+  if (field.name == "effectSwitch") EnableKeys(on);
+  if (field.name == "denoise_switch") EnableDenoiseSliders(on);
+  if (field.name == "guobiao") SetGuobiaoCaption(on);
+}
+
+// The scene's radio, and its remembered preset among the presets named after it.
+void Ct6panelDlg::ShowScene() {
+  const int scene = State().records.advanced.mode;
+  Check(m_sceneGroup, scene);
+  if (scene <= 3) Check(m_presetGroup, State().records.ValueOf(ScenePresetField(scene)));
+  RelabelPresets(scene);
+}
+
+void Ct6panelDlg::ShowSwitches() {
+  ControlAs<QCheckBox>(IDC_STEREO_MIX)->setChecked(State().stereoMix != 0);
+  ControlAs<QCheckBox>(IDC_CHARGING)->setChecked(State().charging != 0);
 }
 
 }  // namespace t6::panel

@@ -93,9 +93,10 @@ QString ApplicationName(const char* programPath) {
 }
 
 // Without a session bus, or with the name taken, the panel runs as it did before it had one.
-std::unique_ptr<bus::CardBusService> ServeOnSessionBus(Ct6panelDlg& dialog, TraceSink& trace) {
+std::unique_ptr<bus::CardBusService> ServeOnSessionBus(PanelCard& card, const PanelSettings& settings) {
+  TraceSink& trace = *settings.trace;
   QString error;
-  auto service = bus::CardBusService::Start(QDBusConnection::sessionBus(), dialog, error);
+  auto service = bus::CardBusService::Start(QDBusConnection::sessionBus(), card, settings.deviceAddress, trace, error);
   if (!service) trace.WriteLine((error + QStringLiteral("; the card is not served on the bus")).toStdString());
   return service;
 }
@@ -155,10 +156,11 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   settings.serviceUrl = VersionServiceUrl();
   settings.settingsPath = PanelSettingsPath();
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-  Ct6panelDlg dialog(settings);
+  PanelCard card(*settings.trace);
+  Ct6panelDlg dialog(card, settings);
   dialog.OnInitDialog();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
-  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(dialog, *settings.trace);
+  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
   dialog.show();

@@ -6,23 +6,21 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/device/params.h"
+#include "core/card/card.h"
 #include "core/hid/device_watcher.h"
-#include "core/hid/hid_device.h"
-#include "core/link/mfi.h"
 #include "core/net/firmware_check.h"
 #include "core/net/panel_check.h"
-#include "panel/app/dialog_values.h"
 #include "panel/app/record_dump.h"
 #include "panel/app/sleep_lock.h"
 #include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
-#include "panel/bus/card_fields.h"
+#include "panel/panel_card.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -44,34 +42,30 @@ class CRoundButton;
 class LastActivePopup;
 
 struct PanelSettings {
-  std::string deviceAddress;  // as HidDevice::FindAndOpen takes it; empty: the card among hidraw
+  std::string deviceAddress;  // as Card::Open takes it; empty: the card among hidraw
   std::string serviceUrl;
   std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
   std::string dnsOverHttpsUrl;  // the version checks' name lookups; empty: the system's resolver
-  CardOpener openCard = OpenCardAt;
   // How long a card that has just arrived but may not be opened yet is tried again: the system
   // may give the user its node a moment after telling of it.
   int accessWaitMs = 5000;
 };
 
-// The panel's only window: mirrors the card's three settings records in its controls, writes
-// each change to the card at once, and drives the engine, the card's arrival and removal, the
-// firmware check and the firmware write. Everything here runs on the window's thread; the
-// reader and the version checks hand their results over as queued calls.
-class Ct6panelDlg final : public QDialog, public EngineListener {
+// The panel's only window, a view of the card: each control stands for one field of the card's
+// records and sets that field alone when it is moved; a change of the card moves only the controls
+// of the fields that changed. It also looks for the card (arrival, removal, a card held or not yet
+// given to the user), runs the version checks and the upgrade, and keeps the tray.
+class Ct6panelDlg final : public QDialog {
   Q_OBJECT
 
  public:
-  // The step timer: a step that gets no answer runs again after this long; once a whole firmware
-  // image is over, the card is given longer to write it.
-  static constexpr int kStepPeriodMs = 1000;
-  static constexpr int kUpdateOverPeriodMs = 3000;
+  static constexpr int kStepPeriodMs = 1000;  // how often a card that is not there is looked for
   // An arrived card denied to the user is tried again this often while the access wait lasts.
   static constexpr int kAccessRetryMs = 500;
 
-  explicit Ct6panelDlg(PanelSettings settings, QWidget* parent = nullptr);
+  Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* parent = nullptr);
   ~Ct6panelDlg() override;
 
   // Brings the window and everything it owns into the running state; call once, before show().
@@ -82,60 +76,28 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   // A second start of the program asked for the window.
   void RestoreAndRaise();
 
-  // EngineListener: synchronous calls from inside the engine.
-  void OnEngineEvent(int code, int argument) override;
-  void OnEngineError(std::string_view text) override;
-
-  mfi& Engine() { return m_engine; }
-  const mfi& Engine() const { return m_engine; }
-  // The card's address as given to the window; empty when it searches the hidraw devices.
-  const std::string& DeviceAddress() const { return m_settings.deviceAddress; }
-  bool Connected() const { return m_device.IsOpen(); }
-  bool StepTimerActive() const;
+  const CardState& State() const { return m_card.State(); }
+  bool Connected() const { return State().connected; }
+  bool Updating() const { return State().write.has_value(); }
+  // How the window last brought the card's link up: at its start or on an arrival.
+  int StartMode() const { return m_startMode; }
   std::uint32_t FirmwareSize() const { return m_firmwareSize; }
-  const ReverbParams& LastSentReverb() const { return m_reverbSent; }
-  const AdvancedParams& LastSentAdvanced() const { return m_advancedSent; }
-  const TexiaoParams& LastSentTexiao() const { return m_texiaoSent; }
   QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
 
   // The host-effect dialog's answer for button k, as the button's click would take it: the
-  // chosen list index (0..35), or none when it was cancelled. Split out so that the choice can
-  // be made without a user at the keyboard.
+  // chosen list index (0..35). Split out so that the choice can be made without a user.
   void ApplyEffectChoice(int buttonIndex, int chosenIndex);
+  // The host-effect dialog's try-listen of list entry `index` (0..35).
+  void OnTryListen(int index);
 
   // The upgrade prompt's text for the held offer.
   QString UpgradePromptText() const;
   void StartFirmwareUpdate();
-
-  // What the window holds and shows of the card, for the session bus.
-  std::span<const std::uint8_t> LastSentBytes(RecordKind kind) const;
-  QString BatteryText() const;
-  int ProgressShown() const;
-  bool Updating() const;
-  // The card confirmed the image of the last firmware write after all of it was sent, each block
-  // taken as it was sent.
-  bool FirmwareWrittenWhole() const;
-
-  // Requests from the session bus. A change moves the controls as the user's own would and
-  // becomes what the window last sent, so that the window never writes older values back.
-  void ApplyBusChanges(std::span<const bus::FieldChange> changes);
-  void SendRecord(RecordKind kind);
-  void SetMixFromBus(bool on);
-  void SetChargeFromBus(bool on);
-  void PlayEffect(int effect);
   void WriteFirmware(std::span<const std::uint8_t> image);
 
  signals:
   // The program should end: the tray menu's close, or closing the window without a tray.
   void finished();
-  // Something the bus shows may have changed: the connection, the card's link, a setting, the
-  // battery, a firmware write. Sent from inside the engine's events too: a receiver must not
-  // drive the engine before it returns.
-  void cardStateChanged();
-  // The card's connection was torn down.
-  void cardLost();
-  // A failure the engine reports, as the window's box shows it.
-  void engineFailed(const QString& text);
 
  protected:
   void setVisible(bool visible) override;
@@ -162,50 +124,41 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
     return static_cast<Widget*>(Control(id));
   }
 
-  // Variables and controls.
-  void ReadControls();
-  void PushValues();
+  // Enabling.
   void EnableDeviceControls(bool enable);
-  void ApplyFirmwareRule();
   void EnableReceivedControls();
   void EnableKeys(bool enable);
   void EnableDenoiseSliders(bool enable);
-  void RelabelPresets();
-  void SetGuobiaoCaption();
-  void RelabelEffectButtons();
+  void RelabelPresets(int scene);
+  void SetGuobiaoCaption(bool hongKong);
   void SetPercentText(const QString& text);
 
-  // Binding.
-  void ControlToSetting();
-  void ControlToAdvanced();
-  void ControlToTexiao();
-  void OnSceneClicked();
-  void OnPresetClicked();
-  void OnVolumeMoved();
-  void OnReverbMoved();
-  void OnPitchMoved();
-  void OnDenoiseRangeMoved();
-  void OnNoiseFloorMoved();
-  void OnEffectVolumeMoved();
-  void OnAdvancedSwitchClicked(int id);
-  void OnKeyClicked();
-  void OnStereoMixClicked();
-  void OnChargingClicked();
+  // Binding: the user's side.
+  std::vector<QWidget*> ControlsOf(const FieldInfo& field) const;
+  void BindSlider(const FieldInfo& field);
+  void BindSwitch(const FieldInfo& field);
+  void SetFields(std::vector<FieldSetting> settings);
+  void OnSliderMoved(const FieldInfo& field);
+  void OnSwitchClicked(const FieldInfo& field, bool checked);
+  void OnSceneClicked(int scene);
+  void OnPresetClicked(int preset);
+  void OnKeyClicked(int key);
   void OnEffectButtonClicked(int buttonIndex);
-  void ShowReverb(const ReverbParams& record);
-  void ShowAdvanced(const AdvancedParams& record);
-  void ShowTexiao(const TexiaoParams& record);
+  // The card's side.
+  void ShowFields(const std::vector<const FieldInfo*>& fields);
+  void ShowAllFields();
+  void ShowField(const FieldInfo& field);
+  void ShowSwitchEffects(const FieldInfo& field, bool on);
+  void ShowScene();
+  void ShowSwitches();
 
-  // Engine events.
-  void OnRecords();
-  void OnStep(int subCode);
-  void OnUpdateConfirmed();
-  bool ImageSentWhole() const;
-  void OnTryListen(int argument);
-  void WritePending();
-  void ArmStepTimer(int milliseconds);
-  void OnStepTimer();
-  void OnHidInput(const std::vector<std::uint8_t>& report);
+  // Card events.
+  void OnCardChanged(const CardState& state, const CardChanges& changes);
+  void OnCardFailed(const QString& text);
+  void OnRecords(const CardChanges& changes);
+  void OnWrite();
+  void OnWriteEnded(const CardOutcome& outcome);
+  void OnCardGone();
 
   // The card coming and going.
   void Connect();
@@ -215,14 +168,11 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   bool WaitingForAccess(const OpenResult& opened) const;
   void RetryAccess();
   void LoseCard();
-  void StartReader();
   void CloseFirmwareCheck();
   void WatchForCard();
   void OnDeviceChanges();
   void OnDeviceArrival();
   void OnDeviceRemoval();
-  void OnReaderEnded();
-  void TearDown();
 
   // Version checks.
   void StartFirmwareCheck();
@@ -231,7 +181,6 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void OnPanelOffer(PanelOffer offer);
   void OnUpgradeClicked();
   void ShowLowBattery(double volts);
-  void ReleaseSleepLockAfterWrite();
 
   void Trace(std::string_view line) { m_settings.trace->WriteLine(line); }
 
@@ -242,15 +191,8 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   void RestoreFromTray();
   void ShowAbout();
 
+  PanelCard& m_card;
   PanelSettings m_settings;
-  HidDevice m_device;
-  mfi m_engine;
-  ReverbParams m_reverbSent{};
-  ReverbParams m_reverbEdit{};
-  TexiaoParams m_texiaoSent{};
-  TexiaoParams m_texiaoEdit{};
-  AdvancedParams m_advancedSent{};
-  AdvancedParams m_advancedEdit{};
   std::string m_lastDate;
   std::vector<std::uint8_t> m_firmwareImage = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
   std::uint32_t m_firmwareSize = 0;
@@ -258,16 +200,23 @@ class Ct6panelDlg final : public QDialog, public EngineListener {
   std::string m_offerSoftwareVersion;
   std::string m_offerSha256;
 
-  DialogValues m_values;
-  bool m_pushing = false;  // the window itself is moving its controls: handlers must not read them
+  // The card is moving the controls: what they do then is the card's, not the user's.
+  bool m_showing = false;
+  // The window itself is opening or closing the card: a link that ends then is not lost.
+  bool m_handlingCard = false;
+  int m_startMode = kStartModeAtStartup;
+  RecordSet m_recordsSeen{};  // the records the window has seen arrive in this link
+  // Fields the user changed whose sets the card has not finished: their echo, or a change queued
+  // behind them, must not move the control back under the user's hand.
+  std::map<const FieldInfo*, int> m_pendingFields;
+  bool m_writing = false;  // a write runs on the card, whoever started it
+  bool m_updateOverShown = false;
   RecordDumper m_dumper;
   std::unique_ptr<DeviceWatcher> m_watcher;
   QSocketNotifier* m_watcherNotifier = nullptr;
-  // Bumped whenever the card goes or is opened anew, so that late results of the old card
-  // (queued reports, a firmware offer) are dropped.
+  // Bumped whenever the card goes or is opened anew, so that a late firmware offer of the old
+  // card is dropped.
   std::uint64_t m_connection = 0;
-  bool m_updateOverSent = false;  // in the firmware write under way
-  QTimer* m_stepTimer = nullptr;
   // Runs while a card lost without a removal being told, or held by another program, is looked
   // for again.
   QTimer* m_searchTimer = nullptr;

@@ -42,9 +42,11 @@ void Ct6panelDlg::Connect() {
   m_searchTimer->start(kStepPeriodMs);
 }
 
-// Searches for the card and, when it is there, starts everything that runs while it is connected.
+// Searches for the card and, when it is there, has the card bring its link up.
 OpenResult Ct6panelDlg::OpenCard() {
-  const OpenResult opened = m_device.FindAndOpen(m_settings.deviceAddress);
+  m_handlingCard = true;
+  const OpenResult opened = m_card.Get().Open(m_settings.deviceAddress, m_startMode);
+  m_handlingCard = false;
   if (opened.status != OpenStatus::kOpened) {
     ShowUnopened(opened);
     return opened;
@@ -56,11 +58,7 @@ OpenResult Ct6panelDlg::OpenCard() {
   ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接"));
   CloseFirmwareCheck();
   ++m_connection;
-  StartReader();
-  m_engine.Reset();
-  m_engine.StartLink();
-  m_stepTimer->start(kStepPeriodMs);
-  Q_EMIT cardStateChanged();
+  m_recordsSeen = {};
   return opened;
 }
 
@@ -91,7 +89,7 @@ void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
 // holds, is looked for again: one that is there but cannot be opened waits for the user, whose fix
 // the system tells as a change.
 void Ct6panelDlg::SearchAgain() {
-  m_engine.SetStartMode(kStartModeArrival);
+  m_startMode = kStartModeArrival;
   const OpenStatus status = OpenCard().status;
   if (status != OpenStatus::kNotFound && status != OpenStatus::kBusy) m_searchTimer->stop();
 }
@@ -105,30 +103,12 @@ void Ct6panelDlg::RetryAccess() {
   if (!WaitingForAccess(OpenCard())) m_accessTimer->stop();
 }
 
-// The connection ended without a removal being told: torn down as one, and the card looked for
-// every second from then on, since its coming back may not be told either (a virtual card whose
-// socket stayed and accepts again, a hidraw card that never went away).
+// The connection ended without a removal being told: the card is looked for every second from
+// then on, since its coming back may not be told either (a virtual card whose socket stayed and
+// accepts again, a hidraw card that never went away).
 void Ct6panelDlg::LoseCard() {
-  TearDown();
   Trace("out");
   m_searchTimer->start(kStepPeriodMs);
-}
-
-// Each report reaches the window thread as its own copy, in order; one that arrives after the
-// card was opened anew or went away belongs to the old link and is dropped.
-void Ct6panelDlg::StartReader() {
-  const std::uint64_t connection = m_connection;
-  m_device.StartReader(
-      [this, connection](std::span<const std::uint8_t> chunk) {
-        m_mailbox->Post([this, connection, report = std::vector<std::uint8_t>(chunk.begin(), chunk.end())] {
-          if (connection == m_connection) OnHidInput(report);
-        });
-      },
-      [this, connection](ReadStatus) {
-        m_mailbox->Post([this, connection] {
-          if (connection == m_connection) OnReaderEnded();
-        });
-      });
 }
 
 void Ct6panelDlg::CloseFirmwareCheck() { m_firmwareCheck.Stop(); }
@@ -157,7 +137,7 @@ void Ct6panelDlg::OnDeviceChanges() {
 }
 
 void Ct6panelDlg::OnDeviceArrival() {
-  m_engine.SetStartMode(kStartModeArrival);
+  m_startMode = kStartModeArrival;
   m_accessWait = QDeadlineTimer(m_settings.accessWaitMs);
   Connect();
 }
@@ -166,43 +146,33 @@ void Ct6panelDlg::OnDeviceArrival() {
 // with no link brought up on it.
 void Ct6panelDlg::OnDeviceRemoval() {
   if (!Connected()) return;
-  if (m_device.FindAndOpen(m_settings.deviceAddress).status == OpenStatus::kOpened) {
-    // Another device went; the card was opened anew and its reports come from the new handle.
-    ++m_connection;
-    StartReader();
-    Trace("out");
-    return;
-  }
-  TearDown();
+  m_handlingCard = true;
+  // Another device went and the card stayed: its reports come from the new handle, and an offer
+  // still on its way belongs to the old one.
+  if (m_card.Get().Reopen(m_settings.deviceAddress).status == OpenStatus::kOpened) ++m_connection;
+  m_handlingCard = false;
   Trace("out");
 }
 
-// The read loop ended on its own: the card's connection is gone, whatever told it (a virtual
-// card's socket connection ended, a hidraw node that failed). A hidraw card pulled out is told as
-// a removal as well, which then finds the window torn down already.
-void Ct6panelDlg::OnReaderEnded() { LoseCard(); }
-
-void Ct6panelDlg::TearDown() {
+// The card's link ended: the window shows no card. Unless the window itself closed it, the link
+// ended on its own (a virtual card's socket connection ended, a hidraw node that failed); a hidraw
+// card pulled out is told as a removal as well, which then finds the window torn down already.
+void Ct6panelDlg::OnCardGone() {
   EnableDeviceControls(false);
   ++m_connection;
   CloseFirmwareCheck();
-  m_device.Close();
   ControlAs<QLabel>(IDC_STATUS)->setText(tr("没有找到Oroval声卡"));
   ControlAs<QLabel>(IDC_BATTERY)->clear();
   m_upgradeButton->setText(tr("无新版本"));
   m_upgradeButton->setEnabled(false);
-  m_values.stereoMix = 0;
-  m_values.charging = 0;
   m_firmwareSize = 0;
   m_progress->setValue(0);
   SetPercentText(QStringLiteral("0%"));
-  m_engine.Reset();
-  m_reverbSent = m_reverbEdit = ReverbParams{};
-  m_advancedSent = m_advancedEdit = AdvancedParams{};
-  m_texiaoSent = m_texiaoEdit = TexiaoParams{};
-  PushValues();
-  Q_EMIT cardLost();
-  Q_EMIT cardStateChanged();
+  m_recordsSeen = {};
+  m_pendingFields.clear();
+  ShowAllFields();
+  ShowSwitches();
+  if (!m_handlingCard) LoseCard();
 }
 
 }  // namespace t6::panel

@@ -111,7 +111,7 @@ void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void Ct6panelDlg::ShowAbout() {
-  CAboutDlg about(&m_engine.Identity(), this);
+  CAboutDlg about(&State().identityAsSent, this);
   about.exec();
 }
 

@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-#include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
-#include "core/update/battery_check.h"
-#include "core/update/update_checksum.h"
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/prompt_texts.h"
 
@@ -29,8 +26,8 @@ HttpContext WorkerContext(const PanelSettings& settings, HttpAbort& abort) {
 // The check reads the card's versions once, here, and hands a verified image back to the window
 // thread; one that arrives after the card went or was opened anew is dropped there.
 void Ct6panelDlg::StartFirmwareCheck() {
-  const std::string hardware = m_engine.Identity().hardwareVersion();
-  const std::string firmware = m_engine.Identity().firmwareVersion();
+  const std::string hardware = State().identityAsSent.hardwareVersion();
+  const std::string firmware = State().identityAsSent.firmwareVersion();
   const std::uint64_t connection = m_connection;
   m_firmwareCheck.Start([this, hardware, firmware, connection, url = m_settings.serviceUrl](HttpAbort& abort) {
     FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(m_settings, abort));
@@ -43,7 +40,7 @@ void Ct6panelDlg::StartFirmwareCheck() {
 }
 
 void Ct6panelDlg::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer) {
-  if (connection != m_connection || !m_device.IsOpen()) return;
+  if (connection != m_connection || !Connected()) return;
   if (offer.image.empty() || offer.image.size() > kMaxFirmwareImage) return;
   std::fill(m_firmwareImage.begin(), m_firmwareImage.end(), 0);
   std::copy(offer.image.begin(), offer.image.end(), m_firmwareImage.begin());
@@ -56,8 +53,8 @@ void Ct6panelDlg::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer)
 }
 
 QString Ct6panelDlg::UpgradePromptText() const {
-  return QString::fromStdString(panel::UpgradePromptText(m_offerDescription, GbkToUtf8(m_engine.Identity().firmwareVersion()),
-                                                         m_offerSoftwareVersion));
+  return QString::fromStdString(
+      panel::UpgradePromptText(m_offerDescription, State().identity.firmwareVersion, m_offerSoftwareVersion));
 }
 
 // The service's texts are shown as they are, never as rich text: an offer must not be able to
@@ -75,12 +72,16 @@ void Ct6panelDlg::OnUpgradeClicked() {
 
 void Ct6panelDlg::StartFirmwareUpdate() {
   // The card may have gone while the question was open.
-  if (m_firmwareSize == 0 || !m_device.IsOpen()) return;
-  if (const auto volts = BatteryVolts(m_engine.BatteryText()); BatteryTooLowToWrite(volts)) {
-    ShowLowBattery(*volts);
-    return;
-  }
+  if (m_firmwareSize == 0 || !Connected()) return;
   WriteFirmware(std::span<const std::uint8_t>(m_firmwareImage.data(), m_firmwareSize));
+}
+
+// The card judges the battery; the window says why when it is too low. The card keeps its own
+// copy of the image: the offer the upgrade button holds stays as it was.
+void Ct6panelDlg::WriteFirmware(std::span<const std::uint8_t> image) {
+  m_card.Flash(std::vector<std::uint8_t>(image.begin(), image.end()), FlashOptions{}, [this](const CardOutcome& outcome) {
+    if (outcome.refusal == CardRefusal::kBatteryLow) ShowLowBattery(outcome.volts);
+  });
 }
 
 // Opened without a modal loop of its own: the write's refusal needs no answer.
@@ -91,21 +92,6 @@ void Ct6panelDlg::ShowLowBattery(double volts) {
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
-}
-
-// The engine keeps its own copy of the image: the offer the upgrade button holds stays as it was.
-void Ct6panelDlg::WriteFirmware(std::span<const std::uint8_t> image) {
-  EnableDeviceControls(false);
-  m_updateOverSent = false;
-  m_upgradeButton->setEnabled(false);
-  m_sleepLock.Take(*m_settings.trace);
-  m_engine.StartUpdate(image, UpdateChecksum(image));
-  ReleaseSleepLockAfterWrite();
-}
-
-// The write is over when the engine leaves its update steps: done, refused, or the card gone.
-void Ct6panelDlg::ReleaseSleepLockAfterWrite() {
-  if (!Updating()) m_sleepLock.Release();
 }
 
 void Ct6panelDlg::StartPanelCheck() {

@@ -1,6 +1,5 @@
 #include "panel/bus/card_bus_adaptor.h"
 
-#include "panel/bus/card_bus_requests.h"
 #include "panel/bus/card_bus_service.h"
 
 namespace t6::panel::bus {
@@ -24,27 +23,27 @@ QString CardBusAdaptor::Device() const { return Property("Device").toString(); }
 
 void CardBusAdaptor::Set(const QMap<QString, int>& fields, const QDBusMessage& message) {
   message.setDelayedReply(true);
-  service_.Requests().Set(fields, message);
+  service_.Set(fields, message);
 }
 
 void CardBusAdaptor::SetMix(bool on, const QDBusMessage& message) {
   message.setDelayedReply(true);
-  service_.Requests().SetMix(on, message);
+  service_.SetMix(on, message);
 }
 
 void CardBusAdaptor::SetCharge(bool on, const QDBusMessage& message) {
   message.setDelayedReply(true);
-  service_.Requests().SetCharge(on, message);
+  service_.SetCharge(on, message);
 }
 
 void CardBusAdaptor::PlayEffect(uint effect, const QDBusMessage& message) {
   message.setDelayedReply(true);
-  service_.Requests().PlayEffect(effect, message);
+  service_.PlayEffect(effect, message);
 }
 
 void CardBusAdaptor::Flash(const QByteArray& image, const QDBusMessage& message) {
   message.setDelayedReply(true);
-  service_.Requests().Flash(image, message);
+  service_.Flash(image, message);
 }
 
 }  // namespace t6::panel::bus

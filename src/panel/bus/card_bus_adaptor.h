@@ -10,8 +10,9 @@ namespace t6::panel::bus {
 
 class CardBusService;
 
-// The card's interface on the bus: its properties read from the window as it is now, its methods
-// handed to the service's requests, each answered later (a delayed reply).
+// The card's interface on the bus, as io.github.oroval_ventra.t6panel.Card1.xml beside this file
+// describes it: its properties read from the card as it is now, its methods handed to the service,
+// each answered later (a delayed reply).
 class CardBusAdaptor final : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "io.github.oroval_ventra.t6panel.Card1")

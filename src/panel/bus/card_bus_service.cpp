@@ -1,25 +1,23 @@
 #include "panel/bus/card_bus_service.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QPointer>
 #include <QStringList>
 
-#include "panel/app/ct6panel_dlg.h"
 #include "panel/bus/card_bus_adaptor.h"
 #include "panel/bus/card_bus_names.h"
-#include "panel/bus/card_bus_requests.h"
-#include "panel/bus/card_properties.h"
 
 namespace t6::panel::bus {
 
-std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection, Ct6panelDlg& dialog, QString& error) {
+std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection, PanelCard& card, std::string device,
+                                                      TraceSink& trace, QString& error) {
   if (!connection.isConnected()) {
     error = QStringLiteral("no session bus (%1)").arg(connection.lastError().message());
     return nullptr;
   }
   qDBusRegisterMetaType<FieldValues>();
-  std::unique_ptr<CardBusService> service(new CardBusService(connection, dialog));
+  std::unique_ptr<CardBusService> service(new CardBusService(connection, card, std::move(device), trace));
   new CardBusAdaptor(*service);
   // The object is there before the name: whoever sees the name finds the card behind it.
   if (!connection.registerObject(kObjectPath, service.get(), QDBusConnection::ExportAdaptors)) {
@@ -34,47 +32,90 @@ std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection
   return service;
 }
 
-CardBusService::CardBusService(QDBusConnection connection, Ct6panelDlg& dialog)
-    : connection_(std::move(connection)), dialog_(dialog) {
-  requests_ = new CardBusRequests(connection_, dialog_, this);
+CardBusService::CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace)
+    : connection_(std::move(connection)), card_(card), trace_(trace), device_(std::move(device)) {
   published_ = Properties();
-  connect(&dialog_, &Ct6panelDlg::cardStateChanged, this, &CardBusService::OnCardStateChanged, Qt::DirectConnection);
+  connect(&card_, &PanelCard::changed, this, &CardBusService::OnCardChanged);
 }
 
 CardBusService::~CardBusService() {
+  const Refusal ending{kErrorNoCard, QStringLiteral("the panel is ending")};
+  for (const auto& [number, message] : waiting_) Reply(message, ending);
   if (!registered_) return;
   connection_.unregisterObject(kObjectPath);
   connection_.unregisterService(kServiceName);
 }
 
-QVariantMap CardBusService::Properties() const { return ReadCardProperties(dialog_); }
+QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), device_); }
 
-// The window tells its changes from inside the engine's events; they are looked at once the
-// engine has returned, and all that changed in between is told together.
-void CardBusService::OnCardStateChanged() {
-  if (tickQueued_) return;
-  tickQueued_ = true;
-  QMetaObject::invokeMethod(this, &CardBusService::Tick, Qt::QueuedConnection);
-}
-
-// Listeners hear of a change before the request that made it is answered.
-void CardBusService::Tick() {
-  tickQueued_ = false;
-  PublishChanges();
-  requests_->Run();
-}
-
-void CardBusService::PublishChanges() {
-  const QVariantMap now = Properties();
-  QVariantMap changed;
-  for (auto property = now.cbegin(); property != now.cend(); ++property) {
-    if (published_.value(property.key()) != property.value()) changed.insert(property.key(), property.value());
+void CardBusService::Set(const FieldValues& fields, const QDBusMessage& message) {
+  std::vector<FieldSetting> settings;
+  if (auto refusal = ToSettings(fields, settings)) {
+    Reply(message, refusal);
+    return;
   }
-  published_ = now;
-  if (changed.isEmpty()) return;
+  CardDone answer = Answer(message, {});
+  // Each record the fields touch is written, as the window's own moves write theirs.
+  card_.Get().Set(std::move(settings), SetScope::kNamedRecords, [this, answer](const CardOutcome& outcome) {
+    if (outcome.Ok() || outcome.refusal == CardRefusal::kTimedOut || outcome.refusal == CardRefusal::kCardGone) {
+      trace_.WriteLine("bus Set");
+    }
+    answer(outcome);
+  });
+}
+
+void CardBusService::SetMix(bool on, const QDBusMessage& message) { card_.Get().SetMix(on, Answer(message, {})); }
+
+void CardBusService::SetCharge(bool on, const QDBusMessage& message) { card_.Get().SetCharge(on, Answer(message, {})); }
+
+void CardBusService::PlayEffect(uint effect, const QDBusMessage& message) {
+  // An effect number past int's range is no effect either.
+  const int asked = effect > static_cast<uint>(kEffectCount) ? 0 : static_cast<int>(effect);
+  card_.Get().PlayEffect(asked, Answer(message, {.effect = effect}));
+}
+
+void CardBusService::Flash(const QByteArray& image, const QDBusMessage& message) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.constData());
+  card_.Flash(std::vector<std::uint8_t>(bytes, bytes + image.size()), FlashOptions{}, Answer(message, {.flash = true}));
+}
+
+// The answer is sent from the loop, after the card told its views what the command changed: a
+// listener hears of a change before the call that made it is answered. A service gone by then
+// has answered the call already.
+CardDone CardBusService::Answer(const QDBusMessage& message, CallContext call) {
+  const quint64 number = ++calls_;
+  waiting_.emplace(number, message);
+  return [self = QPointer<CardBusService>(this), number, call](const CardOutcome& outcome) {
+    if (!self) return;
+    const std::optional<Refusal> refusal = BusRefusal(outcome, self->card_.State(), call);
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, number, refusal] {
+          const auto waiting = self->waiting_.find(number);
+          if (waiting == self->waiting_.end()) return;
+          self->Reply(waiting->second, refusal);
+          self->waiting_.erase(waiting);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void CardBusService::Reply(const QDBusMessage& message, const std::optional<Refusal>& refusal) {
+  connection_.send(refusal ? message.createErrorReply(refusal->error, refusal->message) : message.createReply());
+}
+
+void CardBusService::OnCardChanged(const CardState& state, const CardChanges& changes) {
+  QVariantMap moved;
+  for (const QString& name : PropertiesMoved(changes)) {
+    const QVariant value = CardProperty(name, state, device_);
+    if (published_.value(name) == value) continue;
+    moved.insert(name, value);
+    published_.insert(name, value);
+  }
+  if (moved.isEmpty()) return;
   QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                    QStringLiteral("PropertiesChanged"));
-  signal << kInterfaceName << changed << QStringList();
+  signal << kInterfaceName << moved << QStringList();
   connection_.send(signal);
 }
 

@@ -1,46 +1,62 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
+#include <string>
 
-namespace t6::panel {
-class Ct6panelDlg;
-}
+#include "core/base/trace_sink.h"
+#include "panel/bus/card_fields.h"
+#include "panel/bus/card_properties.h"
+#include "panel/bus/card_refusals.h"
+#include "panel/panel_card.h"
 
 namespace t6::panel::bus {
 
-class CardBusRequests;
-
-// The window's card served on a bus: the object and its interface registered, the well-known name
-// taken, and every change of a property told with PropertiesChanged, so that a listener needs no
-// polling. Lives on the window's thread, shorter than the window.
+// The panel's card served on a bus, a view of the card beside the window: the object and its
+// interface registered, the well-known name taken, each change told with PropertiesChanged
+// carrying what it moved, and each method handed to the card and answered once the card finished
+// it (a delayed reply; the loop never waits). Lives on the card's thread, shorter than the card.
 class CardBusService final : public QObject {
   Q_OBJECT
 
  public:
   // Null, with `error` saying why, when the bus does not answer or the name has an owner already;
-  // the panel then runs without the service.
-  static std::unique_ptr<CardBusService> Start(QDBusConnection connection, Ct6panelDlg& dialog, QString& error);
+  // the panel then runs without the service. `device` is the card's address as the panel was
+  // given it.
+  static std::unique_ptr<CardBusService> Start(QDBusConnection connection, PanelCard& card, std::string device,
+                                               TraceSink& trace, QString& error);
+  // Answers what is still waiting: the panel is ending.
   ~CardBusService() override;
 
   QVariantMap Properties() const;
-  CardBusRequests& Requests() { return *requests_; }
+
+  // `message` is the call, its reply delayed.
+  void Set(const FieldValues& fields, const QDBusMessage& message);
+  void SetMix(bool on, const QDBusMessage& message);
+  void SetCharge(bool on, const QDBusMessage& message);
+  void PlayEffect(uint effect, const QDBusMessage& message);
+  void Flash(const QByteArray& image, const QDBusMessage& message);
 
  private:
-  CardBusService(QDBusConnection connection, Ct6panelDlg& dialog);
-  void OnCardStateChanged();
-  void Tick();
-  void PublishChanges();
+  CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace);
+  CardDone Answer(const QDBusMessage& message, CallContext call);
+  void Reply(const QDBusMessage& message, const std::optional<Refusal>& refusal);
+  void OnCardChanged(const CardState& state, const CardChanges& changes);
 
   QDBusConnection connection_;
-  Ct6panelDlg& dialog_;
-  CardBusRequests* requests_ = nullptr;
+  PanelCard& card_;
+  TraceSink& trace_;
+  std::string device_;
   QVariantMap published_;
-  bool tickQueued_ = false;
+  std::map<quint64, QDBusMessage> waiting_;  // calls the card has not finished, by number
+  quint64 calls_ = 0;
   bool registered_ = false;
 };
 

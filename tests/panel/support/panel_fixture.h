@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,6 +23,8 @@
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
 #include "panel/app/ct6panel_dlg.h"
+#include "panel/bus/card_bus_service.h"
+#include "panel/panel_card.h"
 #include "panel/support/socket_card.h"
 #include "support/hid_card_socket.h"
 
@@ -85,9 +89,30 @@ class PanelTest : public ::testing::Test {
  protected:
   void StartPanel(sim::CardConfig config = {}) {
     card = std::make_unique<SocketCard>(folder.Path() + "/card", std::move(config));
-    dialog = std::make_unique<panel::Ct6panelDlg>(Settings(card->Address()));
+    MakeWindow(Settings(card->Address()));
     dialog->OnInitDialog();
     dialog->show();
+  }
+
+  // The window as the program makes it: a view of a card of its own, opened with `openCard`.
+  void MakeWindow(panel::PanelSettings settings) {
+    dialog.reset();
+    panelCard = std::make_unique<panel::PanelCard>(trace, openCard);
+    servedAddress = settings.deviceAddress;
+    dialog = std::make_unique<panel::Ct6panelDlg>(*panelCard, std::move(settings));
+  }
+
+  // The same card served on `connection`, as the program serves it.
+  std::unique_ptr<panel::bus::CardBusService> ServeCard(QDBusConnection connection, QString& error) {
+    return panel::bus::CardBusService::Start(std::move(connection), *panelCard, servedAddress, trace, error);
+  }
+
+  const CardState& State() const { return panelCard->State(); }
+
+  // An idle card sleeps: none of the timers it runs on the loop is armed.
+  bool CardTimersActive() const {
+    const auto timers = panelCard->Loop().findChildren<QTimer*>();
+    return std::any_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); });
   }
 
   panel::PanelSettings Settings(const std::string& deviceAddress) {
@@ -130,7 +155,10 @@ class PanelTest : public ::testing::Test {
   bool skipPanelCheck = true;
   std::string dnsOverHttpsUrl;
   bool trayAvailable = true;
+  CardOpener openCard = OpenCardAt;
   std::unique_ptr<SocketCard> card;
+  std::unique_ptr<panel::PanelCard> panelCard;
+  std::string servedAddress;
   std::unique_ptr<panel::Ct6panelDlg> dialog;
 };
 

@@ -33,7 +33,7 @@ std::string SetPort(const std::string& value, ServiceOptions& options) {
 std::string SetFirmware(const std::string& path, ServiceOptions& options) {
   const FileText file = ReadUserFile(path, kMostFirmwareBytes);
   if (file.status == FileStatus::kOk && !file.bytes.empty()) {
-    options.config.firmware.assign(file.bytes.begin(), file.bytes.end());
+    options.config.firmware = std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
     return {};
   }
   const bool size = file.status == FileStatus::kOk || file.status == FileStatus::kTooLarge;
