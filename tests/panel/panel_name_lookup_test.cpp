@@ -78,13 +78,10 @@ class PanelNameLookupTest : public PanelTest {
     QTest::qWait(100);
   }
 
-  // What the window does on removal and close is several times slower under the sanitizers; the
-  // limit keeps its meaning there (a lookup that is waited for takes tens of seconds).
-#ifdef T6_SANITIZED_BUILD
+  // A lookup that is waited for takes tens of seconds; stopping a check that is still setting up
+  // its TLS connection to the resolver takes what that setup takes, which on a loaded machine or
+  // under the sanitizers is hundreds of milliseconds. The limit tells the two apart on any machine.
   static constexpr milliseconds kResponsive{2000};
-#else
-  static constexpr milliseconds kResponsive{200};
-#endif
   SwallowingResolver resolver;
 };
 

@@ -184,8 +184,8 @@ class WindowLanguageTest : public PanelTest {
   // its process id written as N so that the listing stays the same from run to run.
   void WalkCardHeld(std::vector<Shown>& shown) {
     const std::string path = folder.Path() + "/card";
-    const UniqueFd lock = OpenCardLockFile(path);
-    ASSERT_EQ(LockCard(lock.Get()), 0);
+    const OpenedFile lock = OpenCardLockFile(path);
+    ASSERT_EQ(LockCard(lock.fd.Get()), 0);
     const QString gone = Text(panel::IDC_STATUS);
     card = std::make_unique<SocketCard>(path);
     EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != gone; }));
