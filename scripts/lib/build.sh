@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Configures and builds a build folder for the scripts; sourced by scripts/run, scripts/run-tests and
 # scripts/check-package.
 
