@@ -30,8 +30,12 @@ t6_build() {
   local dir=$1 targets=()
   shift
   (($# == 0)) || targets=(--target "$@")
+  # mawk, Debian's awk, reads a pipe in blocks, so the lines would come in bursts; told so, it
+  # takes each line as it comes.
+  local awk=(awk)
+  if awk -W version 2>&1 | grep -q mawk; then awk+=(-W interactive); fi
   echo "build: building in $dir" >&2
-  if ! cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" 2>&1 | tee "$dir/build.log" | awk '
+  if ! cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" 2>&1 | tee "$dir/build.log" | "${awk[@]}" '
     match($0, /^\[ *[0-9]+%\] /) {
       progress = substr($0, 1, RLENGTH)
       rest = substr($0, RLENGTH + 1)
