@@ -122,9 +122,7 @@ class CtlScripting : public testing::Test {
   int CardLines(const std::string& text) {
     card->Signal(SIGTERM);
     card->WaitForExit();
-    int count = 0;
-    for (const auto& line : card->ErrorLines()) count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
+    return card->LinesHolding(text);
   }
 
   TempFolder folder;

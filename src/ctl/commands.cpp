@@ -19,10 +19,11 @@ constexpr CommandInfo kCommands[] = {
      "that order. A field is named by its name or its English alias; --english shows the aliases.\n"},
     {"set", Kind::kSet, 0, "FIELD=VALUE...", "changes settings; each record written once",
      "Every value is checked against its range before anything is sent.\n"},
-    {"save", Kind::kSave, kFlagEnglish, "FILE [--english]",
+    {"save", Kind::kSave, kFlagEnglish, "FILE|- [--english]",
      "writes the card's settings to FILE as a JSON profile",
      "The profile holds every field the card reported, and its model and firmware for reference.\n"
-     "An existing FILE is replaced whole or not at all.\n"},
+     "An existing FILE is replaced whole or not at all, and only a regular file: a device node, a\n"
+     "FIFO or a directory there is refused. - writes standard output.\n"},
     {"apply", Kind::kApply, 0, "FILE|-", "puts a saved profile's settings on the card",
      "FILE may hold some of the fields only, by name or alias; - reads standard input. Every field\n"
      "and value is checked against the card before anything is sent; only what differs is sent,\n"

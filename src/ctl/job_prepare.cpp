@@ -1,13 +1,8 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "core/base/image_digest.h"
 #include "core/base/trusted_digests.h"
+#include "core/base/user_file.h"
 #include "ctl/commands.h"
 #include "ctl/job.h"
 #include "ctl/profile.h"
@@ -41,32 +36,21 @@ bool ReadImage(const std::vector<std::string>& arguments, std::vector<std::uint8
     return false;
   }
   const std::string& path = arguments[0];
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
-    if (fd >= 0) close(fd);
+  const FileText read = ReadUserFile(path, kMaxImageLength);
+  const std::string bounds = "; a firmware image has 1 to " + std::to_string(kMaxImageLength) + " bytes";
+  if (read.status == FileStatus::kTooLarge) {
+    error = path + " is larger than " + std::to_string(kMaxImageLength) + " bytes" + bounds;
     return false;
   }
-  // One byte more than allowed is enough to tell an oversized image.
-  image.resize(kMaxImageLength + 1);
-  std::size_t length = 0;
-  ssize_t got = 0;
-  while (length < image.size() && (got = read(fd, image.data() + length, image.size() - length)) > 0) {
-    length += static_cast<std::size_t>(got);
-  }
-  const int readError = got < 0 ? errno : 0;
-  close(fd);
-  image.resize(length);
-  if (readError != 0) {
-    error = "cannot read " + path + ": " + std::strerror(readError);
+  if (read.status != FileStatus::kOk) {
+    error = "cannot read " + path + ": " + read.reason;
     return false;
   }
-  if (image.empty() || image.size() > kMaxImageLength) {
-    error = path + (image.empty() ? " is empty" : " is larger than " + std::to_string(kMaxImageLength) + " bytes") +
-            "; a firmware image has 1 to " + std::to_string(kMaxImageLength) + " bytes";
+  if (read.bytes.empty()) {
+    error = path + " is empty" + bounds;
     return false;
   }
+  image.assign(read.bytes.begin(), read.bytes.end());
   return true;
 }
 
@@ -96,8 +80,9 @@ bool ParseWriteArguments(const std::vector<std::string>& arguments, Job& job, st
   if (!ReadImage(arguments, job.image, error)) return false;
   job.imagePath = arguments[0];
   job.imageSha256 = ImageSha256(job.image);
-  if (CheckTrustedDigest(job.imageSha256) != DigestTrust::kUnlisted) return true;
-  error = UntrustedImageReason(job.imageSha256);
+  TrustVerdict verdict = CheckTrustedDigest(job.imageSha256);
+  if (verdict.trust != DigestTrust::kRefused) return true;
+  error = std::move(verdict.reason);
   return false;
 }
 

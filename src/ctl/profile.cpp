@@ -1,18 +1,20 @@
 #include "ctl/profile.h"
 
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
+
 #include <memory>
 
 #include <json/reader.h>
 
+#include "core/base/user_file.h"
 #include "ctl/json_output.h"
 
 namespace t6::ctl {
 
 namespace {
 
-constexpr std::size_t kMaxProfileLength = 64 * 1024;
+constexpr std::size_t kMaxProfileLength = 1024 * 1024;
+constexpr int kMaxProfileDepth = 16;
 constexpr const char* kReferenceMembers[] = {"model", "firmware"};
 
 bool IsReference(const std::string& name) {
@@ -22,14 +24,48 @@ bool IsReference(const std::string& name) {
   return false;
 }
 
-std::optional<Json::Value> ParseJson(std::string_view text, std::string& error) {
+// jsoncpp's reason, "* Line 1, Column 15\n  Syntax error: value, object or array expected.\n", as
+// one line: "Line 1, Column 15: Syntax error: value, object or array expected".
+std::string OneLine(std::string problem) {
+  if (problem.starts_with("* ")) problem.erase(0, 2);
+  std::string line;
+  for (char c : problem) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ':';
+      c = ' ';
+    }
+    if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
+    line += c;
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == ':' || line.back() == '.')) line.pop_back();
+  return line;
+}
+
+// The reader ends its input at a NUL, which would hide whatever follows; and it throws on nesting
+// deeper than its stack limit, where a profile is one level deep.
+bool ParseStrictly(std::string_view text, Json::Value& root, std::string& problem) {
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    problem = "a NUL byte at offset " + std::to_string(nul);
+    return false;
+  }
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
+  builder.settings_["stackLimit"] = kMaxProfileDepth;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &root, &problem)) return true;
+  } catch (const Json::Exception& exception) {
+    problem = exception.what();
+  }
+  problem = OneLine(problem);
+  return false;
+}
+
+std::optional<Json::Value> ParseJson(std::string_view text, std::string& error) {
   Json::Value root;
   std::string problem;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &problem)) {
-    error = "not a JSON profile: " + problem.substr(0, problem.find('\n'));
+  if (!ParseStrictly(text, root, problem)) {
+    error = "not a JSON profile: " + problem;
     return std::nullopt;
   }
   if (!root.isObject()) {
@@ -92,24 +128,17 @@ std::string ProfileText(const std::vector<FieldValue>& values, const std::string
 
 bool ReadProfileSource(const std::string& path, std::string& text, std::string& error) {
   const bool standardInput = path == "-";
-  FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  text.resize(kMaxProfileLength + 1);
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  const bool failed = std::ferror(file) != 0;
-  if (!standardInput) std::fclose(file);
+  FileText read = standardInput ? ReadBounded(STDIN_FILENO, kMaxProfileLength) : ReadUserFile(path, kMaxProfileLength);
   const std::string shownPath = standardInput ? "standard input" : path;
-  if (failed) {
-    error = "cannot read " + shownPath;
-    return false;
-  }
-  if (text.size() > kMaxProfileLength) {
+  if (read.status == FileStatus::kTooLarge) {
     error = shownPath + " is larger than " + std::to_string(kMaxProfileLength) + " bytes; no profile is";
     return false;
   }
+  if (read.status != FileStatus::kOk) {
+    error = "cannot read " + shownPath + ": " + read.reason;
+    return false;
+  }
+  text = std::move(read.bytes);
   return true;
 }
 

@@ -14,7 +14,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-#include "core/device/opcodes.h"
 #include "panel/bus/card_bus_names.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
@@ -110,16 +109,6 @@ TEST(PanelProgram, TwoStartsInTheSameInstantLeaveOnePanel) {
     ASSERT_TRUE(WaitForFile(InstanceSocket(folder.Path())));
     EXPECT_FALSE((firstEnd ? second : first).process->ExitStatusNow());
   }
-}
-
-// GetPara goes to the card only once its link is up.
-bool CardAskedForSettings(SocketCard& card) {
-  return card.With([](sim::VirtualCard& c) {
-    for (const auto& command : c.EaCommands()) {
-      if (!command.empty() && command[0] == opcode::kGetPara) return true;
-    }
-    return false;
-  });
 }
 
 TEST(PanelProgram, ServesTheCardOnTheSessionBus) {

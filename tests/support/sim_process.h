@@ -97,6 +97,12 @@ class ChildProcess {
   }
 
   const std::vector<std::string>& ErrorLines() const { return lines_; }
+  // How many of the lines read so far hold `text`.
+  int LinesHolding(std::string_view text) const {
+    int count = 0;
+    for (const std::string& line : lines_) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
   // Everything on standard error; for a program that has ended.
   std::string ErrorText() {
     while (ReadErrors(std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs))) {

@@ -1,11 +1,11 @@
 #include "core/base/trusted_digests.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "core/base/user_file.h"
 
 namespace t6 {
 
@@ -13,21 +13,15 @@ namespace {
 
 constexpr const char* kListName = "t6panel/trusted-firmware.sha256";
 
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0;
-}
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
 // A sha256sum line: 64 hexadecimal digits, then blanks (and a '*' for binary mode) and a name.
-bool ListHolds(const std::string& path, const std::string& sha256) {
-  std::ifstream list(path);
-  std::string line;
-  while (std::getline(list, line)) {
+bool ListHolds(const std::string& list, const std::string& sha256) {
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
     const std::string digest = line.substr(0, line.find_first_of(" \t"));
     if (digest.size() == 64 && Lower(digest) == sha256) return true;
   }
@@ -48,24 +42,24 @@ std::vector<std::string> TrustedDigestFiles() {
   return files;
 }
 
-DigestTrust CheckTrustedDigest(const std::string& sha256, const std::vector<std::string>& files) {
+TrustVerdict CheckTrustedDigest(const std::string& sha256, const std::vector<std::string>& files) {
   const std::string wanted = Lower(sha256);
-  bool anyList = false;
-  for (const std::string& file : files) {
-    if (!Exists(file)) continue;
-    anyList = true;
-    if (wanted.size() == 64 && ListHolds(file, wanted)) return DigestTrust::kListed;
-  }
-  return anyList ? DigestTrust::kUnlisted : DigestTrust::kNoList;
-}
-
-std::string UntrustedImageReason(const std::string& sha256, const std::vector<std::string>& files) {
   std::string lists;
+  bool listed = false;
   for (const std::string& file : files) {
-    if (!Exists(file)) continue;
+    const FileText list = ReadUserFile(file, kMaxTrustedListBytes);
+    if (list.status == FileStatus::kAbsent) continue;
+    if (list.status != FileStatus::kOk) {
+      return {DigestTrust::kRefused,
+              "the trusted firmware list " + file + " cannot be used (" + list.reason + "), so no image is trusted"};
+    }
     lists += (lists.empty() ? "" : ", ") + file;
+    listed = listed || (wanted.size() == 64 && ListHolds(list.bytes, wanted));
   }
-  return "the image's sha256 " + sha256 + " is not in the trusted firmware list (" + lists + ")";
+  if (listed) return {DigestTrust::kListed, {}};
+  if (lists.empty()) return {DigestTrust::kNoList, {}};
+  return {DigestTrust::kRefused,
+          "the image's sha256 " + sha256 + " is not in the trusted firmware list (" + lists + ")"};
 }
 
 }  // namespace t6

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,24 @@ namespace t6 {
 // system's list first, then the user's ($XDG_CONFIG_HOME, by default ~/.config).
 std::vector<std::string> TrustedDigestFiles();
 
+// No list is this long: a longer one is refused rather than read.
+inline constexpr std::size_t kMaxTrustedListBytes = 1024 * 1024;
+
 enum class DigestTrust {
-  kNoList,    // no list exists: every verified image may be written
-  kListed,    // a list holds the digest
-  kUnlisted,  // lists exist and none holds it
+  kNoList,   // nothing is at any of the lists' paths: every verified image may be written
+  kListed,   // a list holds the digest
+  kRefused,  // lists exist and none holds it, or one that is there cannot be used
 };
 
-// Whether an image's SHA-256 (hexadecimal, either case) is trusted by the lists among `files`
-// that exist. A list that exists but cannot be read trusts nothing.
-DigestTrust CheckTrustedDigest(const std::string& sha256, const std::vector<std::string>& files = TrustedDigestFiles());
+struct TrustVerdict {
+  DigestTrust trust = DigestTrust::kNoList;
+  std::string reason;  // for kRefused, one line for a user
+};
 
-// "the image's sha256 HEX is not in the trusted firmware list (/etc/…, …)", for a user.
-std::string UntrustedImageReason(const std::string& sha256, const std::vector<std::string>& files = TrustedDigestFiles());
+// Whether an image's SHA-256 (hexadecimal, either case) is trusted by the lists among `files`.
+// A list that is there but cannot be used (a link to nothing, not a regular file, unreadable,
+// over kMaxTrustedListBytes) refuses every image: a site that placed a list meant it to hold.
+TrustVerdict CheckTrustedDigest(const std::string& sha256,
+                                const std::vector<std::string>& files = TrustedDigestFiles());
 
 }  // namespace t6

@@ -28,9 +28,10 @@ CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
     return outcome;
   }
   const std::string sha256 = ImageSha256(image);
-  if (CheckTrustedDigest(sha256) != DigestTrust::kUnlisted) return {};
+  TrustVerdict verdict = CheckTrustedDigest(sha256);
+  if (verdict.trust != DigestTrust::kRefused) return {};
   CardOutcome outcome = Verdict(CardRefusal::kUntrusted);
-  outcome.text = UntrustedImageReason(sha256);
+  outcome.text = std::move(verdict.reason);
   return outcome;
 }
 

@@ -16,8 +16,8 @@ int LockCard(int fd) {
 
 std::string CardLockPath(const std::string& socketPath) { return socketPath + ".lock"; }
 
-UniqueFd OpenCardLockFile(const std::string& socketPath) {
-  return UniqueFd(::open(CardLockPath(socketPath).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+OpenedFile OpenCardLockFile(const std::string& socketPath) {
+  return OpenLockFile(CardLockPath(socketPath), O_RDONLY, 0644);
 }
 
 }  // namespace t6

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/unique_fd.h"
+#include "core/base/user_file.h"
 
 namespace t6 {
 
@@ -19,9 +19,9 @@ int LockCard(int fd);
 // goes: removed while held, it would let the next program lock a new file beside the held one.
 std::string CardLockPath(const std::string& socketPath);
 
-// Opens that file for the lock, making it when missing; invalid, with errno set, on failure.
-// Opened read-only, so that a program that may not write in the socket's folder can still lock a
-// file the card made.
-UniqueFd OpenCardLockFile(const std::string& socketPath);
+// Opens that file for the lock, making it when missing; a FIFO, a device node or a symbolic link
+// placed there is refused, never waited on or made at the link's target. Opened read-only, so that
+// a program that may not write in the socket's folder can still lock a file the card made.
+OpenedFile OpenCardLockFile(const std::string& socketPath);
 
 }  // namespace t6

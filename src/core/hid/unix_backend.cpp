@@ -49,9 +49,9 @@ OpenResult Failure(const UnixAddress& address, int error) {
           "Cannot connect to the card at " + address.path + ": " + std::generic_category().message(error)};
 }
 
-OpenResult LockFailure(const std::string& lockPath, int error) {
-  return {StatusOf(error),
-          "Cannot lock the card's lock file " + lockPath + ": " + std::generic_category().message(error)};
+OpenResult LockFailure(const std::string& lockPath, int error, const std::string& reason = {}) {
+  return {StatusOf(error), "Cannot lock the card's lock file " + lockPath + ": " +
+                               (reason.empty() ? std::generic_category().message(error) : reason)};
 }
 
 // 0 when a socket is there, else what a connect to what is there would fail with.
@@ -63,9 +63,10 @@ int SocketMissing(const std::string& path) {
 
 // The lock file, locked; invalid with `failure` set when it could not be opened or is held.
 UniqueFd LockCardFile(const std::string& socketPath, OpenResult& failure) {
-  UniqueFd lock = OpenCardLockFile(socketPath);
+  OpenedFile opened = OpenCardLockFile(socketPath);
+  UniqueFd lock = std::move(opened.fd);
   if (!lock.Valid()) {
-    failure = LockFailure(CardLockPath(socketPath), errno);
+    failure = LockFailure(CardLockPath(socketPath), opened.error, opened.reason);
     return lock;
   }
   const int error = LockCard(lock.Get());

@@ -69,8 +69,8 @@ FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, con
   }
   // The 32-bit sum only tells a damaged download; whoever sent the offer chose it too.
   std::string sha256 = ImageSha256(image);
-  if (CheckTrustedDigest(sha256, trustedLists) == DigestTrust::kUnlisted) {
-    return {FirmwareCheckResult::Outcome::kUntrusted, std::nullopt, UntrustedImageReason(sha256, trustedLists)};
+  if (TrustVerdict verdict = CheckTrustedDigest(sha256, trustedLists); verdict.trust == DigestTrust::kRefused) {
+    return {FirmwareCheckResult::Outcome::kUntrusted, std::nullopt, std::move(verdict.reason)};
   }
   return {FirmwareCheckResult::Outcome::kOffer,
           FirmwareOffer{std::move(image), reply->description, reply->softwareVersion, std::move(sha256)}, {}};

@@ -28,7 +28,8 @@ struct FirmwareOffer {
 };
 
 struct FirmwareCheckResult {
-  // kUntrusted: a verified image that a trusted-digest list does not hold.
+  // kUntrusted: a verified image that a trusted-digest list does not hold, or any image while a
+  // list that is there cannot be used.
   enum class Outcome { kOffer, kNoUpdate, kFailed, kUntrusted };
   Outcome outcome = Outcome::kFailed;
   std::optional<FirmwareOffer> offer;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
+
+#include "core/base/user_file.h"
 
 namespace t6 {
 
@@ -35,8 +36,8 @@ bool IsKeyLine(const std::string& line, const std::string& key) {
   return equals != std::string::npos && SameName(Trim(line.substr(0, equals)), key);
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream file(path);
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream file(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
@@ -70,7 +71,8 @@ Place Find(const std::vector<std::string>& lines, const std::string& section, co
 
 std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
                          const std::string& fallback) {
-  const auto lines = ReadLines(path);
+  const FileText file = ReadUserFile(path, kMaxSettingsFileBytes);
+  const auto lines = Lines(file.status == FileStatus::kOk ? file.bytes : std::string());
   const Place place = Find(lines, section, key);
   if (!place.keyFound) return fallback;
   const std::string& line = lines[place.line];
@@ -78,8 +80,14 @@ std::string ReadIniValue(const std::string& path, const std::string& section, co
 }
 
 bool WriteIniValue(const std::string& path, const std::string& section, const std::string& key,
-                   const std::string& value) {
-  auto lines = ReadLines(path);
+                   const std::string& value, std::string* reason) {
+  // What cannot be read is not known, so it is not written over either.
+  const FileText file = ReadUserFile(path, kMaxSettingsFileBytes);
+  if (file.status != FileStatus::kOk && file.status != FileStatus::kAbsent) {
+    if (reason) *reason = file.reason;
+    return false;
+  }
+  auto lines = Lines(file.bytes);
   const Place place = Find(lines, section, key);
   const std::string entry = key + "=" + value;
   if (place.keyFound) {
@@ -92,14 +100,12 @@ bool WriteIniValue(const std::string& path, const std::string& section, const st
   }
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  // Written beside and renamed over, so that a failed write never leaves half a file.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::trunc);
-    for (const auto& line : lines) file << line << '\n';
-    if (!file.flush()) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  std::string text;
+  for (const auto& line : lines) text += line + '\n';
+  std::string problem;
+  if (ReplaceUserFile(path, text, problem)) return true;
+  if (reason) *reason = problem;
+  return false;
 }
 
 }  // namespace t6

@@ -94,7 +94,9 @@ std::optional<PanelOffer> CheckPanelVersion(const std::string& serviceUrl, const
   const auto reply = ParseVersionReply(text);
   if (!reply || !reply->Offers()) return std::nullopt;
   // Stored before anything else is fetched or shown: a declined prompt counts for the day too.
-  WriteIniValue(settingsPath, kSection, kKey, today);
+  if (std::string reason; !WriteIniValue(settingsPath, kSection, kKey, today, &reason) && context.trace) {
+    context.trace->WriteLine("the day of the offer is not stored: " + settingsPath + ": " + reason);
+  }
   return PanelOffer{reply->softwareVersion, PageAddress(*reply, context)};
 }
 

@@ -14,8 +14,9 @@ class InstanceLock {
   // Takes the lock at once, without waiting.
   explicit InstanceLock(const std::string& path);
 
-  // False only when another process holds the lock. A lock file that cannot be opened at all
-  // makes this start the panel: a panel that would not run is worse than two.
+  // False only when another process holds the lock. A lock file that cannot be opened at all, or
+  // a FIFO, a device node or a symbolic link placed at its name (never opened), makes this start
+  // the panel: a panel that would not run is worse than two.
   bool Taken() const { return taken_; }
 
  private:

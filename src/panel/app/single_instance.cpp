@@ -1,13 +1,17 @@
 #include "panel/app/single_instance.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
+
+#include "core/base/user_file.h"
 
 namespace t6::panel {
 
@@ -18,9 +22,35 @@ constexpr auto kListenPatience = std::chrono::seconds(5);
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(50);
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 
+std::string CacheFolder() {
+  const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+  if (cache.startsWith('/')) return cache.toStdString();
+  const QByteArray home = qgetenv("HOME");
+  return home.isEmpty() ? std::string() : home.toStdString() + "/.cache";
+}
+
+// Without a runtime folder, a folder of the panel's own in the user's cache folder: a name in a
+// shared folder such as /tmp could be made and held first by another user, and then no panel would
+// start. Without that either, the panel runs with no lock: a panel that would not run is worse
+// than two.
+QString PrivateFolder() {
+  const std::string cache = CacheFolder();
+  std::string reason = "neither XDG_RUNTIME_DIR nor HOME is set";
+  if (!cache.empty()) {
+    ::mkdir(cache.c_str(), 0700);
+    if (MakePrivateFolder(cache + "/t6panel", reason)) return QString::fromStdString(cache + "/t6panel");
+    reason = cache + "/t6panel: " + reason;
+  }
+  std::fprintf(stderr, "t6panel: no private folder for the instance lock (%s); a second start will not find this one\n",
+               reason.c_str());
+  return {};
+}
+
 QString RuntimeFolder() {
   const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
-  return folder.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(folder);
+  if (!folder.isEmpty()) return QString::fromLocal8Bit(folder);
+  static const QString privateFolder = PrivateFolder();
+  return privateFolder;
 }
 
 bool AskOnce(const QString& socketPath) {
@@ -36,7 +66,9 @@ bool AskOnce(const QString& socketPath) {
 }  // namespace
 
 QString InstanceFilePath(const QString& applicationName, const QString& suffix) {
-  return RuntimeFolder() + QLatin1Char('/') + applicationName + QLatin1Char('-') + QString::number(getuid()) + suffix;
+  const QString folder = RuntimeFolder();
+  if (folder.isEmpty()) return {};
+  return folder + QLatin1Char('/') + applicationName + QLatin1Char('-') + QString::number(getuid()) + suffix;
 }
 
 SingleInstance::SingleInstance(const QString& applicationName, QObject* parent)
@@ -52,6 +84,7 @@ bool SingleInstance::AskRunningInstance() {
 }
 
 bool SingleInstance::Listen(std::function<void()> onRequest) {
+  if (socketPath_.isEmpty()) return false;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   // A socket left by a panel that did not end cleanly answers nobody; the holder of the instance

@@ -9,7 +9,9 @@ class QLocalServer;
 
 namespace t6::panel {
 
-// A file of the panel's in the user's runtime folder, named after the program and the user.
+// A file of the panel's in the user's runtime folder, named after the program and the user;
+// without XDG_RUNTIME_DIR, in a folder private to the user (~/.cache/t6panel, made 0700); empty
+// when there is no such folder.
 QString InstanceFilePath(const QString& applicationName, const QString& suffix);
 
 // One panel per user and program name: the panel (the holder of the instance lock) listens on a

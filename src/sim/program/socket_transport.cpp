@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "core/hid/card_lock.h"
@@ -33,9 +32,8 @@ SocketTransport::SocketTransport(std::string path, std::size_t maxHosts, const D
 // folder can still take the card's lock; like a USB card's node, it belongs to the card for good
 // and is never removed.
 bool SocketTransport::Arrive() {
-  if (!OpenCardLockFile(path_).Valid()) {
-    log_.Line("cannot make the card's lock file " + CardLockPath(path_) + ": " +
-              std::generic_category().message(errno));
+  if (const OpenedFile lock = OpenCardLockFile(path_); !lock.fd.Valid()) {
+    log_.Line("cannot make the card's lock file " + CardLockPath(path_) + ": " + lock.reason);
     return false;
   }
   std::string error;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device/opcodes.h"
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
 #include "panel/app/ct6panel_dlg.h"
@@ -66,6 +67,16 @@ inline bool WaitUntil(const std::function<bool()>& holds, int limitMs = kHangLim
     QTest::qWait(5);
   }
   return true;
+}
+
+// GetPara goes to the card only once its link is up.
+inline bool CardAskedForSettings(SocketCard& card) {
+  return card.With([](sim::VirtualCard& c) {
+    for (const auto& command : c.EaCommands()) {
+      if (!command.empty() && command[0] == opcode::kGetPara) return true;
+    }
+    return false;
+  });
 }
 
 // The panel's window against a virtual card at a socket in a folder of its own, with a version
