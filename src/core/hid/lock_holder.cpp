@@ -55,6 +55,14 @@ std::optional<pid_t> FlockHolderIn(std::string_view locks, dev_t device, ino_t i
   return std::nullopt;
 }
 
+std::optional<LockHolder> FileLockHolder(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  const std::optional<pid_t> holder = FlockHolderIn(ReadWhole("/proc/locks"), status.st_dev, status.st_ino);
+  if (!holder) return std::nullopt;
+  return LockHolder{*holder, CommandName(*holder)};
+}
+
 std::string CardInUseMessage(int fd) {
   const std::string unknown = "the card is in use by another program";
   struct stat status;
