@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include "core/base/sentence.h"
 #include "core/hid/card_lock.h"
 #include "core/hid/device_address.h"
 #include "core/hid/hidraw_enumerate.h"
@@ -27,7 +28,7 @@ void Ask(ListedCard& card, TraceSink& trace, std::chrono::seconds timeout) {
   const OpenResult opened = local.OpenWhenFree(card.address);
   if (opened.status == OpenStatus::kBusy) card.holder = FileLockHolder(LockedFile(card.address));
   if (opened.status != OpenStatus::kOpened) {
-    if (!card.holder) card.problem = opened.message;
+    if (!card.holder) card.problem = LowerFirst(opened.message);
     return;
   }
   if (const AccessResult ready = local.WaitReady(Readiness::kIdentity); !ready.Ok()) {
