@@ -13,7 +13,7 @@ constexpr CommandInfo kCommands[] = {
      "  --json    one JSON object\n"
      "\nexample:\n  t6ctl info --json\n"},
     {"fields", Kind::kFields, kFlagJson, "[--json]",
-     "every setting: name, English alias, range, record, firmware needed, meaning, value names",
+     "every setting: names, range, record, firmware needed, meaning, value names",
      "Needs no card. Every name is accepted wherever a field is named, and every value name where a\n"
      "value is given. The pitch is 0..8 on the card and in get and set; the window reads it -4..+4.\n"
      "  --json    one JSON array\n"
