@@ -40,7 +40,7 @@ head -c 98303 /dev/urandom >"$work/image.bin"
 t0=$(date +%s.%N)
 "$ctl" --device "unix:$work/slow" info >/dev/null
 t1=$(date +%s.%N)
-"$ctl" --device "unix:$work/slow" --timeout 30 flash "$work/image.bin" >/dev/null
+"$ctl" --device "unix:$work/slow" --timeout 30 flash --yes "$work/image.bin" >/dev/null
 t2=$(date +%s.%N)
 awk -v t0="$t0" -v t1="$t1" -v t2="$t2" 'BEGIN {
   minimum = 2 * 2235 * 0.001

@@ -106,7 +106,7 @@ TEST(CtlArguments, GoodInputMakesAJob) {
   const std::string image = testing::TempDir() + "/image.bin";
   std::ofstream(image, std::ios::binary) << std::string(98304, 'x');
   std::string error;
-  const auto flash = Prepare({"--device", "unix:/tmp/x", "--timeout", "3", "--trace", "flash", image}, error);
+  const auto flash = Prepare({"--device", "unix:/tmp/x", "--timeout", "3", "--trace", "flash", image, "--yes"}, error);
   ASSERT_TRUE(flash) << error;
   EXPECT_EQ(flash->image.size(), 98304u);
   const auto set = Prepare({"set", "micVol=9", "rebvol=0"}, error);
@@ -166,15 +166,15 @@ TEST(CtlArguments, EachUsageErrorSaysWhatIsWrong) {
       {{"--trace=yes", "info"}, "--trace takes no value"},
       {{"--json=1", "get"}, "--json takes no value"},
       {{"dance"}, "unknown command 'dance'"},
-      {{"info", "--yes"}, "info: --yes does not apply here"},
-      {{"set", "--json", "micVol=1"}, "set: --json does not apply here"},
-      {{"get", "loudness"}, "get: unknown field 'loudness'"},
-      {{"save"}, "save: expected one file"},
-      {{"save", "a", "b"}, "save: expected one file"},
-      {{"apply"}, "apply: expected one file"},
-      {{"fields", "micVol"}, "fields: unexpected argument 'micVol'"},
+      {{"info", "--yes"}, "--yes does not apply here"},
+      {{"set", "--json", "micVol=1"}, "--json does not apply here"},
+      {{"get", "loudness"}, "unknown field 'loudness'"},
+      {{"save"}, "expected one file"},
+      {{"save", "a", "b"}, "expected one file"},
+      {{"apply"}, "expected one file"},
+      {{"fields", "micVol"}, "unexpected argument 'micVol'"},
       {{"help", "dance"}, "unknown command 'dance'"},
-      {{"help", "get", "set"}, "help: expected one command"},
+      {{"help", "get", "set"}, "expected one command"},
       {{"dance", "--help"}, "unknown command 'dance'"},
   };
   for (const auto& [words, message] : refused) {

@@ -30,6 +30,12 @@ TEST(CtlCompletion, BashOffersCommandsOptionsFieldsAndAliases) {
       {"set 'texiaoIdx[1'", "texiaoIdx[1]=\n"},
       {"mix ''", "off\non\n"},
       {"help 'wa'", "watch\n"},
+      {"'to'", "toggle\n"},
+      {"'li'", "list\n"},
+      {"set scene '=' ''", "chat\nmc\nother\nsinging\n"},
+      {"set scene '=' 'si'", "singing\n"},
+      {"set ducking '='", "off\non\n"},
+      {"toggle 'duck'", "ducking\n"},
   };
   for (const auto& [typed, expected] : cases) {
     const std::string offered = Offered(typed);

@@ -10,6 +10,7 @@
 #include "core/base/image_digest.h"
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
+#include "support/terminal.h"
 
 namespace t6::test {
 namespace {
@@ -125,7 +126,7 @@ class Flash : public CtlAgainstCard, public testing::WithParamInterface<FlashCas
 
 TEST_P(Flash, EndsWithWhatTheCardSaid) {
   StartCard(GetParam().cardOptions);
-  const CtlRun run = Ctl({"flash", Image(1000)});
+  const CtlRun run = Ctl({"flash", Image(1000), "--yes"});
   EXPECT_EQ(run.status, GetParam().status) << run.errors;
   EXPECT_NE(run.output.find(GetParam().output), std::string::npos) << run.output;
   EXPECT_NE(run.errors.find(GetParam().errors), std::string::npos) << run.errors;
@@ -155,7 +156,7 @@ class BatteryBeforeWrite : public CtlAgainstCard, public testing::WithParamInter
 
 TEST_P(BatteryBeforeWrite, ALowBatteryStopsTheWriteUnlessForced) {
   StartCard(GetParam().cardOptions);
-  std::vector<std::string> arguments{"flash", Image(1000)};
+  std::vector<std::string> arguments{"flash", Image(1000), "--yes"};
   arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
   const CtlRun run = Ctl(arguments);
   EXPECT_EQ(run.status, GetParam().status) << run.errors;
@@ -188,7 +189,7 @@ TEST_F(CtlAgainstCard, FlashWritesOnlyAListedImageWhenAListExists) {
   std::filesystem::create_directories(config + "/t6panel");
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   std::ofstream(config + "/t6panel/trusted-firmware.sha256") << std::string(64, '0') << "  other.bin\n";
-  const CtlRun refused = Ctl({"flash", image});
+  const CtlRun refused = Ctl({"flash", image, "--yes"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.errors.find("is not in the trusted firmware list (" + config + "/t6panel/trusted-firmware.sha256)"),
             std::string::npos)
@@ -197,7 +198,7 @@ TEST_F(CtlAgainstCard, FlashWritesOnlyAListedImageWhenAListExists) {
   const std::string bytes = Contents(image);
   std::ofstream(config + "/t6panel/trusted-firmware.sha256", std::ios::app)
       << ImageSha256(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) << "  t6.bin\n";
-  const CtlRun listed = Ctl({"flash", image});
+  const CtlRun listed = Ctl({"flash", image, "--yes"});
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(listed.status, 0) << listed.errors;
   EXPECT_NE(listed.output.find("firmware written: 1000 bytes"), std::string::npos) << listed.output;
@@ -207,7 +208,7 @@ TEST_F(CtlAgainstCard, TheCardSavesExactlyTheImageItConfirmed) {
   const std::string saved = folder.Path() + "/saved.bin";
   StartCard({"--save-image", saved});
   const std::string image = Image(4099);
-  const CtlRun run = Ctl({"flash", image});
+  const CtlRun run = Ctl({"flash", image, "--yes"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(card->WaitForLine("saved the written image to " + saved + " (4099 bytes)"));
   EXPECT_EQ(Contents(saved), Contents(image));
@@ -274,20 +275,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as the format that was asked for, the reply's parts fall apart and fail their checks.
         DifficultCase{"FormatOneReplyToFormatTwoSet", {"--parameter-reply", "format1"}, {"set", "micVol=7"}, 1, "",
                       "收到的参数错误", ""},
-        DifficultCase{"NoBlockConfirmation", {"--drop-reply", "0x12", "--times", "1000000"}, {"flash", "IMAGE"}, 4, "",
+        DifficultCase{"NoBlockConfirmation", {"--drop-reply", "0x12", "--times", "1000000"}, {"flash", "IMAGE", "--yes"}, 4, "",
                       "time-out", "firmware written"},
         // A card that stays silent after it took the image: one that restarted would be a removal.
         DifficultCase{"NoUpdateOverConfirmation", {"--drop-reply", "0x13", "--times", "1000000", "--no-restart"},
-                      {"flash", "IMAGE"},
+                      {"flash", "IMAGE", "--yes"},
                       4, "", "time-out", "firmware written", DifficultCase::Image::kSaved},
         DifficultCase{"NoSettingsReplyWhileBatteryReports",
                       {"--drop-reply", "0x02", "--times", "1000000", "--battery-interval-ms", "300"}, {"get"}, 4, "",
                       "time-out", "="},
-        DifficultCase{"ConfirmedAtStart", {"--confirm-at-start"}, {"flash", "IMAGE"}, 1, "",
+        DifficultCase{"ConfirmedAtStart", {"--confirm-at-start"}, {"flash", "IMAGE", "--yes"}, 1, "",
                       "the card confirmed the image before it was sent", "firmware written"},
-        DifficultCase{"OverstatedCount", {"--overstate-blocks", "6"}, {"flash", "IMAGE"}, 1, "",
+        DifficultCase{"OverstatedCount", {"--overstate-blocks", "6"}, {"flash", "IMAGE", "--yes"}, 1, "",
                       "the card reported taking 50 bytes of a block of 44", "firmware written"},
-        DifficultCase{"SlowCommit", {"--delay-reply", "0x13:1500"}, {"flash", "IMAGE"}, 0, "firmware written: 1000 bytes",
+        DifficultCase{"SlowCommit", {"--delay-reply", "0x13:1500"}, {"flash", "IMAGE", "--yes"}, 0, "firmware written: 1000 bytes",
                       "", "", DifficultCase::Image::kSaved}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -388,7 +389,7 @@ TEST_F(CtlUpdate, CheckUpdateShowsTheOffer) {
   const CtlRun run = Ctl({"check-update"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, "version: 1.0.5\ndescription: 修复噪音\nsize: 1000\n"
-                        "sha256: 8fe15844cfeedd35f5dc30a9fa5ed38afd849dbe4f8dcae5642d934be0afb13d\n");
+                        "sha256: 8fe15844cfeedd35f5dc30a9fa5ed38afd849dbe4f8dcae5642d934be0afb13d\ncurrent: 1.0.4\n");
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"1.0\",\"softwareVersion\" : \"1.0.4\""),
             std::string::npos)
       << "asked with the card's own versions";
@@ -444,7 +445,24 @@ TEST_F(CtlUpdate, NoOfferAndNoService) {
   service.reset();
   const CtlRun unreachable = Ctl({"update", "--yes"});
   EXPECT_EQ(unreachable.status, 5);
-  EXPECT_NE(unreachable.errors.find("could not be reached"), std::string::npos) << unreachable.errors;
+  // libcurl's own reason, not ours.
+  EXPECT_NE(unreachable.errors.find("could not be reached: failed to connect to 127.0.0.1 port "), std::string::npos)
+      << unreachable.errors;
+}
+
+// At a terminal, input that ends at the question writes nothing and fails.
+TEST_F(CtlUpdate, UpdateAtATerminalWhoseInputEndsWritesNothing) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(3000, 0x33);
+  StartService(config);
+  Terminal terminal({"--device", "unix:" + Socket(), "--timeout", "5", "update"});
+  ASSERT_TRUE(terminal.WaitFor("[y/N] ")) << terminal.Shown();
+  EXPECT_NE(terminal.Shown().find("current: 1.0.4"), std::string::npos) << terminal.Shown();
+  terminal.Type("\x04");
+  EXPECT_EQ(terminal.WaitForExit(), 1) << terminal.Shown();
+  EXPECT_NE(terminal.Shown().find("nothing written"), std::string::npos) << terminal.Shown();
+  EXPECT_EQ(terminal.Shown().find("firmware written"), std::string::npos) << terminal.Shown();
 }
 
 }  // namespace

@@ -47,20 +47,21 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Usage errors as a script meets them: exit 2, one line naming the fault and pointing to --help,
-// nothing on standard output, no card looked for.
+// Usage errors as a script meets them: exit 2, one line naming the command and the fault and
+// pointing to its --help, nothing on standard output, no card looked for.
 TEST(CtlCommandLine, AUsageErrorIsOneLine) {
-  const std::vector<std::vector<std::string>> refused = {
-      {},         {"--bogus", "info"}, {"info", "--timeout"}, {"--timeout=x", "info"}, {"dance"},
-      {"info", "extra"}, {"get", "loudness"}, {"set", "ducking=2"}, {"info", "--yes"}, {"help", "dance"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{}, ""},         {{"--bogus", "info"}, ""}, {{"info", "--timeout"}, ""}, {{"--timeout=x", "info"}, ""},
+      {{"dance"}, ""},  {{"info", "extra"}, " info"}, {{"get", "loudness"}, " get"}, {{"set", "ducking=2"}, " set"},
+      {{"info", "--yes"}, " info"}, {{"help", "dance"}, " help"},
   };
-  for (const auto& arguments : refused) {
+  for (const auto& [arguments, command] : refused) {
     const CtlRun run = Ctl(arguments);
     EXPECT_EQ(run.status, 2) << testing::PrintToString(arguments);
     EXPECT_EQ(run.output, "") << testing::PrintToString(arguments);
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-    EXPECT_TRUE(run.errors.starts_with("t6ctl: ")) << run.errors;
-    EXPECT_TRUE(run.errors.ends_with("; try 't6ctl --help'\n")) << run.errors;
+    EXPECT_TRUE(run.errors.starts_with("t6ctl" + command + ": ")) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("; try 't6ctl" + command + " --help'\n")) << run.errors;
   }
 }
 
@@ -84,7 +85,7 @@ TEST(CtlCommandLine, HelpVersionAndFieldsNeedNoCard) {
   const Json::Value fields = ParseJson(json.output);
   ASSERT_TRUE(fields.isArray());
   ASSERT_EQ(fields.size(), 31u);
-  const std::set<std::string> members = {"name", "alias", "min", "max", "record", "firmware", "meaning"};
+  const std::set<std::string> members = {"name", "alias", "min", "max", "record", "firmware", "meaning", "values", "window"};
   for (const Json::Value& field : fields) EXPECT_EQ(Members(field), members);
   EXPECT_EQ(fields[0]["name"].asString(), "rebvol");
   EXPECT_EQ(fields[0]["firmware"].asString(), "1.0.1");
@@ -93,6 +94,8 @@ TEST(CtlCommandLine, HelpVersionAndFieldsNeedNoCard) {
   EXPECT_TRUE(fields[30]["firmware"].isNull()) << "any firmware";
   EXPECT_EQ(fields[25]["name"].asString(), "noise_ctr");
   EXPECT_EQ(fields[25]["firmware"].asString(), "1.0.4");
+  EXPECT_EQ(fields[4]["values"][1].asString(), "singing") << "scene";
+  EXPECT_EQ(fields[16]["window"]["min"].asInt(), -4) << "pitch";
 }
 
 // A virtual card in its own process, and t6ctl run against it with options after the command.
@@ -188,13 +191,13 @@ TEST_F(CtlScripting, CheckUpdateJson) {
 
   EXPECT_EQ(offered.status, 0) << offered.errors;
   const Json::Value offer = ParseJson(offered.output);
-  EXPECT_EQ(Members(offer), (std::set<std::string>{"update", "version", "description", "size", "sha256"}));
+  EXPECT_EQ(Members(offer), (std::set<std::string>{"update", "current", "version", "description", "size", "sha256"}));
   EXPECT_TRUE(offer["update"].asBool());
   EXPECT_EQ(offer["description"].asString(), "修复噪音\n");
   EXPECT_TRUE(offer["size"].isIntegral());
   EXPECT_EQ(offer["size"].asInt(), 1000);
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(ParseJson(none.output), ParseJson("{\"update\": false}"));
+  EXPECT_EQ(ParseJson(none.output), ParseJson("{\"update\": false, \"current\": \"1.0.4\"}"));
   EXPECT_EQ(unreachable.status, 5);
   EXPECT_EQ(unreachable.output, "");
 }
@@ -247,7 +250,7 @@ TEST_F(CtlScripting, ABadProfileSendsNothing) {
       {"{\"micVol\": 3, \"micVol\": 4}", "not a JSON profile"},
       {"[1, 2]", "a profile is one JSON object"},
       {"{\"micVol\": 3", "not a JSON profile"},
-      {"{\"micVol\": 3, \"noise-floor-range\": 2}", "noise_ctr is not known to firmware 1.0.3"},
+      {"{\"micVol\": 3, \"noise-floor-range\": 2}", "t6ctl apply: noise-floor-range is not known to firmware 1.0.3: it needs 1.0.4 or later"},
   };
   for (const auto& [text, message] : refused) {
     std::ofstream(profile) << text;
@@ -273,7 +276,7 @@ TEST_F(CtlScripting, SaveReplacesTheFileWhole) {
   EXPECT_EQ(std::filesystem::status(profile).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
   const CtlRun refused = CardCtl({"save", folder.Path() + "/no/such/folder/profile.json"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2) << "a local file's fault";
   EXPECT_NE(refused.errors.find("cannot write"), std::string::npos) << refused.errors;
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;

@@ -1,10 +1,19 @@
 # fish completion for t6ctl. Field names and aliases come from "t6ctl fields", so that they are
 # never out of step with the program.
 
-set -l commands info fields get set save apply mix charge play battery flash check-update update watch help
+set -l commands info fields get set toggle save apply mix charge play battery flash check-update update watch list help
 
 function __t6ctl_fields
     t6ctl fields 2>/dev/null | awk 'NR > 1 { print $1; print $2 }'
+end
+
+function __t6ctl_switches
+    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $3 == "0..1" { print $1; print $2 }'
+end
+
+# FIELD=NAME for every name a field's values go by (the VALUES column).
+function __t6ctl_assignments
+    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $7 !~ /\.\./ && $7 != "" { n = split($7, v, ", "); for (i = 1; i <= n; i++) { print $1 "=" v[i]; print $2 "=" v[i] } }'
 end
 
 complete -c t6ctl -f
@@ -22,6 +31,8 @@ complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a flash -d 'wr
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a check-update -d 'asks for newer firmware'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a update -d 'checks, downloads and writes newer firmware'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a watch -d 'follows the card'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a list -d 'every card found and who holds it'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a toggle -d 'turns switches over'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a help -d 'help of a command'
 
 complete -c t6ctl -l device -x -a '(__fish_complete_path /dev/hidraw) unix:' -d 'card address'
@@ -33,9 +44,12 @@ complete -c t6ctl -l json -d 'JSON output'
 complete -c t6ctl -l english -d 'fields by their English aliases'
 complete -c t6ctl -l yes -d 'write without asking'
 complete -c t6ctl -l force -d 'write whatever the battery says'
+complete -c t6ctl -l follow -d 'watch: wait for the card to come back'
 
 complete -c t6ctl -n "__fish_seen_subcommand_from get" -a '(__t6ctl_fields)'
 complete -c t6ctl -n "__fish_seen_subcommand_from set" -a '(__t6ctl_fields | string replace -r \'$\' =)'
+complete -c t6ctl -n "__fish_seen_subcommand_from set" -a '(__t6ctl_assignments)'
+complete -c t6ctl -n "__fish_seen_subcommand_from toggle" -a '(__t6ctl_switches)'
 complete -c t6ctl -n "__fish_seen_subcommand_from mix charge" -a 'on off'
 complete -c t6ctl -n "__fish_seen_subcommand_from flash apply save" -F
 complete -c t6ctl -n "__fish_seen_subcommand_from help" -a "$commands"

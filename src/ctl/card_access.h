@@ -17,6 +17,7 @@ struct AccessResult {
   std::string said;
   int percent = 0;       // a write's progress when it ended
   bool started = false;  // a write: the card began to take it
+  const FieldInfo* field = nullptr;  // the field a set was refused for, when the Card named it
   bool Ok() const { return refusal == CardRefusal::kNone; }
 };
 

@@ -9,39 +9,89 @@ using Kind = Job::Kind;
 
 constexpr CommandInfo kCommands[] = {
     {"info", Kind::kInfo, kFlagJson, "[--json]",
-     "the card's name, model, manufacturer, serial, firmware, hardware", ""},
+     "the card's name, model, manufacturer, serial, firmware, hardware",
+     "  --json    one JSON object\n"
+     "\nexample:\n  t6ctl info --json\n"},
     {"fields", Kind::kFields, kFlagJson, "[--json]",
-     "every setting: name, English alias, range, record, firmware needed, meaning",
-     "Needs no card. Every name is accepted wherever a field is named.\n"},
+     "every setting: names, range, record, firmware needed, meaning, value names",
+     "Needs no card. Every name is accepted wherever a field is named, and every value name where a\n"
+     "value is given. The pitch is 0..8 on the card and in get and set; the window reads it -4..+4.\n"
+     "  --json    one JSON array\n"
+     "\nexample:\n  t6ctl fields --json\n"},
     {"get", Kind::kGet, kFlagJson | kFlagEnglish, "[FIELD...] [--json] [--english]",
      "the card's settings, one FIELD=VALUE per line (or one JSON object)",
      "Without FIELD every setting the card reported, in record order; else the fields named, in\n"
-     "that order. A field is named by its name or its English alias; --english shows the aliases.\n"},
+     "that order. A field is named by its name or its English alias; --english shows the aliases.\n"
+     "  --json      one JSON object\n"
+     "  --english   the fields by their English aliases\n"
+     "\nexamples:\n  t6ctl get mic-volume\n  t6ctl get --json --english\n"},
     {"set", Kind::kSet, 0, "FIELD=VALUE...", "changes settings; each record written once",
-     "Every value is checked against its range before anything is sent.\n"},
+     "Each FIELD=VALUE may also be FIELD+=N or FIELD-=N. Every value is checked against its range\n"
+     "before anything is sent, and each field may be given once. A switch takes on/off,\n"
+     "true/false, yes/no or 1/0; a field with named values (t6ctl fields lists them) takes its\n"
+     "names. FIELD+=N and FIELD-=N change the card's value by N, stopping at the range (said on\n"
+     "standard error). The pitch with a sign (pitch=-2, pitch=+2) is as the window reads it.\n"
+     "\nexamples:\n  t6ctl set ducking=on scene=singing\n  t6ctl set mic-volume+=1\n"},
+    {"toggle", Kind::kToggle, 0, "FIELD...", "turns switches over: on becomes off, off on",
+     "Each FIELD is a switch (a field of 0..1), given once; its value is the card's.\n"
+     "\nexample:\n  t6ctl toggle ducking in-ear-monitor\n"},
     {"save", Kind::kSave, kFlagEnglish, "FILE|- [--english]",
      "writes the card's settings to FILE as a JSON profile",
      "The profile holds every field the card reported, and its model and firmware for reference.\n"
      "An existing FILE is replaced whole or not at all, and only a regular file: a device node, a\n"
-     "FIFO or a directory there is refused. - writes standard output.\n"},
+     "FIFO or a directory there is refused (exit status 2). - writes standard output.\n"
+     "  --english   the fields by their English aliases\n"
+     "\nexample:\n  t6ctl save ~/singing.json\n"},
     {"apply", Kind::kApply, 0, "FILE|-", "puts a saved profile's settings on the card",
      "FILE may hold some of the fields only, by name or alias; - reads standard input. Every field\n"
      "and value is checked against the card before anything is sent; only what differs is sent,\n"
-     "each affected record once.\n"},
-    {"mix", Kind::kMix, 0, "on|off", "stereo mix", ""},
-    {"charge", Kind::kCharge, 0, "on|off", "charging", ""},
-    {"play", Kind::kPlay, 0, "N", "plays host effect N (1 to 36) once", ""},
+     "each affected record once.\n"
+     "\nexample:\n  t6ctl apply ~/singing.json\n"},
+    {"mix", Kind::kMix, 0, "on|off", "stereo mix", "\nexample:\n  t6ctl mix on\n"},
+    {"charge", Kind::kCharge, 0, "on|off", "charging", "\nexample:\n  t6ctl charge off\n"},
+    {"play", Kind::kPlay, 0, "N", "plays host effect N (1 to 36) once", "\nexample:\n  t6ctl play 7\n"},
     {"battery", Kind::kBattery, kFlagJson, "[--json]",
-     "the battery voltage: the panel's last one, else the card's next report", ""},
+     "the battery voltage: the panel's last one, else the card's next report",
+     "  --json    one JSON object\n"
+     "\nexample:\n  t6ctl battery\n"},
     {"flash", Kind::kFlash, kFlagYes | kFlagForce, "FILE [--yes] [--force]",
-     "writes a firmware image (1 to 98304 bytes); asks first on a terminal", ""},
+     "writes a firmware image (1 to 98304 bytes); asks first on a terminal",
+     "On a terminal the image's size and SHA-256 are shown and the write waits for y; end of input\n"
+     "there writes nothing (exit status 1). Off a terminal nothing is written without --yes\n"
+     "(exit status 2).\n"
+     "  --yes     write without asking\n"
+     "  --force   write even with a low battery (on the card itself; the panel keeps its check)\n"
+     "\nexamples:\n  t6ctl flash t6-1.0.4.bin\n  t6ctl flash t6-1.0.4.bin --yes\n"},
     {"check-update", Kind::kCheckUpdate, kFlagJson, "[--json]",
-     "asks the version service for newer firmware for this card", ""},
+     "asks the version service for newer firmware for this card",
+     "An offer shows its version beside the card's current one; when the service cannot be\n"
+     "reached, why (exit status 5).\n"
+     "  --json    one JSON object\n"
+     "\nexample:\n  t6ctl check-update\n"},
     {"update", Kind::kUpdate, kFlagYes | kFlagForce, "[--yes] [--force]",
-     "checks, downloads, verifies and (once confirmed) writes it", ""},
-    {"watch", Kind::kWatch, kFlagJson, "[--json]",
-     "one line per change of the card until interrupted (JSON Lines)", ""},
-    {"help", Kind::kHelp, 0, "[COMMAND]", "this text, or the help of COMMAND", ""},
+     "checks, downloads and verifies newer firmware, then writes it once confirmed",
+     "Asks as flash does: on a terminal it waits for y; off a terminal nothing is written without\n"
+     "--yes (exit status 2).\n"
+     "  --yes     write the offered firmware without asking\n"
+     "  --force   write even with a low battery (on the card itself; the panel keeps its check)\n"
+     "\nexamples:\n  t6ctl update\n  t6ctl update --yes\n"},
+    {"watch", Kind::kWatch, kFlagJson | kFlagFollow, "[--json] [--follow]",
+     "one line per change of the card until interrupted (JSON Lines)",
+     "First the card as it is (in text mode between \"# the card as it is\" and \"# changes\"), then a\n"
+     "line only when a value changes. When the card goes, connected=false; through the panel the\n"
+     "watch goes on and shows connected=true when it is back. On the card itself the watch ends then\n"
+     "(exit status 3), unless --follow.\n"
+     "  --json     JSON Lines\n"
+     "  --follow   on the card itself, wait for the card to come back and go on\n"
+     "\nexamples:\n  t6ctl watch\n  t6ctl watch --json --follow\n"},
+    {"list", Kind::kList, kFlagJson, "[ADDR...] [--json]",
+     "every card found: address, name, serial, firmware, and who holds it",
+     "The hidraw devices with the card's vendor and product, the ADDRs given (unix:PATH for a\n"
+     "virtual card), and the running panel's card. A card another program holds is shown with that\n"
+     "program's PID and name.\n"
+     "  --json    one JSON array\n"
+     "\nexamples:\n  t6ctl list\n  t6ctl list --json\n"},
+    {"help", Kind::kHelp, 0, "[COMMAND]", "this text, or the help of COMMAND", "\nexample:\n  t6ctl help set\n"},
 };
 
 constexpr std::size_t kSynopsisWidth = 22;
@@ -69,7 +119,7 @@ std::optional<std::string> HelpText(const Options& options, std::string& error) 
   const bool helpCommand = !options.help && options.command == "help";
   if (!options.help && !helpCommand) return std::nullopt;
   if (helpCommand && options.arguments.size() > 1) {
-    error = "help: expected one command";
+    error = "expected one command";
     return std::nullopt;
   }
   const std::string name = helpCommand ? (options.arguments.empty() ? "" : options.arguments[0]) : options.command;
@@ -106,7 +156,8 @@ std::string UsageText() {
          "/etc/t6panel/trusted-firmware.sha256 or $XDG_CONFIG_HOME/t6panel/trusted-firmware.sha256\n"
          "exists (sha256sum format), only an image listed there is written or offered.\n"
          "\n"
-         "exit status: 0 done, 1 the card refused or reported an error, 2 usage error or bad value,\n"
+         "exit status: 0 done, 1 the card refused or reported an error, 2 usage error, bad value, or a\n"
+         "local file that cannot be read or written, "
          "3 no card, 4 time-out, 5 the version service could not be reached or gave no usable reply,\n"
          "6 the card is in use by another program\n";
 }

@@ -27,28 +27,37 @@ std::string FirmwareColumn(const FieldRef& target) {
   return above == 0 ? "any" : FirmwareAboveText(above) + "+";
 }
 
-using Row = std::array<std::string, 6>;
+constexpr std::size_t kColumns = 7;
+using Row = std::array<std::string, kColumns>;
+
+// What else the field takes: its value names, or the window's reading.
+std::string ValuesColumn(const FieldInfo& field) {
+  if (field.shownOffset != 0) return ShownRangeText(field) + " in the window";
+  return ValueNamesText(field);
+}
 
 Row RowOf(const FieldRef& target) {
   const FieldInfo& field = *target.field;
   return {std::string(field.name), std::string(field.alias), RangeText(field), std::string(RecordId(target.kind)),
-          FirmwareColumn(target), std::string(field.meaning)};
+          FirmwareColumn(target), std::string(field.meaning), ValuesColumn(field)};
 }
 
-std::string Line(const Row& row, const std::array<std::size_t, 6>& widths) {
+std::string Line(const Row& row, const std::array<std::size_t, kColumns>& widths) {
   std::string line;
   for (std::size_t column = 0; column + 1 < row.size(); ++column) {
     line += row[column] + std::string(widths[column] + 2 - row[column].size(), ' ');
   }
-  return line + row.back() + "\n";
+  line += row.back();
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line + "\n";
 }
 
 }  // namespace
 
 std::string FieldTable() {
-  std::vector<Row> rows = {{"FIELD", "ALIAS", "RANGE", "RECORD", "FIRMWARE", "MEANING"}};
+  std::vector<Row> rows = {{"FIELD", "ALIAS", "RANGE", "RECORD", "FIRMWARE", "MEANING", "VALUES"}};
   for (const FieldRef& target : AllFields()) rows.push_back(RowOf(target));
-  std::array<std::size_t, 6> widths{};
+  std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {
     for (std::size_t column = 0; column < row.size(); ++column) widths[column] = std::max(widths[column], row[column].size());
   }
@@ -70,6 +79,20 @@ Json::Value FieldList() {
     const int above = FirmwareAbove(target);
     entry["firmware"] = above == 0 ? Json::Value() : Json::Value(FirmwareAboveText(above));
     entry["meaning"] = std::string(field.meaning);
+    Json::Value names(Json::arrayValue);
+    for (const std::string_view name : field.valueNames) names.append(std::string(name));
+    if (IsSwitch(field)) {
+      names.append("on");
+      names.append("off");
+    }
+    entry["values"] = names;
+    // How the window reads it, where that differs from the card's value.
+    Json::Value window;
+    if (field.shownOffset != 0) {
+      window["min"] = field.min + field.shownOffset;
+      window["max"] = field.max + field.shownOffset;
+    }
+    entry["window"] = window;
     list.append(entry);
   }
   return list;

@@ -18,14 +18,17 @@ namespace t6::ctl {
 struct Job {
   enum class Kind {
     kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch,
-    kFields, kSave, kApply, kHelp,
+    kFields, kSave, kApply, kHelp, kToggle, kList,
   };
   Kind kind = Kind::kInfo;
+  std::string command;  // as typed, for messages
   bool json = false;
   bool english = false;    // output names the fields by their English aliases
   bool confirmed = false;  // flash and update: --yes
   bool force = false;      // flash and update: --force, written whatever the battery says
-  std::vector<Assignment> assignments;  // set, and apply's profile
+  bool follow = false;     // watch: wait for the card to come back
+  std::vector<Assignment> assignments;  // set, toggle, and apply's profile
+  std::vector<std::string> addresses;   // list: cards to look at besides those found
   std::vector<FieldRef> fields;         // get: the fields named, in order; none for all
   std::string path;                     // save and apply: the profile, "-" for standard input
   int value = 0;  // mix and charge: 1 on, 0 off; play: the effect
@@ -46,6 +49,8 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout);
 
 // Pieces of the jobs.
 void Say(const std::string& text);
+// "t6ctl set: TEXT" on standard error.
+void SayFor(std::string_view command, const std::string& text);
 void DrawProgress(int percent);
 // Every field the card reported in this link that its firmware knows, in record order.
 std::vector<FieldValue> ReportedFieldValues(const CardState& state);
@@ -56,8 +61,9 @@ int PrintSettings(const std::vector<FieldValue>& values, const Job& job);
 int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
                 const Job& job);
 
-// flash on a terminal asks first, unless --yes; false when the user said no.
-bool FlashConfirmed(const Job& job);
+// flash asks first, unless --yes (off a terminal it is refused before); nothing when the user
+// said yes, else the exit status.
+std::optional<int> FlashDeclined(const Job& job);
 
 // The card's versions as the version service is asked with them, and how an image is written.
 struct UpdateTarget {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <charconv>
 
 #include "core/base/image_digest.h"
@@ -54,15 +56,20 @@ bool ReadImage(const std::vector<std::string>& arguments, std::vector<std::uint8
   return true;
 }
 
-bool ParseAssignments(const std::vector<std::string>& arguments, std::vector<Assignment>& assignments,
+// set's FIELD=VALUE... or toggle's FIELD...; a field changed twice in one command is a mistake.
+bool ParseAssignments(const std::vector<std::string>& arguments, bool flips, std::vector<Assignment>& assignments,
                       std::string& error) {
   if (arguments.empty()) {
-    error = "expected FIELD=VALUE...";
+    error = flips ? "expected FIELD..." : "expected FIELD=VALUE...";
     return false;
   }
   for (const std::string& argument : arguments) {
-    const auto assignment = ParseAssignment(argument, error);
+    const auto assignment = flips ? ParseFlip(argument, error) : ParseAssignment(argument, error);
     if (!assignment) return false;
+    if (NamedTwice(assignments, *assignment)) {
+      error = assignment->typed + " is given twice: change each field once";
+      return false;
+    }
     assignments.push_back(*assignment);
   }
   return true;
@@ -83,6 +90,14 @@ bool ParseWriteArguments(const std::vector<std::string>& arguments, Job& job, st
   TrustVerdict verdict = CheckTrustedDigest(job.imageSha256);
   if (verdict.trust != DigestTrust::kRefused) return true;
   error = std::move(verdict.reason);
+  return false;
+}
+
+// A firmware write is confirmed at a terminal or by --yes: a script that did not say --yes never
+// writes, and learns so from its exit status.
+bool OnATerminalOrTold(const Job& job, std::string& error) {
+  if (job.confirmed || isatty(STDIN_FILENO) != 0) return true;
+  error = "not on a terminal: add --yes to write firmware";
   return false;
 }
 
@@ -117,7 +132,7 @@ bool ReadProfile(const std::vector<std::string>& arguments, Job& job, std::strin
 }
 
 bool CheckFlags(const CommandInfo& command, unsigned given, std::string& error) {
-  for (const CommandFlag flag : {kFlagJson, kFlagEnglish, kFlagYes, kFlagForce}) {
+  for (const CommandFlag flag : {kFlagJson, kFlagEnglish, kFlagYes, kFlagForce, kFlagFollow}) {
     if ((given & flag) == 0 || (command.flags & flag) != 0) continue;
     error = std::string(CommandFlagName(flag)) + " does not apply here";
     return false;
@@ -130,7 +145,11 @@ bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::st
     case Job::Kind::kGet:
       return ParseFieldNames(arguments, job.fields, error);
     case Job::Kind::kSet:
-      return ParseAssignments(arguments, job.assignments, error);
+    case Job::Kind::kToggle:
+      return ParseAssignments(arguments, job.kind == Job::Kind::kToggle, job.assignments, error);
+    case Job::Kind::kList:
+      job.addresses = arguments;
+      return true;
     case Job::Kind::kMix:
     case Job::Kind::kCharge:
       return ParseSwitch(arguments, job.value, error);
@@ -138,7 +157,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::st
       return ParseEffect(arguments, job.value, error);
     case Job::Kind::kFlash:
     case Job::Kind::kUpdate:
-      return ParseWriteArguments(arguments, job, error);
+      return OnATerminalOrTold(job, error) && ParseWriteArguments(arguments, job, error);
     case Job::Kind::kSave:
       return OneFile(arguments, job.path, error);
     case Job::Kind::kApply:
@@ -169,8 +188,9 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
   job.english = (options.commandFlags & kFlagEnglish) != 0;
   job.confirmed = (options.commandFlags & kFlagYes) != 0;
   job.force = (options.commandFlags & kFlagForce) != 0;
+  job.follow = (options.commandFlags & kFlagFollow) != 0;
+  job.command = options.command;
   if (!CheckFlags(*command, options.commandFlags, error) || !ParseArguments(options.arguments, job, error)) {
-    error = options.command + ": " + error;
     return std::nullopt;
   }
   return job;

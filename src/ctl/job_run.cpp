@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,10 @@
 namespace t6::ctl {
 
 void Say(const std::string& text) { std::fputs(("t6ctl: " + text + "\n").c_str(), stderr); }
+
+void SayFor(std::string_view command, const std::string& text) {
+  std::fputs(("t6ctl " + std::string(command) + ": " + text + "\n").c_str(), stderr);
+}
 
 namespace {
 
@@ -60,16 +65,52 @@ int PrintBattery(const CardState& state, bool json) {
   return kExitDone;
 }
 
-std::vector<FieldSetting> Settings(const std::vector<Assignment>& assignments) {
-  std::vector<FieldSetting> settings;
-  for (const Assignment& assignment : assignments) settings.push_back({assignment.target.field, assignment.value});
-  return settings;
+// The field as the user named it; a profile's field by its name.
+std::string NameTyped(const Job& job, const FieldInfo& field) {
+  for (const Assignment& assignment : job.assignments) {
+    if (assignment.target.field == &field && !assignment.typed.empty()) return assignment.typed;
+  }
+  return std::string(field.name);
+}
+
+// A step or a flip becomes a value from the card's own; a step stops at the field's range, and
+// says so. False when the card did not report a field that needs its value.
+bool Resolve(const Job& job, const CardState& state, std::vector<FieldSetting>& settings) {
+  for (const Assignment& assignment : job.assignments) {
+    const FieldInfo& field = *assignment.target.field;
+    if (assignment.change == Assignment::Change::kTo) {
+      settings.push_back({&field, assignment.value});
+      continue;
+    }
+    if (!state.Reported(field)) {
+      SayFor(job.command, "the card did not report " + assignment.typed + ", so it cannot be changed from its value; nothing was sent");
+      return false;
+    }
+    const int now = state.records.ValueOf(field);
+    const int wanted = assignment.change == Assignment::Change::kFlip ? 1 - now : now + assignment.step;
+    const int value = std::clamp(wanted, static_cast<int>(field.min), static_cast<int>(field.max));
+    if (value != wanted) {
+      SayFor(job.command, assignment.typed + " stops at " + std::to_string(value) + ", the " +
+                              (value == field.max ? "top" : "bottom") + " of its range " + RangeText(field));
+    }
+    settings.push_back({&field, static_cast<std::uint8_t>(value)});
+  }
+  return true;
 }
 
 // set sends every record it names; apply only the records whose values differ from the card's.
 int SetFields(const Job& job, CardAccess& card) {
   const SetScope scope = job.kind == Job::Kind::kApply ? SetScope::kChangedRecords : SetScope::kNamedRecords;
-  return Report(card.Set(Settings(job.assignments), scope));
+  std::vector<FieldSetting> settings;
+  if (!Resolve(job, card.State(), settings)) return kExitCardError;
+  const AccessResult result = card.Set(settings, scope);
+  if (result.refusal == CardRefusal::kNotInFirmware && result.field != nullptr) {
+    SayFor(job.command, NameTyped(job, *result.field) + " is not known to firmware " +
+                            TerminalText(card.State().identity.firmwareVersion) + ": it needs " +
+                            FirmwareAboveText(result.field->firmwareAbove) + " or later");
+    return StatusOf(result.refusal);
+  }
+  return Report(result);
 }
 
 Readiness ReadinessFor(Job::Kind kind) {
@@ -101,8 +142,9 @@ int SaveProfile(const std::vector<FieldValue>& values, const std::string& model,
                 const Job& job) {
   std::string error;
   if (ReplaceFile(job.path, ProfileText(values, model, firmware, job.english), error)) return kExitDone;
-  Say(TerminalText(error));
-  return kExitCardError;
+  // A file that cannot be written is the command line's fault, not the card's.
+  SayFor(job.command, TerminalText(error));
+  return kExitUsage;
 }
 
 void DrawProgress(int percent) {
@@ -147,6 +189,7 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
     case Job::Kind::kSave:
       return SaveProfile(ReportedFieldValues(state), state.identity.model, state.identity.firmwareVersion, job);
     case Job::Kind::kSet:
+    case Job::Kind::kToggle:
     case Job::Kind::kApply:
       return SetFields(job, card);
     case Job::Kind::kMix:
@@ -158,7 +201,7 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
     case Job::Kind::kBattery:
       return PrintBattery(state, job.json);
     case Job::Kind::kWatch:
-      return Watch(card, job.json);
+      return Watch(card, job);
     case Job::Kind::kFlash:
       return FlashImage(job, job.image, card);
     case Job::Kind::kCheckUpdate:
@@ -172,6 +215,7 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
     }
     case Job::Kind::kFields:
     case Job::Kind::kHelp:
+    case Job::Kind::kList:
       break;
   }
   return kExitUsage;

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -17,10 +16,11 @@ namespace t6::ctl {
 namespace {
 
 // "no update", or the offer's version, description, size and sha256; in JSON `update` tells which.
-std::string OfferText(const FirmwareOffer* offer, bool json) {
+std::string OfferText(const FirmwareOffer* offer, const std::string& current, bool json) {
   if (json) {
     Json::Value object(Json::objectValue);
     object["update"] = offer != nullptr;
+    object["current"] = current;
     if (offer != nullptr) {
       object["version"] = offer->softwareVersion;
       object["description"] = offer->description;
@@ -31,7 +31,17 @@ std::string OfferText(const FirmwareOffer* offer, bool json) {
   }
   if (offer == nullptr) return "no update\n";
   return "version: " + TerminalText(offer->softwareVersion) + "\ndescription: " + TerminalText(offer->description) +
-         "\nsize: " + std::to_string(offer->image.size()) + "\nsha256: " + offer->sha256 + "\n";
+         "\nsize: " + std::to_string(offer->image.size()) + "\nsha256: " + offer->sha256 + "\ncurrent: " + TerminalText(current) + "\n";
+}
+
+// nothing when the user said yes; else the exit status: 0 for a no, 1 for input that ended first.
+std::optional<int> Declined(const Job& job, const std::string& question) {
+  const Answer answer = Confirm(question);
+  if (answer == Answer::kYes) return std::nullopt;
+  std::printf("nothing written\n");
+  if (answer == Answer::kNo) return kExitDone;
+  SayFor(job.command, "no answer before the input ended: nothing written");
+  return kExitCardError;
 }
 
 }  // namespace
@@ -47,23 +57,22 @@ int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace,
     Say(result.reason);
     return kExitNoService;
   }
-  std::fputs(OfferText(result.offer ? &*result.offer : nullptr, job.json).c_str(), stdout);
+  std::fputs(OfferText(result.offer ? &*result.offer : nullptr, target.firmwareVersion, job.json).c_str(), stdout);
   std::fflush(stdout);
   if (!result.offer || job.kind == Job::Kind::kCheckUpdate) return kExitDone;
   const FirmwareOffer& offer = *result.offer;
   const std::string version = TerminalText(offer.softwareVersion);
-  if (!job.confirmed &&
-      !Confirm("write firmware " + version + " over " + TerminalText(target.firmwareVersion) + "?")) {
-    std::printf("nothing written\n");
-    return kExitDone;
+  if (job.confirmed) return target.flash(offer.image);
+  if (const auto status = Declined(job, "write firmware " + version + " over " + TerminalText(target.firmwareVersion) + "?")) {
+    return *status;
   }
   return target.flash(offer.image);
 }
 
-bool FlashConfirmed(const Job& job) {
-  if (job.kind != Job::Kind::kFlash || job.confirmed || isatty(STDIN_FILENO) == 0) return true;
-  return Confirm("write " + TerminalText(job.imagePath) + " (" + std::to_string(job.image.size()) + " bytes, sha256 " +
-                 job.imageSha256 + ") to the card?");
+std::optional<int> FlashDeclined(const Job& job) {
+  if (job.kind != Job::Kind::kFlash || job.confirmed) return std::nullopt;
+  return Declined(job, "write " + TerminalText(job.imagePath) + " (" + std::to_string(job.image.size()) +
+                           " bytes, sha256 " + job.imageSha256 + ") to the card?");
 }
 
 }  // namespace t6::ctl

@@ -130,6 +130,7 @@ AccessResult LocalCard::WaitReady(Readiness need) {
 AccessResult LocalCard::Refusal(const CardOutcome& outcome) const {
   AccessResult result;
   result.refusal = outcome.refusal;
+  result.field = outcome.field;
   const std::string name = outcome.field != nullptr ? std::string(outcome.field->name) : std::string();
   switch (outcome.refusal) {
     case CardRefusal::kNotInFirmware:

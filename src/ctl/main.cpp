@@ -1,11 +1,15 @@
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "core/base/sentence.h"
 #include "core/net/http_client.h"
-#include "ctl/local_card.h"
+#include "ctl/card_list.h"
 #include "ctl/commands.h"
+#include "ctl/local_card.h"
 #include "ctl/field_list.h"
 #include "ctl/job.h"
 #include "ctl/json_output.h"
@@ -13,6 +17,7 @@
 #include "ctl/panel_bus.h"
 #include "ctl/panel_card.h"
 #include "ctl/terminal_text.h"
+#include "ctl/watch.h"
 
 namespace {
 
@@ -34,10 +39,45 @@ int OpenFailureStatus(t6::OpenStatus status) {
   }
 }
 
-// One line, so that a script's log shows what was wrong without the whole help.
-int UsageError(const std::string& error) {
-  std::fprintf(stderr, "t6ctl: %s; try 't6ctl --help'\n", t6::ctl::TerminalText(error).c_str());
+// One line, so that a script's log shows what was wrong without the whole help; a known command
+// is named, and its own help offered.
+int UsageError(const std::string& command, const std::string& error) {
+  const std::string named = t6::ctl::FindCommand(command) != nullptr ? " " + command : "";
+  std::fprintf(stderr, "t6ctl%s: %s; try 't6ctl%s --help'\n", named.c_str(), t6::ctl::TerminalText(error).c_str(),
+               named.c_str());
   return t6::ctl::kExitUsage;
+}
+
+// The card held here, opened once it is there and free; nothing (with the status) when it cannot be.
+std::unique_ptr<t6::ctl::LocalCard> OpenLocal(const std::string& device, t6::TraceSink& trace,
+                                              std::chrono::seconds timeout, bool waitForIt, int& status) {
+  constexpr std::chrono::milliseconds kRetry{200};
+  for (;;) {
+    auto card = std::make_unique<t6::ctl::LocalCard>(trace, timeout);
+    const t6::OpenResult opened = card->OpenWhenFree(device);
+    if (opened.status == t6::OpenStatus::kOpened) return card;
+    if (!waitForIt || opened.status != t6::OpenStatus::kNotFound) {
+      std::fprintf(stderr, "t6ctl: %s\n", t6::LowerFirst(opened.message).c_str());
+      status = OpenFailureStatus(opened.status);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(kRetry);
+  }
+}
+
+// watch and watch --follow on the card held here.
+int WatchHere(const t6::ctl::Job& job, const std::string& device, t6::TraceSink& trace,
+              std::chrono::seconds timeout) {
+  using namespace t6::ctl;
+  int status = kExitDone;
+  const std::unique_ptr<LocalCard> first = OpenLocal(device, trace, timeout, job.follow, status);
+  if (!first) return status;
+  if (const AccessResult ready = first->WaitReady(Readiness::kRecords); !ready.Ok() || !job.follow) {
+    return RunJob(job, *first, timeout);
+  }
+  return WatchFollowing(*first, job, [&](int& failed) -> std::unique_ptr<CardAccess> {
+    return OpenLocal(device, trace, timeout, true, failed);
+  });
 }
 
 }  // namespace
@@ -46,14 +86,14 @@ int main(int argc, char** argv) {
   using namespace t6::ctl;
   std::string error;
   const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) return UsageError(error);
+  if (!options) return UsageError("", error);
   if (const auto help = HelpText(*options, error)) {
     std::fputs(help->c_str(), stdout);
     return kExitDone;
   }
-  if (!error.empty()) return UsageError(error);
+  if (!error.empty()) return UsageError(options->command, error);
   const auto job = PrepareJob(*options, error);
-  if (!job) return UsageError(error);
+  if (!job) return UsageError(options->command, error);
   if (job->kind == Job::Kind::kFields) {
     std::fputs((job->json ? JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
@@ -66,24 +106,27 @@ int main(int argc, char** argv) {
     return kExitCardError;
   }
 
-  if (!FlashConfirmed(*job)) {
-    std::printf("nothing written\n");
-    return kExitDone;
-  }
+  if (const auto declined = FlashDeclined(*job)) return *declined;
 
   SilentTrace silent;
   t6::TraceSink& trace = options->trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
   const std::chrono::seconds timeout(options->timeoutSeconds);
+  const auto panel = PanelBus::Connect();
+  if (job->kind == Job::Kind::kList) {
+    std::vector<std::string> addresses = job->addresses;
+    if (!options->device.empty()) addresses.insert(addresses.begin(), options->device);
+    const auto cards = ListCards(addresses, panel ? &panel->State() : nullptr, trace, timeout);
+    std::fputs(FormatCards(cards, job->json).c_str(), stdout);
+    return kExitDone;
+  }
   // The running panel owns the card: its card is reached through it, never beside it.
-  if (const auto panel = PanelBus::Connect(); panel && panel->State().device == options->device) {
+  if (panel && panel->State().device == options->device) {
     PanelCard card(*panel, trace, timeout);
     return RunJob(*job, card, timeout);
   }
-  LocalCard card(trace, timeout);
-  const t6::OpenResult opened = card.OpenWhenFree(options->device);
-  if (opened.status != t6::OpenStatus::kOpened) {
-    std::fprintf(stderr, "t6ctl: %s\n", opened.message.c_str());
-    return OpenFailureStatus(opened.status);
-  }
-  return RunJob(*job, card, timeout);
+  if (job->kind == Job::Kind::kWatch) return WatchHere(*job, options->device, trace, timeout);
+  int status = kExitDone;
+  const std::unique_ptr<LocalCard> card = OpenLocal(options->device, trace, timeout, false, status);
+  if (!card) return status;
+  return RunJob(*job, *card, timeout);
 }

@@ -44,7 +44,7 @@ struct SwitchOption {
 constexpr SwitchOption kSwitchOptions[] = {
     {"-h", &Options::help, {}},        {"--help", &Options::help, {}},     {"--version", &Options::version, {}},
     {"--trace", &Options::trace, {}},  {"--json", nullptr, kFlagJson},     {"--english", nullptr, kFlagEnglish},
-    {"--yes", nullptr, kFlagYes},      {"--force", nullptr, kFlagForce},
+    {"--yes", nullptr, kFlagYes},      {"--force", nullptr, kFlagForce},   {"--follow", nullptr, kFlagFollow},
 };
 
 template <typename Table>

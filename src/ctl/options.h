@@ -22,6 +22,7 @@ enum CommandFlag : unsigned {
   kFlagEnglish = 1U << 1,
   kFlagYes = 1U << 2,
   kFlagForce = 1U << 3,
+  kFlagFollow = 1U << 4,
 };
 
 struct Options {

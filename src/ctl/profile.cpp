@@ -88,14 +88,9 @@ std::optional<Assignment> MemberAssignment(const std::string& name, const Json::
     error += " for " + name + ": the range is " + RangeText(field);
     return std::nullopt;
   }
-  return Assignment{*target, static_cast<std::uint8_t>(value.asUInt())};
-}
-
-bool NamedTwice(const std::vector<Assignment>& assignments, const Assignment& next) {
-  for (const Assignment& earlier : assignments) {
-    if (earlier.target.field == next.target.field) return true;
-  }
-  return false;
+  Assignment assignment{*target, static_cast<std::uint8_t>(value.asUInt())};
+  assignment.typed = name;
+  return assignment;
 }
 
 }  // namespace

@@ -38,15 +38,30 @@ std::string FirmwareAboveText(int number);
 
 std::string_view ShownName(const FieldInfo& field, bool english);
 std::string RangeText(const FieldInfo& field);
+// The range as the window reads it: "-4..+4" for the pitch.
+std::string ShownRangeText(const FieldInfo& field);
 
-// One FIELD=VALUE of the command line, checked against the field's range.
+// What a field takes besides its numbers, for a user: "on, off" or "chat, singing, mc, other";
+// empty for numbers alone.
+std::string ValueNamesText(const FieldInfo& field);
+
+// One change of a field on the command line: a value checked against the field's range, or a
+// step or a flip that the card's value is needed for.
 struct Assignment {
+  enum class Change { kTo, kBy, kFlip };
   FieldRef target;
-  std::uint8_t value;
+  std::uint8_t value = 0;  // kTo
+  Change change = Change::kTo;
+  int step = 0;       // kBy: how far, up or down
+  std::string typed = {};  // the name as the user gave it
 };
 
-// Parses "FIELD=VALUE"; on failure returns nothing and says why in `error`.
+// Parses "FIELD=VALUE", "FIELD+=N" or "FIELD-=N"; on failure returns nothing and says why.
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error);
+// A switch to flip, for toggle.
+std::optional<Assignment> ParseFlip(std::string_view name, std::string& error);
+// Whether `next` names a field already among `assignments`, by its name or its alias.
+bool NamedTwice(const std::vector<Assignment>& assignments, const Assignment& next);
 
 
 struct FieldValue {

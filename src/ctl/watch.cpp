@@ -1,9 +1,11 @@
 #include "ctl/watch.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "ctl/card_access.h"
+#include "ctl/options.h"
 #include "ctl/job.h"
 #include "ctl/record_text.h"
 
@@ -25,43 +27,95 @@ std::string Volts(double volts) {
   return text;
 }
 
-void EmitValue(const char* key, const std::string& value, bool json) {
-  Emit(json ? "{\"" + std::string(key) + "\": " + value + "}" : std::string(key) + "=" + value);
-}
+// What was said last of each kind: a card that reports the same battery again changes nothing.
+class Lines {
+ public:
+  explicit Lines(bool json) : json_(json) {}
 
-void EmitSettings(const CardState& state, const std::vector<const FieldInfo*>& fields, bool json) {
-  std::vector<FieldValue> values;
-  for (const FieldInfo* field : fields) {
-    if (state.Reported(*field)) values.push_back({field, state.records.ValueOf(*field)});
+  void Value(const char* key, const std::string& value) {
+    std::string& last = last_[key];
+    if (last == value) return;
+    last = value;
+    Emit(json_ ? "{\"" + std::string(key) + "\": " + value + "}" : std::string(key) + "=" + value);
   }
-  if (values.empty()) return;
-  if (json) {
-    std::string object = FormatJson(values);
-    object.pop_back();  // its newline
-    Emit("{\"settings\": " + object + "}");
-    return;
-  }
-  std::string lines = FormatLines(values);
-  lines.pop_back();
-  Emit(lines);
-}
 
-void EmitChanges(const CardState& state, const CardChanges& changes, bool json) {
-  if (changes.Has(CardChanges::kConnection)) EmitValue("connected", Bool(state.connected), json);
-  if (changes.Has(CardChanges::kBattery)) EmitValue("battery", Volts(state.batteryVolts.value_or(0)), json);
-  if (changes.Has(CardChanges::kWrite)) EmitValue("updating", Bool(state.write.has_value()), json);
-  if (changes.Has(CardChanges::kProgress)) EmitValue("progress", std::to_string(state.writePercent), json);
-  if (changes.Has(CardChanges::kRecords)) EmitSettings(state, changes.fields, json);
+  void Settings(const CardState& state, const std::vector<const FieldInfo*>& fields) {
+    std::vector<FieldValue> values;
+    for (const FieldInfo* field : fields) {
+      if (state.Reported(*field)) values.push_back({field, state.records.ValueOf(*field)});
+    }
+    if (values.empty()) return;
+    std::string text = json_ ? "{\"settings\": " + FormatJson(values) : FormatLines(values);
+    text.pop_back();  // its newline
+    Emit(json_ ? text + "}" : text);
+  }
+
+  void Changes(const CardState& state, const CardChanges& changes) {
+    // The card as it is when the watch begins comes first, all at once; in text mode it is told
+    // apart from the changes that follow.
+    const bool snapshot = !begun_ && changes.Has(CardChanges::kConnection) && changes.Has(CardChanges::kRecords);
+    begun_ = true;
+    if (snapshot && !json_) Emit("# the card as it is");
+    if (changes.Has(CardChanges::kConnection)) {
+      Value("connected", Bool(state.connected));
+      if (!state.connected) last_.erase("battery");  // the card that comes back reports anew
+    }
+    if (changes.Has(CardChanges::kBattery) && state.batteryVolts) Value("battery", Volts(*state.batteryVolts));
+    if (changes.Has(CardChanges::kWrite)) Value("updating", Bool(state.write.has_value()));
+    if (changes.Has(CardChanges::kProgress)) Value("progress", std::to_string(state.writePercent));
+    if (changes.Has(CardChanges::kRecords)) Settings(state, changes.fields);
+    if (snapshot && !json_) Emit("# changes");
+  }
+
+  void Gone() { Value("connected", "false"); }
+
+ private:
+  bool json_;
+  bool begun_ = false;
+  std::map<std::string, std::string> last_;
+};
+
+}  // namespace
+
+namespace {
+
+// Follows one card to its end; true when it was removed (rather than the panel gone).
+bool FollowCard(CardAccess& card, Lines& lines, std::string& said) {
+  const AccessResult end = card.Follow([&lines](const CardState& state, const CardChanges& changes) {
+    lines.Changes(state, changes);
+  });
+  lines.Gone();
+  said = end.said;
+  return end.said.empty();
 }
 
 }  // namespace
 
-int Watch(CardAccess& card, bool json) {
-  const AccessResult end = card.Follow([json](const CardState& state, const CardChanges& changes) {
-    EmitChanges(state, changes, json);
-  });
-  std::fputs(end.said.c_str(), stderr);
+int Watch(CardAccess& card, const Job& job) {
+  Lines lines(job.json);
+  std::string said;
+  if (FollowCard(card, lines, said)) SayFor(job.command, "the card was removed");
+  std::fputs(said.c_str(), stderr);
   return kExitNoCard;
+}
+
+int WatchFollowing(CardAccess& first, const Job& job, const CardOpener& reopen) {
+  Lines lines(job.json);
+  std::string said;
+  if (!FollowCard(first, lines, said)) {
+    std::fputs(said.c_str(), stderr);
+    return kExitNoCard;
+  }
+  for (;;) {
+    int status = kExitDone;
+    const std::unique_ptr<CardAccess> card = reopen(status);
+    if (!card) return status;
+    if (const AccessResult ready = card->WaitReady(Readiness::kRecords); !ready.Ok()) continue;
+    if (!FollowCard(*card, lines, said)) {
+      std::fputs(said.c_str(), stderr);
+      return kExitNoCard;
+    }
+  }
 }
 
 }  // namespace t6::ctl

@@ -9,12 +9,12 @@
 
 namespace t6::ctl {
 
-bool Confirm(const std::string& question) {
+Answer Confirm(const std::string& question) {
   std::fprintf(stderr, "%s [y/N] ", question.c_str());
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes";
+  if (!std::getline(std::cin, answer)) return Answer::kNone;
+  return answer == "y" || answer == "Y" || answer == "yes" ? Answer::kYes : Answer::kNo;
 }
 
 void SayWriting() {

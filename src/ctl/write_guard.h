@@ -6,8 +6,10 @@ namespace t6::ctl {
 
 // The checks that every firmware write passes, through the panel or on the card itself.
 
-// A yes-or-no question on standard error, answered on standard input; no answer is no.
-bool Confirm(const std::string& question);
+enum class Answer { kYes, kNo, kNone };
+
+// Asks on the terminal; kNone when input ends before an answer.
+Answer Confirm(const std::string& question);
 
 // Said on the terminal as the write starts.
 void SayWriting();

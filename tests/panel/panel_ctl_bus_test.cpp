@@ -121,7 +121,7 @@ TEST_F(CtlThroughPanel, AnswersAsTheCardItselfWould) {
     EXPECT_NE(run.errors.find(refusal.error), std::string::npos) << run.errors;
   }
 
-  const CtlRun flash = Ctl({"flash", WriteImage(3000)});
+  const CtlRun flash = Ctl({"flash", WriteImage(3000), "--yes"});
   EXPECT_EQ(flash.status, 0) << flash.errors;
   EXPECT_EQ(flash.output, "firmware written: 3000 bytes\n");
 }

@@ -6,28 +6,40 @@ namespace t6 {
 
 namespace {
 
+// As the English window names them.
+constexpr std::string_view kScenes[] = {"chat", "singing", "mc", "other"};
+constexpr std::string_view kChatPresets[] = {"chat1", "chat2", "chat3", "chat4", "chat5",
+                                             "chat6", "chat7", "chat8", "chat9"};
+constexpr std::string_view kSingingPresets[] = {"singing1", "singing2", "singing3", "singing4", "singing5",
+                                                "singing6", "singing7", "singing8", "singing9"};
+constexpr std::string_view kMcPresets[] = {"mc1", "mc2", "mc3", "mc4", "mc5", "mc6", "mc7", "mc8", "mc9"};
+constexpr std::string_view kOtherPresets[] = {"host1", "host2", "radio1", "radio2", "phone1",
+                                              "phone2", "female", "male", "child"};
+constexpr std::string_view kKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::string_view kHeadsetStandards[] = {"ctia", "omtp"};
+
 constexpr FieldInfo kReverbFields[] = {
     {"rebvol", 0, 0, 16, -1, "reverb-volume", "reverb volume",
      RecordKind::kReverb, "混响音量", ControlKind::kSlider, kVersionReplyFormat2},
     {"delay", 1, 1, 20, -2, "reverb-delay", "reverb delay",
      RecordKind::kReverb, "混响延时", ControlKind::kSlider, kVersionReplyFormat2},
-    {"hpfCutoff", 2, 1, 20, -4, "reverb-high-cut", "reverb filter cut-off step of the slider labelled 高切",
+    {"hpfCutoff", 2, 1, 20, -4, "reverb-high-cut", "reverb high cut: the filter's cut-off step",
      RecordKind::kReverb, "混响高切", ControlKind::kSlider, kVersionReplyFormat2},
-    {"lpfCutoff", 3, 1, 20, -3, "reverb-low-cut", "reverb filter cut-off step of the slider labelled 低切",
+    {"lpfCutoff", 3, 1, 20, -3, "reverb-low-cut", "reverb low cut: the filter's cut-off step",
      RecordKind::kReverb, "混响低切", ControlKind::kSlider, kVersionReplyFormat2},
 };
 
 constexpr FieldInfo kAdvancedFields[] = {
-    {"mode", 0, 0, 3, -1, "scene", "scene: 0 chat, 1 singing, 2 shouting MC, 3 other",
-     RecordKind::kAdvanced, "场景", ControlKind::kChoice, 0},
+    {"mode", 0, 0, 3, -1, "scene", "scene",
+     RecordKind::kAdvanced, "场景", ControlKind::kChoice, 0, kScenes},
     {"chatMode", 1, 0, 9, -2, "chat-preset", "preset of the chat scene",
-     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0},
+     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0, kChatPresets},
     {"singMode", 2, 0, 9, -4, "singing-preset", "preset of the singing scene",
-     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0},
+     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0, kSingingPresets},
     {"hanmaiMode", 3, 0, 9, -5, "mc-preset", "preset of the shouting-MC scene",
-     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0},
+     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0, kMcPresets},
     {"customMode", 4, 0, 9, -6, "other-preset", "preset of the other scene",
-     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0},
+     RecordKind::kAdvanced, "效果选择", ControlKind::kChoice, 0, kOtherPresets},
     {"monitorVol", 5, 0, 9, -12, "monitor-volume", "monitor volume",
      RecordKind::kAdvanced, "监听", ControlKind::kSlider, 0},
     {"micVol", 6, 0, 9, -13, "mic-volume", "microphone volume",
@@ -40,10 +52,10 @@ constexpr FieldInfo kAdvancedFields[] = {
      RecordKind::kAdvanced, "闪避", ControlKind::kSwitch, 0},
     {"effectSwitch", 10, 0, 1, -16, "voice-effect", "electronic voice on",
      RecordKind::kAdvanced, "电音开关", ControlKind::kSwitch, 0},
-    {"effectTone", 11, 0, 11, -17, "voice-effect-key", "key of the electronic voice: 0 C, 1 C#, ... 11 B",
-     RecordKind::kAdvanced, "电音", ControlKind::kChoice, 0},
-    {"eqTone", 12, 0, 8, -18, "pitch", "pitch step; 4 is unchanged (shown as -4 to +4)",
-     RecordKind::kAdvanced, "音调", ControlKind::kSlider, 0},
+    {"effectTone", 11, 0, 11, -17, "voice-effect-key", "key of the electronic voice",
+     RecordKind::kAdvanced, "电音", ControlKind::kChoice, 0, kKeys},
+    {"eqTone", 12, 0, 8, -18, "pitch", "pitch step; 4 is unchanged",
+     RecordKind::kAdvanced, "音调", ControlKind::kSlider, 0, {}, -4},
     {"autoTouchApp", 13, 0, 1, -8, "auto-touch-app", "kept by the card; the panel has no control for it",
      RecordKind::kAdvanced, "", ControlKind::kNone, 0},
     {"sample_rate", 14, 0, 1, -9, "sample-rate", "kept by the card; the panel has no control for it",
@@ -52,8 +64,8 @@ constexpr FieldInfo kAdvancedFields[] = {
      RecordKind::kAdvanced, "提示音", ControlKind::kSwitch, 0},
     {"erfan", 16, 0, 1, -10, "in-ear-monitor", "in-ear monitoring on",
      RecordKind::kAdvanced, "耳返", ControlKind::kSwitch, 0},
-    {"guobiao", 17, 0, 1, -11, "hk-standard", "the switch labelled 国标 (0) or 港标 (1)",
-     RecordKind::kAdvanced, "国标", ControlKind::kSwitch, 0},
+    {"guobiao", 17, 0, 1, -11, "hk-standard", "headset standard: CTIA (0) or OMTP (1)",
+     RecordKind::kAdvanced, "国标", ControlKind::kSwitch, 0, kHeadsetStandards},
     {"doubleLiveSwitch", 18, 0, 1, -19, "double-live", "kept by the card; the panel has no control for it",
      RecordKind::kAdvanced, "", ControlKind::kNone, kVersionFullAdvanced},
     {"denoise_switch", 19, 0, 1, -20, "noise-reduction", "noise reduction on",

@@ -68,7 +68,9 @@ enum class ControlKind { kNone, kSlider, kSwitch, kChoice, kEffect };
 // One field of a record: where it lies, what it may hold, the code its check fails with, and how
 // a user knows it: a name in plain English beside the card's own, kept stable for scripts; the
 // window's caption (its source text, which the translation catalogues carry) and kind of control;
-// and the firmware version number it needs the card's to be above (0: every firmware has it).
+// and the firmware version number it needs the card's to be above (0: every firmware has it);
+// the English names of its values, from `min` on, that a user may type for the numbers; and how
+// far the window's reading is from the card's value (the pitch reads -4..+4 for 0..8).
 struct FieldInfo {
   std::string_view name;
   std::uint8_t byte;
@@ -81,7 +83,12 @@ struct FieldInfo {
   std::string_view label;
   ControlKind control;
   int firmwareAbove;
+  std::span<const std::string_view> valueNames = {};
+  int shownOffset = 0;
 };
+
+// A field that is on (1) or off (0).
+inline bool IsSwitch(const FieldInfo& field) { return field.min == 0 && field.max == 1; }
 
 // The fields of a record in byte order.
 std::span<const FieldInfo> RecordFields(RecordKind kind);

@@ -56,14 +56,28 @@ std::optional<pid_t> FlockHolderIn(std::string_view locks, dev_t device, ino_t i
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<CardHolder> HolderOf(const struct stat& status) {
+  const std::optional<pid_t> holder = FlockHolderIn(ReadWhole("/proc/locks"), status.st_dev, status.st_ino);
+  if (!holder) return std::nullopt;
+  return CardHolder{*holder, CommandName(*holder)};
+}
+
+}  // namespace
+
+std::optional<CardHolder> FileLockHolder(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return HolderOf(status);
+}
+
 std::optional<CardHolder> FindCardHolder(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return std::nullopt;
-  const std::optional<pid_t> holder = FlockHolderIn(ReadWhole("/proc/locks"), status.st_dev, status.st_ino);
-  if (!holder) return std::nullopt;
-  std::string name = CommandName(*holder);
-  if (name.empty()) return std::nullopt;
-  return CardHolder{*holder, std::move(name)};
+  std::optional<CardHolder> holder = HolderOf(status);
+  if (!holder || holder->name.empty()) return std::nullopt;
+  return holder;
 }
 
 std::string CardInUseMessage(const std::optional<CardHolder>& holder) {

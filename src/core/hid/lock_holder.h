@@ -25,4 +25,9 @@ std::optional<CardHolder> FindCardHolder(int fd);
 // "the card is in use by PID N (NAME)", or "the card is in use by another program" without a holder.
 std::string CardInUseMessage(const std::optional<CardHolder>& holder);
 
+// Who holds an flock on the file at `path` (followed if a link), by /proc/locks; none when no one
+// does or the holder cannot be seen (in another PID namespace). Its name is empty when it cannot
+// be read.
+std::optional<CardHolder> FileLockHolder(const std::string& path);
+
 }  // namespace t6

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/base/image_digest.h"
+#include "core/base/sentence.h"
 #include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
 
@@ -52,7 +53,7 @@ FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, con
   {
     CHttpClient client(kHttpUserAgent, context);
     if (client.HttpPost(serviceUrl, body.c_str(), text) != kHttpDone) {
-      return Failed("the version service at " + serviceUrl + " could not be reached");
+      return Failed("the version service at " + serviceUrl + " could not be reached: " + LowerFirst(client.FailureText()));
     }
   }
   const auto reply = ParseVersionReply(text);

@@ -103,9 +103,19 @@ int CHttpClient::HttpGet(const std::string& url, const char* body, std::uint8_t*
 }
 
 int CHttpClient::Execute(const char* verb, const std::string& url, const char* body, Transfer& transfer) {
-  if (easy_ == nullptr || multi_ == nullptr || !IsWebUrl(url)) return kHttpFailure;
+  failureText_.clear();
+  if (easy_ == nullptr || multi_ == nullptr) {
+    failureText_ = "libcurl could not be set up";
+    return kHttpFailure;
+  }
+  if (!IsWebUrl(url)) {
+    failureText_ = "not an http or https address";
+    return kHttpFailure;
+  }
   CURL* easy = Easy(easy_);
   curl_easy_reset(easy);
+  errorBuffer_[0] = '\0';
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_slist* headers = nullptr;
   for (const char* header : {"Accept: *,*/*", "Accept-Language: zh-cn",
                              "Content-Type: application/x-www-form-urlencoded", "Accept-Encoding: gzip, deflate"}) {
@@ -143,6 +153,7 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
   const int result = Run(transfer);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   curl_slist_free_all(headers);
   curl_slist_free_all(resolve);
   return result;
@@ -181,6 +192,7 @@ int CHttpClient::Run(Transfer& transfer) {
 
 int CHttpClient::Fail(int code, int result) {
   context_.trace->WriteLine("dwError = " + std::to_string(code));
+  failureText_ = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
   return result;
 }
 

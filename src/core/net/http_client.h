@@ -53,6 +53,10 @@ class CHttpClient {
   int HttpGet(const std::string& url, const char* body, std::uint8_t* buffer, std::uint32_t capacity,
               std::uint32_t& bytesRead);
 
+  // libcurl's own words for why the last request failed ("Could not resolve host: NAME"); empty
+  // after one that was done.
+  const std::string& FailureText() const { return failureText_; }
+
   // The state of one transfer, shared with libcurl's callbacks.
   struct Transfer;
 
@@ -63,6 +67,8 @@ class CHttpClient {
 
   std::string userAgent_;
   HttpContext context_;
+  std::string failureText_;
+  char errorBuffer_[256] = {};
   void* easy_;
   void* multi_;
 };
