@@ -94,7 +94,9 @@ TEST_P(CtlForScripts, ValuesByNameStepAndFlipAndRefusalsSendNothing) {
 TEST_P(CtlForScripts, WatchTellsAnUnchangedBatteryOnce) {
   StartCard({"--battery-interval-ms", "100"});
   auto watch = StartCtl({"watch", "--json"});
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(watch->WaitForOutput("{\"battery\": "));
+  // Ten more reports of the same voltage, as the card keeps sending them.
+  std::this_thread::sleep_for(1000ms);
   watch->Signal(SIGTERM);
   const CtlRun watched = Finish(*watch);
   EXPECT_EQ(Count(watched.output, "{\"battery\": "), 1) << watched.output;

@@ -80,8 +80,8 @@ class PanelNameLookupTest : public PanelTest {
 
   // A lookup that is waited for takes tens of seconds; stopping a check that is still setting up
   // its TLS connection to the resolver takes what that setup takes, which on a loaded machine or
-  // under the sanitizers is hundreds of milliseconds. The limit tells the two apart on any machine.
-  static constexpr milliseconds kResponsive{2000};
+  // under the sanitizers is up to a few seconds. The limit tells the two apart on any machine.
+  static constexpr milliseconds kResponsive{5000};
   SwallowingResolver resolver;
 };
 

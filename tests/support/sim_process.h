@@ -90,9 +90,25 @@ class ChildProcess {
     return ExitStatus(status);
   }
 
+  // Reads standard output on until it holds `text`, keeping what it read for Output(); false when
+  // the program closed it or the hang limit passed first.
+  bool WaitForOutput(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs);
+    while (output_.find(text) == std::string::npos) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd entry{stdout_.Get(), POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) != 1) return false;
+      char buffer[4096];
+      const ssize_t got = ::read(stdout_.Get(), buffer, sizeof buffer);
+      if (got <= 0) return false;
+      output_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+
   // Everything on standard output; for a program that has ended.
   std::string Output() const {
-    std::string output;
+    std::string output = output_;
     char buffer[4096];
     for (ssize_t got; (got = ::read(stdout_.Get(), buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
     return output;
@@ -141,6 +157,7 @@ class ChildProcess {
   UniqueFd stderr_;
   bool errorsClosed_ = false;
   std::string partial_;
+  std::string output_;  // standard output read while the program ran
   std::vector<std::string> lines_;
   std::size_t seen_ = 0;
 };
