@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/base/user_file.h"
+#include "core/base/xdg_folders.h"
 
 namespace t6 {
 
@@ -31,12 +32,7 @@ bool ListHolds(const std::string& list, const std::string& sha256) {
 }  // namespace
 
 std::vector<std::string> TrustedDigestFiles() {
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    config = std::string(home) + "/.config";
-  }
+  const std::string config = XdgConfigHome();
   std::vector<std::string> files{std::string("/etc/") + kListName};
   if (!config.empty()) files.push_back(config + "/" + kListName);
   return files;

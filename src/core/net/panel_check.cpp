@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/base/xdg_folders.h"
 #include "core/net/ini_file.h"
 #include "core/net/text_encoding.h"
 #include "core/net/url_host.h"
@@ -40,10 +41,8 @@ std::string PageAddress(const VersionReply& reply, const HttpContext& context) {
 }  // namespace
 
 std::string PanelSettingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/VentraPanel.ini";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config/VentraPanel.ini";
+  const std::string config = XdgConfigHome();
+  return config.empty() ? std::string() : config + "/VentraPanel.ini";
 }
 
 std::string GetTodayText() {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/base/user_file.h"
+#include "core/base/xdg_folders.h"
 
 namespace t6::panel {
 
@@ -24,19 +25,12 @@ const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 // The answer to a request: this prefix, the device address the panel was started with, a newline.
 const QByteArray kDeviceAnswer = QByteArrayLiteral("device ");
 
-std::string CacheFolder() {
-  const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-  if (cache.startsWith('/')) return cache.toStdString();
-  const QByteArray home = qgetenv("HOME");
-  return home.isEmpty() ? std::string() : home.toStdString() + "/.cache";
-}
-
 // Without a runtime folder, a folder of the panel's own in the user's cache folder: a name in a
 // shared folder such as /tmp could be made and held first by another user, and then no panel would
 // start. Without that either, the panel runs with no lock: a panel that would not run is worse
 // than two.
 QString PrivateFolder() {
-  const std::string cache = CacheFolder();
+  const std::string cache = XdgCacheHome();
   std::string reason = "neither XDG_RUNTIME_DIR nor HOME is set";
   if (!cache.empty()) {
     ::mkdir(cache.c_str(), 0700);
