@@ -482,6 +482,17 @@ TEST_F(SimProgramTest, BatteryReportsAndHeldRepliesComeOnTheRealClock) {
   }
 }
 
+// Each report takes the next voltage, and the last one stays.
+TEST_F(SimProgramTest, BatteryStepsChangeTheBatteryReportByReport) {
+  const Served served = StartWithHost({"--battery-interval-ms", "20", "--battery-steps", "385,355,0x176"});
+  ASSERT_TRUE(served.host);
+  for (const std::uint16_t raw : {385, 355, 374, 374, 374}) {
+    SCOPED_TRACE(raw);
+    EXPECT_EQ(served.host->EaAnswer(),
+              (Bytes{opcode::kBatteryReport, static_cast<std::uint8_t>(raw & 0xFF), static_cast<std::uint8_t>(raw >> 8)}));
+  }
+}
+
 // Options of the card and its faults, as the card then answers the commands.
 TEST_F(SimProgramTest, OptionsShapeTheCardsAnswers) {
   struct Exchange {
@@ -643,6 +654,9 @@ TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
       {"--socket", "PATH", "--detect-answer", "maybe"},
       {"--socket", "PATH", "--report-delay-ms", "1001"},
       {"--socket", "PATH", "--battery-raw", "65536"},
+      {"--socket", "PATH", "--battery-steps", "385,,355"},
+      {"--socket", "PATH", "--battery-steps", "385,65536"},
+      {"--socket", "PATH", "--battery-steps", ""},
       {"--socket", "PATH", "--name", "\xFF"},
       {"--socket", "PATH", "--name", "😀"},
       {"--socket", "PATH", "--fail-block", "3:0x100"},

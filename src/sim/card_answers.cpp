@@ -1,5 +1,6 @@
 // What the card sends above the link: answers to EA commands, answers held back by a fault, and
 // battery reports.
+#include <algorithm>
 #include <utility>
 
 #include "core/device/opcodes.h"
@@ -79,8 +80,16 @@ void VirtualCard::ReleaseDueAnswers() {
 void VirtualCard::SendDueBatteryReports() {
   if (!eaSessionOpen_ || Config().batteryInterval == 0ms) return;
   for (; nextBatteryReport_ <= now_; nextBatteryReport_ += Config().batteryInterval) {
-    SendBatteryReport(Config().batteryRaw);
+    SendBatteryReport(NextBatteryRaw());
   }
+}
+
+std::uint16_t VirtualCard::NextBatteryRaw() {
+  const std::vector<std::uint16_t>& steps = Config().batterySteps;
+  if (steps.empty()) return Config().batteryRaw;
+  const std::uint16_t raw = steps[std::min(batteryStep_, steps.size() - 1)];
+  if (batteryStep_ < steps.size()) ++batteryStep_;
+  return raw;
 }
 
 }  // namespace t6::sim

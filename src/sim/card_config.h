@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/device/params.h"
 
@@ -45,6 +46,9 @@ struct CardConfig {
   // Battery reports on the card's clock once the EA session is open; zero sends none.
   std::chrono::milliseconds batteryInterval{0};
   std::uint16_t batteryRaw = 385;  // hundredths of a volt
+  // A battery that changes: each report takes the next of these instead of batteryRaw, and the
+  // last one repeats.
+  std::vector<std::uint16_t> batterySteps;
 };
 
 }  // namespace t6::sim

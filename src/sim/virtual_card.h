@@ -93,6 +93,7 @@ class VirtualCard {
   void SendAnswer(std::span<const std::uint8_t> reply);
   void ReleaseDueAnswers();
   void SendDueBatteryReports();
+  std::uint16_t NextBatteryRaw();
 
   void Accept(std::span<const std::uint8_t> packet);
   void Reject(const std::string& violation);
@@ -123,6 +124,7 @@ class VirtualCard {
   };
   std::chrono::milliseconds now_{0};
   std::chrono::milliseconds nextBatteryReport_{0};
+  std::size_t batteryStep_ = 0;  // the next of the battery steps
   std::vector<HeldAnswer> held_;
 };
 

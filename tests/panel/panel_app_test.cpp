@@ -18,12 +18,13 @@
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
 #include "support/hid_card_socket.h"
+#include "support/scoped_environment.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+using Environment = ScopedEnvironment::Changes;
 
 // The program with a runtime and a settings folder of its own, no card, no version service and
 // no session bus, unless `changes` (none: unset) say otherwise.
@@ -36,28 +37,12 @@ class PanelProgram {
                             {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"},
                             {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
     environment.insert(environment.end(), changes.begin(), changes.end());
-    std::vector<std::optional<std::string>> saved;
-    for (const auto& [name, value] : environment) {
-      const char* old = ::getenv(name.c_str());
-      saved.push_back(old ? std::optional<std::string>(old) : std::nullopt);
-      Put(name, value);
-    }
     arguments.insert(arguments.begin(), {"--device", "unix:" + folder + "/no-card"});
+    // The child has its own copy; the tests in this process keep theirs.
+    const ScopedEnvironment forTheChild(environment);
     process = std::make_unique<ChildProcess>(T6PANEL_PATH, arguments);
-    // The child has its own copy; the tests in this process keep theirs, put back in reverse so
-    // that a name changed twice ends as it was.
-    for (std::size_t i = saved.size(); i-- > 0;) Put(environment[i].first, saved[i]);
   }
   std::unique_ptr<ChildProcess> process;
-
- private:
-  static void Put(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
 };
 
 bool WaitForFile(const std::string& path) {
@@ -166,6 +151,16 @@ TEST(PanelProgram, TakesQtsStandardArgumentsAndAnswersHelpAndVersion) {
   const std::string usage = help.process->Output();
   EXPECT_TRUE(usage.starts_with("usage: t6panel")) << usage;
   EXPECT_NE(usage.find("-style NAME"), std::string::npos);
+  EXPECT_NE(usage.find("--hidden"), std::string::npos);
+}
+
+// A desktop without a tray: --hidden is taken, and the window shows all the same.
+TEST(PanelProgram, TakesHiddenAndShowsTheWindowWithoutATray) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  PanelProgram panel(folder.Path(), {"--hidden"});
+  EXPECT_TRUE(panel.process->WaitForOutput("no tray on the desktop: the window is shown although --hidden was given\n"))
+      << panel.process->Output();
 }
 
 TEST(PanelProgram, RefusesBadArguments) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "panel/desktop/hidden_start.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/status_notifier_watcher.h"
 
@@ -57,6 +58,19 @@ TEST_F(PanelTrayTest, TheTrayHostGoingAwayShowsTheHiddenWindowAndClosingThenEnds
   QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
   dialog->close();
   EXPECT_TRUE(finished);
+}
+
+// As at login: no window, only the item; activating it brings the window as usual.
+TEST_F(PanelTrayTest, AHiddenStartShowsOnlyTheItem) {
+  MakeWindow(Settings(card->Address()));
+  dialog->OnInitDialog();
+  panel::ShowAtStart(*dialog, true, QSystemTrayIcon::isSystemTrayAvailable(), trace);
+
+  ASSERT_TRUE(WaitUntil([this] { return !host->Items().empty(); }));
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_NE(dialog->TrayIcon(), nullptr);
+  EXPECT_TRUE(dialog->TrayIcon()->isVisible());
+  EXPECT_EQ(trace.Count("no tray on the desktop: the window is shown although --hidden was given"), 0);
 }
 
 }  // namespace

@@ -200,6 +200,28 @@ bool ReplaceUserFile(const std::string& path, std::string_view contents, std::st
   return false;
 }
 
+FileStatus LookAtPath(const std::string& path, std::string& reason) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    Problem problem = SystemProblem(errno);
+    if (problem.status != FileStatus::kAbsent) reason = std::move(problem.reason);
+    return problem.status;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    reason = kLinkNotFollowed.reason;
+    return kLinkNotFollowed.status;
+  }
+  if (S_ISREG(status.st_mode)) return FileStatus::kOk;
+  reason = NotRegular(status.st_mode).reason;
+  return FileStatus::kNotRegular;
+}
+
+bool ReplaceOwnFile(const std::string& path, std::string_view contents, std::string& reason) {
+  const FileStatus status = LookAtPath(path, reason);
+  if (status != FileStatus::kOk && status != FileStatus::kAbsent) return false;
+  return ReplaceUserFile(path, contents, reason);
+}
+
 bool MakePrivateFolder(const std::string& path, std::string& reason) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     reason = SystemMessage(errno);

@@ -61,6 +61,14 @@ OpenedFile OpenLockFile(const std::string& path, int access, mode_t mode);
 // and refused; `reason` says why.
 bool ReplaceUserFile(const std::string& path, std::string_view contents, std::string& reason);
 
+// What is at `path` itself, a symbolic link not followed: kOk for a regular file, kAbsent,
+// kLink, kNotRegular or kSystemError, with `reason` for all but kOk and kAbsent.
+FileStatus LookAtPath(const std::string& path, std::string& reason);
+
+// As ReplaceUserFile, but a symbolic link at `path` is refused as well: for a file that only this
+// program writes under a name of its own, which a link there was never made to reach.
+bool ReplaceOwnFile(const std::string& path, std::string_view contents, std::string& reason);
+
 // The folder at `path`, made 0700 when missing, for files no other user may place or take: false,
 // with `reason`, unless it is a directory of this user's own that no one else may enter.
 bool MakePrivateFolder(const std::string& path, std::string& reason);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace t6 {
 
@@ -10,5 +11,10 @@ namespace t6 {
 std::string XdgConfigHome();  // $XDG_CONFIG_HOME, ~/.config
 std::string XdgCacheHome();   // $XDG_CACHE_HOME, ~/.cache
 std::string XdgStateHome();   // $XDG_STATE_HOME, ~/.local/state
+std::string XdgDataHome();    // $XDG_DATA_HOME, ~/.local/share
+
+// The data folders after XdgDataHome, most important first: $XDG_DATA_DIRS's absolute entries,
+// /usr/local/share and /usr/share when it has none.
+std::vector<std::string> XdgDataDirs();
 
 }  // namespace t6

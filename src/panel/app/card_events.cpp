@@ -13,6 +13,10 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
   if (changes.Has(CardChanges::kBattery) && state.batteryVolts) {
     ControlAs<QLabel>(IDC_BATTERY)->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
   }
+  if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
+    m_trayBattery.Follow(state, changes);
+    if (m_trayIcon) m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
+  }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
   if (changes.Has(CardChanges::kRecords)) OnRecords(changes);
   if (changes.Has(CardChanges::kSwitches)) ShowSwitches();

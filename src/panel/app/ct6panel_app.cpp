@@ -24,6 +24,8 @@
 #include "panel/app/language.h"
 #include "panel/app/single_instance.h"
 #include "panel/bus/card_bus_service.h"
+#include "panel/desktop/battery_notifier.h"
+#include "panel/desktop/hidden_start.h"
 
 namespace t6::panel {
 
@@ -32,9 +34,11 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: t6panel [--device ADDRESS] [Qt options]\n"
+    "usage: t6panel [--device ADDRESS] [--hidden] [Qt options]\n"
     "  --device ADDRESS  the card to use: /dev/hidrawN, or unix:PATH for a virtual card;\n"
     "                    without it the card is searched among the hidraw devices\n"
+    "  --hidden          starts with the window hidden behind its tray icon, as at login;\n"
+    "                    shown all the same when the desktop has no tray\n"
     "  -h, --help        this text\n"
     "  --version         the program's version\n"
     "Qt's standard options are taken as well: -style NAME, -platform NAME, -reverse, ...\n"
@@ -43,6 +47,7 @@ const char kUsage[] =
 struct Arguments {
   bool ok = true;
   std::string device;
+  bool hidden = false;
   std::string error;
 };
 
@@ -73,6 +78,8 @@ Arguments ParseArguments(int argc, char** argv) {
       arguments.device = argv[++i];
     } else if (argument.rfind("--device=", 0) == 0) {
       arguments.device = argument.substr(std::strlen("--device="));
+    } else if (argument == "--hidden") {
+      arguments.hidden = true;
     } else {
       arguments.ok = false;
       arguments.error = "t6panel: unknown argument: " + argument + "\n";
@@ -161,9 +168,10 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   dialog.OnInitDialog();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
+  const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), *settings.trace);
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
-  dialog.show();
+  ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, *settings.trace);
   QApplication::exec();
   // Callers still waiting are answered before the card is let go.
   service.reset();

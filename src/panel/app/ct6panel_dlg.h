@@ -20,6 +20,7 @@
 #include "panel/app/sleep_lock.h"
 #include "panel/app/window_mailbox.h"
 #include "panel/app/worker_thread.h"
+#include "panel/desktop/tray_battery.h"
 #include "panel/panel_card.h"
 
 class QAbstractButton;
@@ -75,6 +76,8 @@ class Ct6panelDlg final : public QDialog {
 
   // A second start of the program asked for the window.
   void RestoreAndRaise();
+  // Hides the window behind its tray icon, as closing it does on a desktop with a tray.
+  void HideToTray();
 
   const CardState& State() const { return m_card.State(); }
   bool Connected() const { return State().connected; }
@@ -185,7 +188,6 @@ class Ct6panelDlg final : public QDialog {
   void Trace(std::string_view line) { m_settings.trace->WriteLine(line); }
 
   // Tray and About box.
-  void HideToTray();
   void CreateTrayIcon();
   void WatchTrayHost();
   void RestoreFromTray();
@@ -239,6 +241,7 @@ class Ct6panelDlg final : public QDialog {
   QPushButton* m_upgradeButton = nullptr;
   QSystemTrayIcon* m_trayIcon = nullptr;
   QMenu* m_trayMenu = nullptr;
+  TrayBattery m_trayBattery;
   LastActivePopup* m_lastPopup = nullptr;
   bool m_ending = false;
   bool m_destroyed = false;

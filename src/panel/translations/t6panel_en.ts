@@ -548,4 +548,30 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>t6::panel::StartAtLogin</name>
+    <message>
+        <source>开机启动</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>无法设置开机启动：%1</source>
+        <translation>Start at login could not be turned on: %1</translation>
+    </message>
+    <message>
+        <source>无法取消开机启动：%1</source>
+        <translation>Start at login could not be turned off: %1</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::BatteryNotifier</name>
+    <message>
+        <source>声卡电量低</source>
+        <translation>Sound card battery low</translation>
+    </message>
+    <message>
+        <source>声卡电池电压为 %1，请尽快充电。</source>
+        <translation>The card&apos;s battery is at %1: charge it soon.</translation>
+    </message>
+</context>
 </TS>

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/hid/output_report.h"
 #include "sim/program/fault_options.h"
@@ -22,6 +23,7 @@ constexpr std::uint32_t kMostReportDelayMs = 1000;
 constexpr std::uint32_t kMostBlocks = 196608;  // one byte each fills the card's firmware room
 constexpr std::uint32_t kMostTimes = 1000000;
 constexpr std::uint32_t kMostHosts = 64;
+constexpr std::size_t kMostBatterySteps = 1000;
 
 // The socket is bound under the path with "~" behind it first, so that name has to fit too.
 bool SetSocket(std::string_view value, ProgramOptions& options) {
@@ -132,6 +134,21 @@ bool SetBatteryRaw(std::string_view value, ProgramOptions& options) {
   return true;
 }
 
+// As many steps as a test or a demo could want, each a raw battery value.
+bool SetBatterySteps(std::string_view value, ProgramOptions& options) {
+  std::vector<std::uint16_t> steps;
+  for (std::string_view rest = value;;) {
+    const std::size_t comma = rest.find(',');
+    const auto raw = ParseNumber(rest.substr(0, comma), 0, 0xFFFF);
+    if (!raw || steps.size() == kMostBatterySteps) return false;
+    steps.push_back(static_cast<std::uint16_t>(*raw));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  options.card.batterySteps = std::move(steps);
+  return true;
+}
+
 bool SetSaveImage(std::string_view value, ProgramOptions& options) {
   if (value.empty()) return false;
   options.saveImagePath = value;
@@ -151,7 +168,7 @@ struct ValueOption {
   bool (*apply)(std::string_view value, ProgramOptions& options);
 };
 
-constexpr std::array<ValueOption, 20> kValueOptions{{
+constexpr std::array<ValueOption, 21> kValueOptions{{
     {"--socket", "a path of 1 to 106 bytes", SetSocket},
     {"--max-hosts", "1 to 64", SetMaxHosts},
     {"--name", "UTF-8 text that GBK can hold", SetIdentity<0>},
@@ -167,6 +184,7 @@ constexpr std::array<ValueOption, 20> kValueOptions{{
     {"--report-delay-ms", "0 to 1000", SetReportDelay},
     {"--battery-interval-ms", "0 to 86400000", SetBatteryInterval},
     {"--battery-raw", "0 to 65535", SetBatteryRaw},
+    {"--battery-steps", "1 to 1000 values of 0 to 65535, separated by commas", SetBatterySteps},
     {"--vanish-after-blocks", "1 to 196608", SetVanishAfterBlocks},
     {"--away-ms", "0 to 86400000", SetAway},
     {"--save-image", "a file path", SetSaveImage},
@@ -324,6 +342,8 @@ const char* UsageText() {
          "  --report-delay-ms N        waits N ms (0 to 1000) before taking or sending each report\n"
          "  --battery-interval-ms N    a battery report every N ms once the EA session is open (0: none)\n"
          "  --battery-raw N            the battery voltage in hundredths of a volt (default 385)\n"
+         "  --battery-steps N,N,...    a battery that changes: each report takes the next voltage, in\n"
+         "                             hundredths of a volt, and the last one repeats (up to 1000)\n"
          "  --trace                    every report in and out, in hex, on standard error\n"
          "  --save-image FILE          writes the image the card holds to FILE after each firmware\n"
          "                             write it confirms, before its answer goes out (once: a repeated\n"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <optional>
+
+#include "core/card/card_state.h"
+#include "core/card/low_battery_watch.h"
+
+class QSystemTrayIcon;
+
+namespace t6::panel {
+
+// The battery as the window shows it: "3.85 V".
+QString VoltsText(double volts);
+
+// The application's name (at most 127 characters, as the tray has always shown it) and, on a
+// second line, the battery while a card has reported one.
+QString TrayToolTip(const QString& applicationName, std::optional<double> volts);
+
+// `base` with a mark for a low battery in its lower right corner.
+QIcon LowBatteryIcon(const QIcon& base);
+
+// The tray icon's view of the card's battery: the tooltip tells it, and the icon carries the low
+// mark from a report below the floor until one at or above the re-arm level.
+class TrayBattery {
+ public:
+  // Takes the card's state after a change of its battery or its link.
+  void Follow(const CardState& state, const CardChanges& changes);
+  // Shows what it follows on `icon`, whose own look is `base`.
+  void ShowOn(QSystemTrayIcon& icon, const QIcon& base) const;
+
+ private:
+  LowBatteryWatch watch_;
+  std::optional<double> volts_;
+};
+
+}  // namespace t6::panel
