@@ -74,6 +74,11 @@ TEST(PanelProgram, ASecondStartHandsOverToTheFirstAndEnds) {
                                           "t6panel: the running panel holds the card at unix:" + folder.Path() +
                                               "/no-card, not unix:/elsewhere; end it to use another card\n");
 
+  // A hidden start, as at login, leaves the running panel's window as it is.
+  PanelProgram hidden(folder.Path(), {"--hidden"});
+  EXPECT_EQ(hidden.process->WaitForExit(), 0);
+  EXPECT_EQ(hidden.process->ErrorText(), "t6panel: the panel is already running; left as it is (--hidden)\n");
+
   // Another user's, or another session's, runtime folder is another panel.
   TempFolder other;
   ::chmod(other.Path().c_str(), 0700);

@@ -147,7 +147,12 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
     return kExitUsage;
   }
   // A later start: the panel that holds the lock is asked to show its window, whether or not it
-  // listens yet, and this start ends.
+  // listens yet, and this start ends. A hidden start (at login, with the panel already running)
+  // leaves it as it is.
+  if (!lock.Taken() && arguments.hidden) {
+    std::fputs("t6panel: the panel is already running; left as it is (--hidden)\n", stderr);
+    return 0;
+  }
   if (!lock.Taken()) return HandOver(applicationName, arguments.device);
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
