@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 
 #include "panel/bus/card_bus_names.h"
+#include "panel/support/notifications_standin.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
 #include "support/hid_card_socket.h"
@@ -137,6 +138,29 @@ TEST(PanelProgram, RunsWithoutASessionBus) {
   const std::string output = panel.process->Output();
   EXPECT_NE(output.find("no session bus"), std::string::npos) << output;
   EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
+}
+
+// The program as the desktop meets it: the virtual card program's battery falls, recovers and
+// falls again, and the desktop's notification service hears of it twice.
+TEST(PanelProgram, TellsTheDesktopOfALowBattery) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  NotificationsStandIn desktop(bus.Address());
+  ASSERT_TRUE(desktop.Ready());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  const std::string socket = folder.Path() + "/card";
+  SimProcess sim({"--socket", socket, "--battery-interval-ms", "50", "--battery-steps", "385,355,358,375,355"});
+  ASSERT_TRUE(sim.WaitForLine("listening on"));
+  PanelProgram panel(folder.Path(), {"--device", "unix:" + socket}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+
+  ASSERT_TRUE(WaitUntil([&desktop] { return desktop.Notices().size() >= 2; }));
+  // Three reports more, all low, tell nothing new.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const auto notices = desktop.Notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].appName, "t6panel");
+  EXPECT_NE(notices[1].body.find("3.55 V"), std::string::npos) << notices[1].body;
 }
 
 // Qt's own arguments are Qt's; ours are read from what it leaves. Help and the version come
