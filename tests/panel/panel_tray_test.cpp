@@ -5,8 +5,12 @@
 #include <QDBusPendingCall>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "panel/desktop/hidden_start.h"
 #include "panel/support/panel_fixture.h"
@@ -58,6 +62,42 @@ TEST_F(PanelTrayTest, TheTrayHostGoingAwayShowsTheHiddenWindowAndClosingThenEnds
   QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
   dialog->close();
   EXPECT_TRUE(finished);
+}
+
+// The item's tooltip title as the tray host reads it, on a connection of its own; blocks.
+std::optional<std::string> ToolTipTitle(const std::string& address, const std::string& item) {
+  ServedBus host(address);
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int result = sd_bus_get_property(host.Get(), item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                   "ToolTip", &error, &reply, "(sa(iiay)ss)");
+  sd_bus_error_free(&error);
+  const char* title = nullptr;
+  if (result >= 0) result = sd_bus_message_enter_container(reply, 'r', "sa(iiay)ss");
+  if (result >= 0) result = sd_bus_message_skip(reply, "sa(iiay)");
+  if (result >= 0) result = sd_bus_message_read(reply, "s", &title);
+  std::optional<std::string> text = result >= 0 && title ? std::optional<std::string>(title) : std::nullopt;
+  sd_bus_message_unref(reply);
+  return text;
+}
+
+TEST_F(PanelTrayTest, TheTrayHostSeesTheBatteryInTheItemsToolTip) {
+  dialog.reset();
+  sim::CardConfig config;
+  config.batteryInterval = std::chrono::milliseconds(30);
+  config.batteryRaw = 385;
+  card = std::make_unique<SocketCard>(folder.Path() + "/battery-card", std::move(config));
+  MakeWindow(Settings(card->Address()));
+  dialog->OnInitDialog();
+  dialog->show();
+  HideBehindTheItem();
+  ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
+
+  // Asked from another thread: the item answers on this one, which waits meanwhile.
+  auto title = std::async(std::launch::async, ToolTipTitle, std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+                          host->Items().back());
+  ASSERT_TRUE(WaitUntil([&title] { return title.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(title.get(), (QCoreApplication::applicationName() + QStringLiteral("\n3.85 V")).toStdString());
 }
 
 // As at login: no window, only the item; activating it brings the window as usual.
