@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "ctl/network.h"
 
@@ -14,10 +14,12 @@ namespace {
 const NetworkCalls* loaded = nullptr;
 
 // Only the program's own folders are looked in, never a search path: beside the program, as the
-// build leaves it, then where the package installs it relative to the program.
-std::array<std::filesystem::path, 2> ModulePlaces() {
+// build leaves it, then where the package installs it relative to the program. None when the
+// program's own path is not known: a bare file name would send dlopen down the search path.
+std::vector<std::filesystem::path> ModulePlaces() {
   std::error_code failed;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed || !program.is_absolute()) return {};
   const std::filesystem::path folder = program.parent_path();
   return {folder / kNetworkModuleFile, (folder / T6CTL_MODULE_FROM_PROGRAM / kNetworkModuleFile).lexically_normal()};
 }
@@ -52,6 +54,11 @@ const NetworkCalls* Open(const std::filesystem::path& place, std::string& error)
 bool LoadNetwork(std::string& error) {
   if (loaded != nullptr) return true;
   const auto places = ModulePlaces();
+  if (places.empty()) {
+    error = std::string("the network module ") + kNetworkModuleFile +
+            " cannot be looked for: /proc/self/exe does not tell where t6ctl is";
+    return false;
+  }
   for (const std::filesystem::path& place : places) {
     std::error_code failed;
     if (!std::filesystem::exists(place, failed)) continue;
