@@ -31,10 +31,10 @@ class CtlAgainstCard : public testing::Test {
     ASSERT_TRUE(card->WaitForLine("listening on"));
   }
 
-  CtlRun Ctl(std::vector<std::string> arguments, const std::string& device = {}) {
+  CtlRun Ctl(std::vector<std::string> arguments, const std::string& device = {}, const char* program = T6CTL_PATH) {
     arguments.insert(arguments.begin(), {"--device", device.empty() ? "unix:" + Socket() : device, "--timeout", "5"});
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess ctl(T6CTL_PATH, arguments);
+    ChildProcess ctl(program, arguments);
     CtlRun run;
     run.status = ctl.WaitForExit().value_or(-1);
     run.took = std::chrono::steady_clock::now() - start;
@@ -448,6 +448,38 @@ TEST_F(CtlUpdate, NoOfferAndNoService) {
   // libcurl's own reason, not ours.
   EXPECT_NE(unreachable.errors.find("could not be reached: failed to connect to 127.0.0.1 port "), std::string::npos)
       << unreachable.errors;
+}
+
+// A t6ctl whose network module is missing or broken does everything but ask the service, and
+// says in one line what is wrong when it is asked to.
+TEST_F(CtlUpdate, WithoutItsNetworkModuleOnlyTheServiceIsOutOfReach) {
+  StartCard();
+  service::VersionConfig config;
+  config.firmware = std::vector<std::uint8_t>(1000, 0x5A);
+  StartService(config);
+  struct ModuleCase {
+    const char* name;
+    const char* module;  // written beside the copied program; none when null
+    const char* said;
+  };
+  for (const ModuleCase& test : {ModuleCase{"Missing", nullptr, "the network module t6ctl-network.so is missing"},
+                                 ModuleCase{"NoSharedObject", "not an ELF file", "cannot load the network module: "}}) {
+    SCOPED_TRACE(test.name);
+    const std::string alone = folder.Path() + "/" + test.name;
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(T6CTL_PATH, alone + "/t6ctl");
+    if (test.module != nullptr) std::ofstream(alone + "/t6ctl-network.so") << test.module;
+    const std::string program = alone + "/t6ctl";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"check-update"}, {"update", "--yes"}}) {
+      const CtlRun run = Ctl(command, {}, program.c_str());
+      EXPECT_EQ(run.status, 1) << command[0];
+      EXPECT_EQ(run.errors.rfind(std::string("t6ctl: ") + test.said, 0), 0u) << run.errors;
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+    EXPECT_TRUE(service->Requests().empty());
+    const CtlRun info = Ctl({"info"}, {}, program.c_str());
+    EXPECT_EQ(info.status, 0) << info.errors;
+  }
 }
 
 // At a terminal, input that ends at the question writes nothing and fails.

@@ -37,8 +37,6 @@ struct Job {
   std::string imageSha256;
 };
 
-inline constexpr std::size_t kMaxImageLength = 98304;
-
 std::optional<Job> PrepareJob(const Options& options, std::string& error);
 
 class CardAccess;

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "core/base/image_digest.h"
-#include "core/base/trusted_digests.h"
 #include "core/base/user_file.h"
+#include "core/card/card.h"
 #include "ctl/commands.h"
 #include "ctl/job.h"
 #include "ctl/profile.h"
@@ -38,10 +38,10 @@ bool ReadImage(const std::vector<std::string>& arguments, std::vector<std::uint8
     return false;
   }
   const std::string& path = arguments[0];
-  const FileText read = ReadUserFile(path, kMaxImageLength);
-  const std::string bounds = "; a firmware image has 1 to " + std::to_string(kMaxImageLength) + " bytes";
+  const FileText read = ReadUserFile(path, kMaxImageBytes);
+  const std::string bounds = "; a firmware image has 1 to " + std::to_string(kMaxImageBytes) + " bytes";
   if (read.status == FileStatus::kTooLarge) {
-    error = path + " is larger than " + std::to_string(kMaxImageLength) + " bytes" + bounds;
+    error = path + " is larger than " + std::to_string(kMaxImageBytes) + " bytes" + bounds;
     return false;
   }
   if (read.status != FileStatus::kOk) {
@@ -87,9 +87,11 @@ bool ParseWriteArguments(const std::vector<std::string>& arguments, Job& job, st
   if (!ReadImage(arguments, job.image, error)) return false;
   job.imagePath = arguments[0];
   job.imageSha256 = ImageSha256(job.image);
-  TrustVerdict verdict = CheckTrustedDigest(job.imageSha256);
-  if (verdict.trust != DigestTrust::kRefused) return true;
-  error = std::move(verdict.reason);
+  // The Card judges the image again as it writes; refused here, a script learns so before any
+  // card is looked for. ReadImage has kept out an image of a size the Card refuses.
+  CardOutcome checked = Card::CheckImage(job.image);
+  if (checked.Ok()) return true;
+  error = std::move(checked.text);
   return false;
 }
 

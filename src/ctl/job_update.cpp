@@ -4,10 +4,10 @@
 
 #include <json/value.h>
 
-#include "core/net/firmware_check.h"
 #include "core/net/version_service.h"
 #include "ctl/job.h"
 #include "ctl/json_output.h"
+#include "ctl/network.h"
 #include "ctl/terminal_text.h"
 #include "ctl/write_guard.h"
 
@@ -50,8 +50,8 @@ int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace,
   HttpContext context;
   context.timeLimit = timeout;
   context.trace = &trace;
-  const FirmwareCheckResult result =
-      CheckFirmwareVersion(target.hardwareVersion, target.firmwareVersion, VersionServiceUrl(), context);
+  const FirmwareCheckResult result = Network().checkFirmwareVersion(
+      target.hardwareVersion, target.firmwareVersion, VersionServiceUrl(), context, TrustedDigestFiles());
   if (result.outcome == FirmwareCheckResult::Outcome::kFailed ||
       result.outcome == FirmwareCheckResult::Outcome::kUntrusted) {
     Say(result.reason);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/base/sentence.h"
-#include "core/net/http_client.h"
 #include "ctl/card_list.h"
 #include "ctl/commands.h"
 #include "ctl/local_card.h"
 #include "ctl/field_list.h"
 #include "ctl/job.h"
 #include "ctl/json_output.h"
+#include "ctl/network.h"
 #include "ctl/options.h"
 #include "ctl/panel_bus.h"
 #include "ctl/panel_card.h"
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
     std::fputs((job->json ? JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
   }
-  // Only the commands that ask the version service set up the HTTP library: the others start
+  // Only the commands that ask the version service load the network layer: the others start
   // without its cost.
   const bool asksService = job->kind == Job::Kind::kCheckUpdate || job->kind == Job::Kind::kUpdate;
-  if (asksService && !t6::HttpGlobalInit()) {
-    std::fprintf(stderr, "t6ctl: the HTTP library could not be set up\n");
+  if (asksService && !LoadNetwork(error)) {
+    std::fprintf(stderr, "t6ctl: %s\n", TerminalText(error).c_str());
     return kExitCardError;
   }
 

@@ -9,6 +9,7 @@ namespace t6::ctl {
 
 namespace {
 
+namespace names = panel_bus;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kShortCallUsec = 5'000'000;  // asking the bus itself or reading properties
@@ -23,14 +24,24 @@ struct CallScratch {
   }
 };
 
-std::string* StringProperty(PanelState& state, std::string_view name) {
-  if (name == "Name") return &state.name;
-  if (name == "Model") return &state.model;
-  if (name == "Manufacturer") return &state.manufacturer;
-  if (name == "Serial") return &state.serial;
-  if (name == "FirmwareVersion") return &state.firmwareVersion;
-  if (name == "HardwareVersion") return &state.hardwareVersion;
-  if (name == "Device") return &state.device;
+struct TextMember {
+  const names::Member& member;
+  std::string PanelState::*text;
+};
+constexpr TextMember kTextProperties[] = {
+    {names::kName, &PanelState::name},
+    {names::kModel, &PanelState::model},
+    {names::kManufacturer, &PanelState::manufacturer},
+    {names::kSerial, &PanelState::serial},
+    {names::kFirmwareVersion, &PanelState::firmwareVersion},
+    {names::kHardwareVersion, &PanelState::hardwareVersion},
+    {names::kDevice, &PanelState::device},
+};
+
+std::string* TextPropertyOf(PanelState& state, std::string_view name, std::string_view kind) {
+  for (const auto& [member, text] : kTextProperties) {
+    if (member.Is(name) && kind == member.type) return &(state.*text);
+  }
   return nullptr;
 }
 
@@ -65,20 +76,24 @@ int ReadProperty(sd_bus_message* message, const char* name, PanelState& state, P
   r = sd_bus_message_enter_container(message, 'v', contents);
   if (r < 0) return r;
   change.property = name;
-  const std::string_view kind = contents;
+  // A property of another type than the interface gives it is skipped like an unknown one.
+  const auto is = [name, kind = std::string_view(contents)](const names::Member& member) {
+    return member.Is(name) && kind == member.type;
+  };
   int flag = 0;
   const char* text = nullptr;
-  if (kind == "b" && (std::strcmp(name, "Connected") == 0 || std::strcmp(name, "Updating") == 0)) {
+  std::string* textProperty = TextPropertyOf(state, name, contents);
+  if (is(names::kConnected) || is(names::kUpdating)) {
     r = sd_bus_message_read(message, "b", &flag);
-    (std::strcmp(name, "Connected") == 0 ? state.connected : state.updating) = flag != 0;
-  } else if (kind == "i" && std::strcmp(name, "Progress") == 0) {
+    (is(names::kConnected) ? state.connected : state.updating) = flag != 0;
+  } else if (is(names::kProgress)) {
     r = sd_bus_message_read(message, "i", &state.progress);
-  } else if (kind == "d" && std::strcmp(name, "Battery") == 0) {
+  } else if (is(names::kBattery)) {
     r = sd_bus_message_read(message, "d", &state.battery);
-  } else if (kind == "s" && StringProperty(state, name) != nullptr) {
+  } else if (textProperty != nullptr) {
     r = sd_bus_message_read(message, "s", &text);
-    if (r >= 0) *StringProperty(state, name) = text;
-  } else if (kind == "a{si}" && std::strcmp(name, "Settings") == 0) {
+    if (r >= 0) *textProperty = text;
+  } else if (is(names::kSettings)) {
     const auto before = state.settings;
     r = ReadSettings(message, state.settings);
     change.fields = Differences(before, state.settings);
@@ -130,11 +145,11 @@ bool PanelLeft(const std::string& name) {
 BusReply ReplyOf(const sd_bus_error* error, int r) {
   if (error != nullptr && sd_bus_error_is_set(error)) {
     std::string name = error->name;
-    if (PanelLeft(name)) return {"PanelGone", "the panel left the bus"};
-    if (name.starts_with(kPanelErrorPrefix)) name.erase(0, std::strlen(kPanelErrorPrefix));
+    if (PanelLeft(name)) return {kPanelGone, "the panel left the bus"};
+    if (name.starts_with(names::kErrorPrefix)) name.erase(0, std::strlen(names::kErrorPrefix));
     return {name, error->message != nullptr ? error->message : ""};
   }
-  if (r < 0) return {"Failed", std::strerror(-r)};
+  if (r < 0) return {kCallFailed, std::strerror(-r)};
   return {};
 }
 
@@ -158,7 +173,7 @@ bool PanelBus::Open() {
   if (sd_bus_open_user(&bus_) < 0) return false;
   // A bus that does not answer must not hold a command line for long.
   sd_bus_set_method_call_timeout(bus_, kShortCallUsec);
-  return ReadAll(kPanelBusName);
+  return ReadAll(names::kBusName);
 }
 
 // The panel's unique name first, so that its signals are told from anybody else's; then the
@@ -169,12 +184,12 @@ bool PanelBus::Follow() {
   CallScratch owner;
   const char* unique = nullptr;
   if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetNameOwner", &owner.error, &owner.reply, "s", kPanelBusName) < 0 ||
+                         "GetNameOwner", &owner.error, &owner.reply, "s", names::kBusName) < 0 ||
       sd_bus_message_read(owner.reply, "s", &unique) < 0) {
     return Gone();
   }
   uniqueName_ = unique;
-  if (sd_bus_match_signal(bus_, &changes_, uniqueName_.c_str(), kPanelBusPath, "org.freedesktop.DBus.Properties",
+  if (sd_bus_match_signal(bus_, &changes_, uniqueName_.c_str(), names::kObjectPath, "org.freedesktop.DBus.Properties",
                           "PropertiesChanged", PropertiesChangedHandler, this) < 0 ||
       sd_bus_match_signal(bus_, &owner_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                           "NameOwnerChanged", OwnerChangedHandler, this) < 0 ||
@@ -193,11 +208,11 @@ bool PanelBus::Gone() {
 bool PanelBus::ReadAll(const char* destination) {
   CallScratch all;
   sd_bus_message* call = nullptr;
-  if (sd_bus_message_new_method_call(bus_, &call, destination, kPanelBusPath, "org.freedesktop.DBus.Properties",
+  if (sd_bus_message_new_method_call(bus_, &call, destination, names::kObjectPath, "org.freedesktop.DBus.Properties",
                                      "GetAll") < 0) {
     return false;
   }
-  const bool sent = sd_bus_message_append(call, "s", kPanelBusInterface) >= 0 &&
+  const bool sent = sd_bus_message_append(call, "s", names::kInterface) >= 0 &&
                     sd_bus_call(bus_, call, kShortCallUsec, &all.error, &all.reply) >= 0;
   sd_bus_message_unref(call);
   return sent && ReadProperties(all.reply, state_, nullptr) >= 0;
@@ -215,11 +230,11 @@ int PanelBus::OwnerChangedHandler(sd_bus_message* message, void* self, sd_bus_er
 
 void PanelBus::OnPropertiesChanged(sd_bus_message* message) {
   const char* interface = nullptr;
-  if (sd_bus_message_read(message, "s", &interface) < 0 || std::strcmp(interface, kPanelBusInterface) != 0) return;
+  if (sd_bus_message_read(message, "s", &interface) < 0 || std::strcmp(interface, names::kInterface) != 0) return;
   std::vector<PanelChange> changed;
   if (ReadProperties(message, state_, &changed) < 0) return;
   for (const PanelChange& change : changed) {
-    if (change.property == "Battery") ++state_.batteryReports;
+    if (names::kBattery.Is(change.property)) ++state_.batteryReports;
     if (observe_) observe_(change);
   }
 }
@@ -229,10 +244,10 @@ void PanelBus::OnOwnerChanged(sd_bus_message* message) {
   const char* before = nullptr;
   const char* after = nullptr;
   if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0) return;
-  if (std::strcmp(name, kPanelBusName) != 0 || uniqueName_ == after) return;
+  if (std::strcmp(name, names::kBusName) != 0 || uniqueName_ == after) return;
   panelGone_ = true;
   state_.connected = false;
-  if (observe_) observe_({"Connected", {}});
+  if (observe_) observe_({names::kConnected.name, {}});
 }
 
 // Handles one message that has come in, or sleeps until one comes or the deadline; false at the
@@ -261,15 +276,23 @@ bool PanelBus::WaitUntil(const std::function<bool()>& done, std::chrono::millise
   return held;
 }
 
-BusReply PanelBus::Call(const char* method, const BusArguments& arguments, std::chrono::milliseconds timeout,
+BusReply PanelBus::Call(const names::Member& method, const BusArguments& arguments, std::chrono::milliseconds timeout,
                         const Observer& observe) {
   // A call whose progress is followed goes to the panel whose signals are; one that is only
   // answered needs no more than the call.
-  if (observe && !Follow()) return {"PanelGone", "the panel left the bus"};
-  const char* destination = following_ ? uniqueName_.c_str() : kPanelBusName;
+  if (observe && !Follow()) return {kPanelGone, "the panel left the bus"};
+  const char* destination = following_ ? uniqueName_.c_str() : names::kBusName;
   sd_bus_message* call = nullptr;
-  int r = sd_bus_message_new_method_call(bus_, &call, destination, kPanelBusPath, kPanelBusInterface, method);
+  int r = sd_bus_message_new_method_call(bus_, &call, destination, names::kObjectPath, names::kInterface, method.name);
   if (r >= 0) r = AppendArguments(call, arguments);
+  // Arguments that do not make the method's signature would only come back as the bus's
+  // InvalidArgs: said here, in t6ctl's words.
+  if (r >= 0 && std::string_view(sd_bus_message_get_signature(call, 1)) != method.type) {
+    BusReply wrong{kCallFailed, std::string("the arguments of ") + method.name + " make '" +
+                                    sd_bus_message_get_signature(call, 1) + "', not '" + method.type + "'"};
+    sd_bus_message_unref(call);
+    return wrong;
+  }
   struct Outcome {
     bool done = false;
     BusReply reply;
@@ -289,7 +312,7 @@ BusReply PanelBus::Call(const char* method, const BusArguments& arguments, std::
   int lastProgress = state_.progress;
   auto deadline = Clock::now() + timeout;
   observe_ = [&](const PanelChange& change) {
-    if (change.property == "Progress" && state_.progress != lastProgress) {
+    if (names::kProgress.Is(change.property) && state_.progress != lastProgress) {
       lastProgress = state_.progress;
       deadline = Clock::now() + timeout;
     }
@@ -300,7 +323,7 @@ BusReply PanelBus::Call(const char* method, const BusArguments& arguments, std::
   observe_ = {};
   sd_bus_slot_unref(slot);
   if (outcome.done) return outcome.reply;
-  return panelGone_ ? BusReply{"PanelGone", "the panel left the bus"} : BusReply{"TimedOut", "no answer in time"};
+  return panelGone_ ? BusReply{kPanelGone, "the panel left the bus"} : BusReply{names::kTimedOut, "no answer in time"};
 }
 
 }  // namespace t6::ctl

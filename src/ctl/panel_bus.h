@@ -12,18 +12,16 @@
 
 #include <systemd/sd-bus.h>
 
+#include "ctl/panel_bus_names.h"
 #include "ctl/panel_state.h"
-
 
 namespace t6::ctl {
 
-inline constexpr const char* kPanelBusName = "io.github.oroval_ventra.t6panel";
-inline constexpr const char* kPanelBusPath = "/io/github/oroval_ventra/t6panel";
-inline constexpr const char* kPanelBusInterface = "io.github.oroval_ventra.t6panel.Card1";
-inline constexpr const char* kPanelErrorPrefix = "io.github.oroval_ventra.t6panel.Error.";
-
 // How a call ended: `error` empty when it succeeded, else the D-Bus error name without the
-// panel's prefix ("NoCard", "InvalidValue", …) or a name of the bus's own, with its message.
+// panel's prefix (panel_bus::kErrors), a name of the bus's own, or one of t6ctl's below, with its
+// message.
+inline constexpr const char* kPanelGone = "PanelGone";  // the panel left the bus before it answered
+inline constexpr const char* kCallFailed = "Failed";    // the call could not be made
 struct BusReply {
   std::string error;
   std::string message;
@@ -59,7 +57,7 @@ class PanelBus {
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const Observer& observe = {});
   // Calls `method` and waits for its reply. `timeout` bounds the wait since the last sign of
   // progress, which is a change of the Progress property.
-  BusReply Call(const char* method, const BusArguments& arguments, std::chrono::milliseconds timeout,
+  BusReply Call(const panel_bus::Member& method, const BusArguments& arguments, std::chrono::milliseconds timeout,
                 const Observer& observe = {});
   bool PanelGone() const { return panelGone_; }
 

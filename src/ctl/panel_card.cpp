@@ -8,6 +8,8 @@ namespace t6::ctl {
 
 namespace {
 
+namespace names = panel_bus;
+
 std::string Line(const std::string& text) { return "t6ctl: " + text + "\n"; }
 
 struct ErrorRefusal {
@@ -16,10 +18,10 @@ struct ErrorRefusal {
 };
 // The panel's errors, as the Card's reasons for the same failure met without the panel.
 constexpr ErrorRefusal kErrorRefusals[] = {
-    {"NoCard", CardRefusal::kNoCard},          {"PanelGone", CardRefusal::kCardGone},
-    {"InvalidValue", CardRefusal::kOutOfRange}, {"NotReported", CardRefusal::kNotReported},
-    {"Refused", CardRefusal::kCardError},       {"TimedOut", CardRefusal::kTimedOut},
-    {"Busy", CardRefusal::kBusy},
+    {names::kNoCard, CardRefusal::kNoCard},          {kPanelGone, CardRefusal::kCardGone},
+    {names::kInvalidValue, CardRefusal::kOutOfRange}, {names::kNotReported, CardRefusal::kNotReported},
+    {names::kRefused, CardRefusal::kCardError},       {names::kTimedOut, CardRefusal::kTimedOut},
+    {names::kBusy, CardRefusal::kBusy},
 };
 
 AccessResult Explain(const BusReply& reply) {
@@ -86,7 +88,7 @@ AccessResult PanelCard::WaitReady(Readiness need) {
   return Failed(CardRefusal::kTimedOut, "the card did not answer while waiting for a battery report (time-out)");
 }
 
-AccessResult PanelCard::Call(const char* method, const BusArguments& arguments) {
+AccessResult PanelCard::Call(const names::Member& method, const BusArguments& arguments) {
   return Explain(panel_.Call(method, arguments, timeout_));
 }
 
@@ -100,25 +102,25 @@ AccessResult PanelCard::Set(const std::vector<FieldSetting>& settings, SetScope 
     arguments.settings.emplace_back(std::string(setting.field->name), setting.value);
   }
   if (arguments.settings.empty() && scope == SetScope::kChangedRecords) return {};
-  return Call("Set", arguments);
+  return Call(names::kSet, arguments);
 }
 
 AccessResult PanelCard::SetMix(bool on) {
   BusArguments arguments;
   arguments.flag = on;
-  return Call("SetMix", arguments);
+  return Call(names::kSetMix, arguments);
 }
 
 AccessResult PanelCard::SetCharge(bool on) {
   BusArguments arguments;
   arguments.flag = on;
-  return Call("SetCharge", arguments);
+  return Call(names::kSetCharge, arguments);
 }
 
 AccessResult PanelCard::PlayEffect(int effect) {
   BusArguments arguments;
   arguments.number = static_cast<std::uint32_t>(effect);
-  return Call("PlayEffect", arguments);
+  return Call(names::kPlayEffect, arguments);
 }
 
 // The battery is judged here on the panel's last report and again by the panel, which also holds
@@ -135,14 +137,15 @@ AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool force
   if (started) started();
   bool begun = false;
   int percent = 0;
-  const BusReply reply = panel_.Call("Flash", arguments, timeout_, [&](const PanelChange& change) {
-    begun = begun || change.property == "Updating" || change.property == "Progress";
-    if (change.property == "Progress" && panel.connected) percent = panel.progress;
-    if (progress && change.property == "Progress") progress(panel.progress);
+  const BusReply reply = panel_.Call(names::kFlash, arguments, timeout_, [&](const PanelChange& change) {
+    const bool moved = names::kProgress.Is(change.property);
+    begun = begun || moved || names::kUpdating.Is(change.property);
+    if (moved && panel.connected) percent = panel.progress;
+    if (progress && moved) progress(panel.progress);
   });
   AccessResult result = Explain(reply);
   result.percent = percent;
-  if (reply.error == "NoCard" && begun) {
+  if (reply.error == names::kNoCard && begun) {
     result.refusal = CardRefusal::kCardGone;
     result.started = true;
   }
@@ -151,11 +154,11 @@ AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool force
 
 CardChanges PanelCard::ChangesOf(const PanelChange& change) const {
   CardChanges changes;
-  if (change.property == "Connected") changes.parts = CardChanges::kConnection;
-  if (change.property == "Battery") changes.parts = CardChanges::kBattery;
-  if (change.property == "Updating") changes.parts = CardChanges::kWrite;
-  if (change.property == "Progress") changes.parts = CardChanges::kProgress;
-  if (change.property == "Settings") {
+  if (names::kConnected.Is(change.property)) changes.parts = CardChanges::kConnection;
+  if (names::kBattery.Is(change.property)) changes.parts = CardChanges::kBattery;
+  if (names::kUpdating.Is(change.property)) changes.parts = CardChanges::kWrite;
+  if (names::kProgress.Is(change.property)) changes.parts = CardChanges::kProgress;
+  if (names::kSettings.Is(change.property)) {
     changes.parts = CardChanges::kRecords;
     for (const auto& [name, value] : change.fields) {
       if (const FieldInfo* field = FindField(name)) changes.fields.push_back(field);

@@ -27,7 +27,7 @@ class PanelCard final : public CardAccess {
  private:
   void Refresh();
   CardChanges ChangesOf(const PanelChange& change) const;
-  AccessResult Call(const char* method, const BusArguments& arguments);
+  AccessResult Call(const panel_bus::Member& method, const BusArguments& arguments);
 
   PanelBus& panel_;
   TraceSink& trace_;

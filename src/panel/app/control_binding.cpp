@@ -17,41 +17,6 @@ namespace t6::panel {
 
 namespace {
 
-// The control that stands for a slider or switch field, and the label beside a slider that shows
-// its value (shifted by `shown`: the pitch reads -4 to +4).
-struct FieldControl {
-  std::string_view field;
-  int control;
-  int label;
-  int shown;
-};
-
-constexpr FieldControl kFieldControls[] = {
-    {"rebvol", IDC_REVERB_VOLUME, IDC_REVERB_VOLUME_LABEL, 0},
-    {"delay", IDC_REVERB_DELAY, IDC_REVERB_DELAY_LABEL, 0},
-    {"hpfCutoff", IDC_REVERB_HIGH_CUT, IDC_REVERB_HIGH_CUT_LABEL, 0},
-    {"lpfCutoff", IDC_REVERB_LOW_CUT, IDC_REVERB_LOW_CUT_LABEL, 0},
-    {"monitorVol", kVolumeIds[0], kVolumeLabelIds[0], 0},
-    {"micVol", kVolumeIds[1], kVolumeLabelIds[1], 0},
-    {"musicVol", kVolumeIds[2], kVolumeLabelIds[2], 0},
-    {"recordVol", kVolumeIds[3], kVolumeLabelIds[3], 0},
-    {"dondge_en", IDC_DUCKING, 0, 0},
-    {"effectSwitch", IDC_EFFECT_SWITCH, 0, 0},
-    {"eqTone", IDC_PITCH, IDC_PITCH_LABEL, -4},
-    {"promptSwitch", IDC_PROMPT_TONE, 0, 0},
-    {"erfan", IDC_IN_EAR, 0, 0},
-    {"guobiao", IDC_GUOBIAO, 0, 0},
-    {"denoise_switch", IDC_DENOISE_SWITCH, 0, 0},
-    {"denoise_thr", IDC_DENOISE_RANGE, IDC_DENOISE_RANGE_LABEL, 0},
-    {"noise_ctr", IDC_NOISE_FLOOR, IDC_NOISE_FLOOR_LABEL, 0},
-    {"texiaoVol", IDC_EFFECT_VOLUME, IDC_EFFECT_VOLUME_LABEL, 0},
-};
-
-const FieldControl& ControlOf(const FieldInfo& field) {
-  return *std::find_if(std::begin(kFieldControls), std::end(kFieldControls),
-                       [&field](const FieldControl& bound) { return bound.field == field.name; });
-}
-
 const FieldInfo& Field(std::string_view name) { return *FindField(name); }
 
 // The remembered preset of each scene lives in bytes 1..4 of the settings record.
@@ -85,6 +50,15 @@ void Check(QButtonGroup* group, int index) {
 constexpr const char* kSendTraces[] = {"ControlToSetting", "ControlToAdvanced", "ControlToTexiao"};
 
 }  // namespace
+
+void Ct6panelDlg::PlaceField(std::string_view field, int control, int label) {
+  m_fieldControls[&Field(field)] = {control, label};
+}
+
+// Every slider and switch field of the table has its control from the layout.
+const Ct6panelDlg::FieldControl& Ct6panelDlg::ControlOf(const FieldInfo& field) const {
+  return m_fieldControls.at(&field);
+}
 
 // Each field in the table has its control: sliders and switches are bound one by one, the choices
 // and the effect buttons through their groups.
@@ -188,7 +162,7 @@ void Ct6panelDlg::OnSliderMoved(const FieldInfo& field) {
   const FieldControl& bound = ControlOf(field);
   const auto* slider = ControlAs<QSlider>(bound.control);
   const int value = SliderValue(slider, slider->value());
-  ControlAs<QLabel>(bound.label)->setNum(value + bound.shown);
+  ControlAs<QLabel>(bound.label)->setNum(value + field.shownOffset);
   SetFields({{&field, value}});
 }
 
@@ -258,7 +232,7 @@ void Ct6panelDlg::ShowField(const FieldInfo& field) {
       const FieldControl& bound = ControlOf(field);
       auto* slider = ControlAs<QSlider>(bound.control);
       slider->setValue(SliderValue(slider, value));
-      ControlAs<QLabel>(bound.label)->setNum(value + bound.shown);
+      ControlAs<QLabel>(bound.label)->setNum(value + field.shownOffset);
       break;
     }
     case ControlKind::kSwitch:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/card/card.h"
@@ -121,6 +122,9 @@ class Ct6panelDlg final : public QDialog {
   void FitToScreen();
   void FollowScreen(QScreen* screen);
   void ConnectHandlers();
+  // The layout names the field a slider or switch stands for as it places it, with the label
+  // that shows a slider's value; the binding finds them here.
+  void PlaceField(std::string_view field, int control, int label = 0);
   QWidget* Control(int id) const;
   template <typename Widget>
   Widget* ControlAs(int id) const {
@@ -137,6 +141,11 @@ class Ct6panelDlg final : public QDialog {
   void SetPercentText(const QString& text);
 
   // Binding: the user's side.
+  struct FieldControl {
+    int control = 0;
+    int label = 0;
+  };
+  const FieldControl& ControlOf(const FieldInfo& field) const;
   std::vector<QWidget*> ControlsOf(const FieldInfo& field) const;
   void BindSlider(const FieldInfo& field);
   void BindSwitch(const FieldInfo& field);
@@ -211,6 +220,7 @@ class Ct6panelDlg final : public QDialog {
   // Fields the user changed whose sets the card has not finished: their echo, or a change queued
   // behind them, must not move the control back under the user's hand.
   std::map<const FieldInfo*, int> m_pendingFields;
+  std::map<const FieldInfo*, FieldControl> m_fieldControls;  // as the layout placed them
   bool m_writing = false;  // a write runs on the card, whoever started it
   bool m_updateOverShown = false;
   RecordDumper m_dumper;

@@ -126,6 +126,8 @@ void Ct6panelDlg::BuildVolumeGroups() {
   constexpr const char* kReverbNames[] = {"混响音量", "混响延时", "混响高切", "混响低切"};
   constexpr int kReverbMinimum[] = {0, 1, 1, 1};
   constexpr int kReverbMaximum[] = {16, 20, 20, 20};
+  constexpr const char* kVolumeFields[] = {"monitorVol", "micVol", "musicVol", "recordVol"};
+  constexpr const char* kReverbFields[] = {"rebvol", "delay", "hpfCutoff", "lpfCutoff"};
   Group(m_content, units, "音量", {7, 102, 130, 125}, "group");
   Group(m_content, units, "混响", {7, 229, 130, 125});
   for (std::size_t i = 0; i < 4; ++i) {
@@ -133,12 +135,14 @@ void Ct6panelDlg::BuildVolumeGroups() {
     Caption(m_content, units, kVolumeLabelIds[i], "10", {x, 113, 28, 9}, Qt::AlignCenter);
     m_volumeSliders[i] = Slider(m_content, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
     m_volumeSliders[i]->setAccessibleName(Text(kVolumeCaptions[i]));
+    PlaceField(kVolumeFields[i], kVolumeIds[i], kVolumeLabelIds[i]);
     Caption(m_content, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
 
     Caption(m_content, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
     m_reverbSliders[i] =
         Slider(m_content, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
     m_reverbSliders[i]->setAccessibleName(Text(kReverbNames[i]));
+    PlaceField(kReverbFields[i], kReverbIds[i], kReverbLabelIds[i]);
     Caption(m_content, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
   }
 }
@@ -153,6 +157,9 @@ void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   Caption(m_content, units, 0, "底噪范围：", {163, 367, 40, 11});
   Slider(m_content, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
   Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
+  PlaceField("denoise_switch", IDC_DENOISE_SWITCH);
+  PlaceField("denoise_thr", IDC_DENOISE_RANGE, IDC_DENOISE_RANGE_LABEL);
+  PlaceField("noise_ctr", IDC_NOISE_FLOOR, IDC_NOISE_FLOOR_LABEL);
 
   Group(m_content, units, "在线升级", {7, 387, 280, 35});
   m_upgradeButton = Place<QPushButton>(m_content, units, IDC_UPGRADE, {13, 399, 76, 16}, Text("无新版本"));
@@ -173,9 +180,11 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
   Caption(m_content, units, 0, "音调", {150, 15, 30, 10});
   Caption(m_content, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
   Slider(m_content, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
+  PlaceField("eqTone", IDC_PITCH, IDC_PITCH_LABEL);
 
   Group(m_content, units, "电音", {140, 52, 148, 60});
   Place<QCheckBox>(m_content, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
+  PlaceField("effectSwitch", IDC_EFFECT_SWITCH);
   const std::vector<QString> keyNames = {QStringLiteral("C"),  QStringLiteral("C#"), QStringLiteral("D"),
                                          QStringLiteral("D#"), QStringLiteral("E"),  QStringLiteral("F"),
                                          QStringLiteral("F#"), QStringLiteral("G"),  QStringLiteral("G#"),
@@ -192,8 +201,11 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
   Group(m_content, units, "综合", {140, 115, 148, 60});
   constexpr int kIds[] = {IDC_DUCKING, IDC_PROMPT_TONE, IDC_IN_EAR, IDC_GUOBIAO, IDC_STEREO_MIX, IDC_CHARGING};
   constexpr const char* kCaptions[] = {"闪避", "提示音", "耳返", "国标", "立体混音", "充电"};
+  // Stereo mix and charging are commands, not fields the card reports.
+  constexpr const char* kFields[] = {"dondge_en", "promptSwitch", "erfan", "guobiao", nullptr, nullptr};
   for (int i = 0; i < 6; ++i) {
     Place<QCheckBox>(m_content, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
+    if (kFields[i] != nullptr) PlaceField(kFields[i], kIds[i]);
   }
 
   // The plug standards are known by their names abroad, by 国标/港标 at home: the tip says which is which.
@@ -209,6 +221,7 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
   Caption(m_content, units, 0, "音量", {148, 333, 20, 11});
   Slider(m_content, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
   Caption(m_content, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
+  PlaceField("texiaoVol", IDC_EFFECT_VOLUME, IDC_EFFECT_VOLUME_LABEL);
 }
 
 void Ct6panelDlg::BuildStatusLine() {
