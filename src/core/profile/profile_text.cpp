@@ -125,7 +125,7 @@ std::string CardProfileText(const CardState& state, bool english) {
 }
 
 bool CardHoldsProfile(const CardState& state, const std::vector<ProfileEntry>& entries) {
-  return std::all_of(entries.begin(), entries.end(), [&state](const ProfileEntry& entry) {
+  return !entries.empty() && std::all_of(entries.begin(), entries.end(), [&state](const ProfileEntry& entry) {
     return state.Reported(*entry.field) && state.records.ValueOf(*entry.field) == entry.value;
   });
 }

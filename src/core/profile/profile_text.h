@@ -31,7 +31,8 @@ std::vector<FieldSetting> ProfileSettings(const std::vector<ProfileEntry>& entri
 // order; `english` names the fields by their aliases.
 std::string CardProfileText(const CardState& state, bool english);
 
-// Whether the card, as it reported itself in this link, holds every value the profile names.
+// Whether the card, as it reported itself in this link, holds every value the profile names; a
+// profile that names none is no setting of the card's.
 bool CardHoldsProfile(const CardState& state, const std::vector<ProfileEntry>& entries);
 
 }  // namespace t6
