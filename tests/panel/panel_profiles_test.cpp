@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -174,6 +175,26 @@ TEST_F(PanelProfilesTest, SavingAsksBeforeReplacingAndRefusesABadName) {
     ASSERT_TRUE(WaitUntil([&told] { return told.Answered(); })) << bad.toStdString();
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profiles), {}), 1);
+}
+
+TEST_F(PanelProfilesTest, TheSaveItemAsksANameAndTheMenuThenListsIt) {
+  Start();
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&answer] {
+    auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (ask == nullptr) return;
+    answer.stop();
+    ask->setTextValue(QStringLiteral("live"));
+    ask->accept();
+  });
+  answer.start();
+  TrayProfiles()->findChild<QAction*>(QStringLiteral("saveProfile"))->trigger();
+  EXPECT_FALSE(answer.isActive()) << "a name was asked";
+  EXPECT_TRUE(std::filesystem::is_regular_file(profiles + "/live.json"));
+  QAction* live = Item(TrayProfiles(), QStringLiteral("live"));
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->isChecked());
 }
 
 // The window's own menu offers the same profiles.
