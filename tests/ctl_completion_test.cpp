@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "support/hid_card_socket.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
 
-// What bash offers for the words typed so far, the last one being completed.
-std::string Offered(const std::string& typed) {
-  const std::string script = "source '" T6_COMPLETIONS_DIR "/t6ctl.bash'\n"
+// What bash offers for the words typed so far, the last one being completed, after `setup`.
+std::string Offered(const std::string& typed, const std::string& setup = "") {
+  const std::string script = setup + "source '" T6_COMPLETIONS_DIR "/t6ctl.bash'\n"
                              "COMP_WORDS=('" T6CTL_PATH "' " + typed + ")\n"
                              "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                              "_t6ctl\n"
@@ -46,6 +49,18 @@ TEST(CtlCompletion, BashOffersCommandsOptionsFieldsAndAliases) {
     }
     EXPECT_EQ(offered, expected) << typed;
   }
+}
+
+// apply and save offer the profiles saved by NAME beside the files of the working folder.
+TEST(CtlCompletion, BashOffersProfilesAndFilesForApplyAndSave) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Path() + "/config/t6panel/profiles");
+  std::ofstream(folder.Path() + "/config/t6panel/profiles/stage.json") << "{}";
+  std::ofstream(folder.Path() + "/stable.json") << "{}";
+  const std::string setup = "cd '" + folder.Path() + "' && export XDG_CONFIG_HOME='" + folder.Path() + "/config'\n";
+  EXPECT_EQ(Offered("apply 'sta'", setup), "stable.json\nstage\n");
+  EXPECT_EQ(Offered("save 'stag'", setup), "stage\n");
+  EXPECT_EQ(Offered("'prof'", setup), "profiles\n");
 }
 
 }  // namespace

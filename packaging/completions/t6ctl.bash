@@ -30,7 +30,7 @@ _t6ctl_command() {
 
 _t6ctl() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="info fields get set toggle save apply mix charge play battery flash check-update update watch list help"
+  local commands="info fields get set toggle save apply profiles mix charge play battery flash check-update update watch list help"
   local options="--device --timeout --trace --help --version --json --english --yes --force --follow"
   COMPREPLY=()
   case $prev in
@@ -62,7 +62,11 @@ _t6ctl() {
     toggle) mapfile -t COMPREPLY < <(compgen -W "$(_t6ctl_switches "${COMP_WORDS[0]}")" -- "$cur") ;;
     list) mapfile -t COMPREPLY < <(compgen -W "$(ls /dev/hidraw* 2>/dev/null) unix:" -- "$cur") ;;
     mix | charge) mapfile -t COMPREPLY < <(compgen -W "on off" -- "$cur") ;;
-    flash | apply | save) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+    flash) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+    apply | save)
+      # The profiles saved by NAME, and files.
+      mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" profiles 2>/dev/null)" -- "$cur"; compgen -f -- "$cur")
+      ;;
   esac
 }
 

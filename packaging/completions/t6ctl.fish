@@ -1,7 +1,7 @@
 # fish completion for t6ctl. Field names and aliases come from "t6ctl fields", so that they are
 # never out of step with the program.
 
-set -l commands info fields get set toggle save apply mix charge play battery flash check-update update watch list help
+set -l commands info fields get set toggle save apply profiles mix charge play battery flash check-update update watch list help
 
 function __t6ctl_fields
     t6ctl fields 2>/dev/null | awk 'NR > 1 { print $1; print $2 }'
@@ -23,6 +23,7 @@ complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a get -d 'the 
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a set -d 'changes settings'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a save -d 'writes the settings to a profile'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a apply -d 'puts a profile on the card'
+complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a profiles -d 'the profiles saved by name'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a mix -d 'stereo mix on or off'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a charge -d 'charging on or off'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a play -d 'plays a host effect'
@@ -52,4 +53,5 @@ complete -c t6ctl -n "__fish_seen_subcommand_from set" -a '(__t6ctl_assignments)
 complete -c t6ctl -n "__fish_seen_subcommand_from toggle" -a '(__t6ctl_switches)'
 complete -c t6ctl -n "__fish_seen_subcommand_from mix charge" -a 'on off'
 complete -c t6ctl -n "__fish_seen_subcommand_from flash apply save" -F
+complete -c t6ctl -n "__fish_seen_subcommand_from apply save" -a '(t6ctl profiles 2>/dev/null)' -d profile
 complete -c t6ctl -n "__fish_seen_subcommand_from help" -a "$commands"

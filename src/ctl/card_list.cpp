@@ -9,7 +9,7 @@
 #include "core/hid/device_address.h"
 #include "core/hid/hidraw_enumerate.h"
 #include "ctl/local_card.h"
-#include "ctl/json_output.h"
+#include "core/base/json_text.h"
 #include "ctl/terminal_text.h"
 
 namespace t6::ctl {

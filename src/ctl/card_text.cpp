@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "ctl/json_output.h"
+#include "core/base/json_text.h"
 #include "ctl/terminal_text.h"
 
 namespace t6::ctl {

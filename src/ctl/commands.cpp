@@ -35,18 +35,28 @@ constexpr CommandInfo kCommands[] = {
     {"toggle", Kind::kToggle, 0, "FIELD...", "turns switches over: on becomes off, off on",
      "Each FIELD is a switch (a field of 0..1), given once; its value is the card's.\n"
      "\nexample:\n  t6ctl toggle ducking in-ear-monitor\n"},
-    {"save", Kind::kSave, kFlagEnglish, "FILE|- [--english]",
+    {"save", Kind::kSave, kFlagEnglish, "FILE|-|NAME [--english]",
      "writes the card's settings to FILE as a JSON profile",
      "The profile holds every field the card reported, and its model and firmware for reference.\n"
      "An existing FILE is replaced whole or not at all, and only a regular file: a device node, a\n"
-     "FIFO or a directory there is refused (exit status 2). - writes standard output.\n"
+     "FIFO or a directory there is refused (exit status 2). - writes standard output. A NAME (no\n"
+     "slash, not ending in .json) is the profile NAME.json in $XDG_CONFIG_HOME/t6panel/profiles,\n"
+     "which the panel's menus list; the folder is made when missing. A NAME may not be empty,\n"
+     "start with a dot, hold a control character or be longer than 128 bytes (exit status 2).\n"
      "  --english   the fields by their English aliases\n"
-     "\nexample:\n  t6ctl save ~/singing.json\n"},
-    {"apply", Kind::kApply, 0, "FILE|-", "puts a saved profile's settings on the card",
-     "FILE may hold some of the fields only, by name or alias; - reads standard input. Every field\n"
-     "and value is checked against the card before anything is sent; only what differs is sent,\n"
-     "each affected record once.\n"
-     "\nexample:\n  t6ctl apply ~/singing.json\n"},
+     "\nexamples:\n  t6ctl save ~/singing.json\n  t6ctl save singing\n"},
+    {"apply", Kind::kApply, 0, "FILE|-|NAME", "puts a saved profile's settings on the card",
+     "FILE may hold some of the fields only, by name or alias; - reads standard input; a NAME is a\n"
+     "profile of the folder save writes to (t6ctl profiles lists them). Every field and value is\n"
+     "checked against the card before anything is sent; only what differs is sent, each affected\n"
+     "record once.\n"
+     "\nexamples:\n  t6ctl apply ~/singing.json\n  t6ctl apply singing\n"},
+    {"profiles", Kind::kProfiles, kFlagJson, "[--json]",
+     "the profiles saved by NAME, one a line, sorted",
+     "Needs no card. The profiles are the files NAME.json in $XDG_CONFIG_HOME/t6panel/profiles\n"
+     "(~/.config/t6panel/profiles); a missing folder lists none.\n"
+     "  --json    one JSON array of the NAMEs\n"
+     "\nexample:\n  t6ctl profiles\n"},
     {"mix", Kind::kMix, 0, "on|off", "stereo mix", "\nexample:\n  t6ctl mix on\n"},
     {"charge", Kind::kCharge, 0, "on|off", "charging", "\nexample:\n  t6ctl charge off\n"},
     {"play", Kind::kPlay, 0, "N", "plays host effect N (1 to 36) once", "\nexample:\n  t6ctl play 7\n"},

@@ -18,7 +18,7 @@ namespace t6::ctl {
 struct Job {
   enum class Kind {
     kInfo, kGet, kSet, kMix, kCharge, kPlay, kBattery, kFlash, kCheckUpdate, kUpdate, kWatch,
-    kFields, kSave, kApply, kHelp, kToggle, kList,
+    kFields, kSave, kApply, kHelp, kToggle, kList, kProfiles,
   };
   Kind kind = Kind::kInfo;
   std::string command;  // as typed, for messages
@@ -30,7 +30,8 @@ struct Job {
   std::vector<Assignment> assignments;  // set, toggle, and apply's profile
   std::vector<std::string> addresses;   // list: cards to look at besides those found
   std::vector<FieldRef> fields;         // get: the fields named, in order; none for all
-  std::string path;                     // save and apply: the profile, "-" for standard input
+  std::string path;           // save and apply: the profile's file or NAME, "-" for standard input
+  std::string profileFolder;  // save and apply: the profiles' folder when `path` is a NAME of it
   int value = 0;  // mix and charge: 1 on, 0 off; play: the effect
   std::vector<std::uint8_t> image;
   std::string imagePath;
@@ -55,9 +56,8 @@ std::vector<FieldValue> ReportedFieldValues(const CardState& state);
 // get's output: the fields the job names (all when none), as lines or JSON; a named field the
 // card did not report prints nothing and fails.
 int PrintSettings(const std::vector<FieldValue>& values, const Job& job);
-// save: the profile of the card's values, replacing the job's file whole.
-int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
-                const Job& job);
+// save: the profile of the card's values, replacing the job's file (or profile) whole.
+int SaveProfile(const CardState& state, const Job& job);
 
 // flash asks first, unless --yes (off a terminal it is refused before); nothing when the user
 // said yes, else the exit status.

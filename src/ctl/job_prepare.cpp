@@ -5,6 +5,7 @@
 #include "core/base/image_digest.h"
 #include "core/base/user_file.h"
 #include "core/card/card.h"
+#include "core/profile/profile_folder.h"
 #include "ctl/commands.h"
 #include "ctl/job.h"
 #include "ctl/profile.h"
@@ -124,9 +125,24 @@ bool OneFile(const std::vector<std::string>& arguments, std::string& path, std::
   return true;
 }
 
+// save's and apply's FILE, "-" or NAME; a NAME is checked before the card is looked for.
+bool OneProfile(const std::vector<std::string>& arguments, Job& job, std::string& error) {
+  if (!OneFile(arguments, job.path, error)) return false;
+  if (!NamesAProfile(job.path)) return true;
+  std::string reason;
+  if (!CheckProfileName(job.path, reason)) {
+    error = "bad profile name '" + job.path + "': " + reason;
+    return false;
+  }
+  return ProfileFolderOrError(job.profileFolder, error);
+}
+
 bool ReadProfile(const std::vector<std::string>& arguments, Job& job, std::string& error) {
   std::string text;
-  if (!OneFile(arguments, job.path, error) || !ReadProfileSource(job.path, text, error)) return false;
+  if (!OneProfile(arguments, job, error)) return false;
+  const bool read = job.profileFolder.empty() ? ReadProfileSource(job.path, text, error)
+                                              : ReadNamedProfile(job.profileFolder, job.path, text, error);
+  if (!read) return false;
   auto assignments = ParseProfile(text, error);
   if (!assignments) return false;
   job.assignments = std::move(*assignments);
@@ -161,7 +177,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::st
     case Job::Kind::kUpdate:
       return OnATerminalOrTold(job, error) && ParseWriteArguments(arguments, job, error);
     case Job::Kind::kSave:
-      return OneFile(arguments, job.path, error);
+      return OneProfile(arguments, job, error);
     case Job::Kind::kApply:
       return ReadProfile(arguments, job, error);
     case Job::Kind::kHelp:
@@ -171,6 +187,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::st
     case Job::Kind::kCheckUpdate:
     case Job::Kind::kWatch:
     case Job::Kind::kFields:
+    case Job::Kind::kProfiles:
       return NoArguments(arguments, error);
   }
   return false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/profile/profile_folder.h"
+#include "core/profile/profile_text.h"
 #include "ctl/atomic_file.h"
 #include "ctl/card_access.h"
 #include "ctl/card_text.h"
@@ -138,10 +140,12 @@ int PrintSettings(const std::vector<FieldValue>& values, const Job& job) {
   return kExitDone;
 }
 
-int SaveProfile(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
-                const Job& job) {
+int SaveProfile(const CardState& state, const Job& job) {
+  const std::string text = CardProfileText(state, job.english);
   std::string error;
-  if (ReplaceFile(job.path, ProfileText(values, model, firmware, job.english), error)) return kExitDone;
+  const bool written = job.profileFolder.empty() ? ReplaceFile(job.path, text, error)
+                                                 : WriteNamedProfile(job.profileFolder, job.path, text, error);
+  if (written) return kExitDone;
   // A file that cannot be written is the command line's fault, not the card's.
   SayFor(job.command, TerminalText(error));
   return kExitUsage;
@@ -187,7 +191,7 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
     case Job::Kind::kGet:
       return PrintSettings(ReportedFieldValues(state), job);
     case Job::Kind::kSave:
-      return SaveProfile(ReportedFieldValues(state), state.identity.model, state.identity.firmwareVersion, job);
+      return SaveProfile(state, job);
     case Job::Kind::kSet:
     case Job::Kind::kToggle:
     case Job::Kind::kApply:
@@ -216,6 +220,7 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
     case Job::Kind::kFields:
     case Job::Kind::kHelp:
     case Job::Kind::kList:
+    case Job::Kind::kProfiles:
       break;
   }
   return kExitUsage;

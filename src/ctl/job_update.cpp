@@ -6,7 +6,7 @@
 
 #include "core/net/version_service.h"
 #include "ctl/job.h"
-#include "ctl/json_output.h"
+#include "core/base/json_text.h"
 #include "ctl/network.h"
 #include "ctl/terminal_text.h"
 #include "ctl/write_guard.h"

@@ -11,11 +11,12 @@
 #include "ctl/local_card.h"
 #include "ctl/field_list.h"
 #include "ctl/job.h"
-#include "ctl/json_output.h"
+#include "core/base/json_text.h"
 #include "ctl/network.h"
 #include "ctl/options.h"
 #include "ctl/panel_bus.h"
 #include "ctl/panel_card.h"
+#include "ctl/profile.h"
 #include "ctl/terminal_text.h"
 #include "ctl/watch.h"
 
@@ -95,9 +96,10 @@ int main(int argc, char** argv) {
   const auto job = PrepareJob(*options, error);
   if (!job) return UsageError(options->command, error);
   if (job->kind == Job::Kind::kFields) {
-    std::fputs((job->json ? JsonText(FieldList()) : FieldTable()).c_str(), stdout);
+    std::fputs((job->json ? t6::JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
   }
+  if (job->kind == Job::Kind::kProfiles) return PrintProfiles(job->json);
   // Only the commands that ask the version service load the network layer: the others start
   // without its cost.
   const bool asksService = job->kind == Job::Kind::kCheckUpdate || job->kind == Job::Kind::kUpdate;

@@ -9,13 +9,13 @@
 
 namespace t6::ctl {
 
-// A saved profile: one JSON object of FIELD: VALUE members (names or aliases, any subset), with
-// "model" and "firmware" beside them for reference only.
+// A saved profile's members as apply's assignments, each under the name the profile gave it.
 std::optional<std::vector<Assignment>> ParseProfile(std::string_view text, std::string& error);
-std::string ProfileText(const std::vector<FieldValue>& values, const std::string& model, const std::string& firmware,
-                        bool english);
 
-// The profile's text from PATH, or from standard input for "-"; bounded, as no profile is large.
-bool ReadProfileSource(const std::string& path, std::string& text, std::string& error);
+// The profiles' folder, or why there is none.
+bool ProfileFolderOrError(std::string& folder, std::string& error);
+
+// profiles: the NAMEs in the folder, one a line or one JSON array; the exit status.
+int PrintProfiles(bool json);
 
 }  // namespace t6::ctl

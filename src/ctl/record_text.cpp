@@ -7,10 +7,6 @@
 namespace t6::ctl {
 
 
-std::string RangeText(const FieldInfo& field) {
-  return std::to_string(field.min) + ".." + std::to_string(field.max);
-}
-
 std::string_view ShownName(const FieldInfo& field, bool english) { return english ? field.alias : field.name; }
 
 std::string_view RecordTitle(RecordKind kind) {

@@ -37,7 +37,6 @@ int FirmwareAbove(const FieldRef& target);
 std::string FirmwareAboveText(int number);
 
 std::string_view ShownName(const FieldInfo& field, bool english);
-std::string RangeText(const FieldInfo& field);
 // The range as the window reads it: "-4..+4" for the pitch.
 std::string ShownRangeText(const FieldInfo& field);
 

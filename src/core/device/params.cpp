@@ -102,6 +102,8 @@ const FieldInfo* FindField(std::string_view name) {
   return nullptr;
 }
 
+std::string RangeText(const FieldInfo& field) { return std::to_string(field.min) + ".." + std::to_string(field.max); }
+
 bool FirmwareHas(const FieldInfo& field, std::optional<int> firmwareNumber) {
   return field.firmwareAbove == 0 || (firmwareNumber && *firmwareNumber > field.firmwareAbove);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace t6 {
@@ -95,6 +96,8 @@ std::span<const FieldInfo> RecordFields(RecordKind kind);
 
 // A field by its card name or its English alias; null for neither.
 const FieldInfo* FindField(std::string_view name);
+// The field's range as a user reads it: "0..16".
+std::string RangeText(const FieldInfo& field);
 
 // Whether firmware of `firmwareNumber` (FirmwareVersionNumber; none for a version that cannot be
 // read, which counts as old) knows the field.

@@ -10,6 +10,7 @@
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/last_active_popup.h"
 #include "panel/controls/about_dlg.h"
+#include "panel/desktop/profile_menu.h"
 #include "panel/desktop/start_at_login.h"
 
 namespace t6::panel {
@@ -57,6 +58,7 @@ void Ct6panelDlg::CreateTrayIcon() {
   m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
   m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
   m_trayMenu = new QMenu(this);
+  AddProfileItems(*m_trayMenu, m_card, this);
   AddStartAtLoginItem(*m_trayMenu, this);
   QAction* close = m_trayMenu->addAction(tr("关闭"));
   close->setObjectName(QStringLiteral("trayClose"));
@@ -107,6 +109,7 @@ void Ct6panelDlg::RestoreAndRaise() {
 // Linux window managers own the window menu, so the About item sits in the window's own menu.
 void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
+  AddProfileItems(menu, m_card, this);
   AddStartAtLoginItem(menu, this);
   menu.addSeparator();
   QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));

@@ -574,4 +574,63 @@
         <translation>The card&apos;s battery is at %1: charge it soon.</translation>
     </message>
 </context>
+<context>
+    <name>t6::panel::ProfileMenu</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>将当前设置另存为…</source>
+        <translation>Save current settings as…</translation>
+    </message>
+    <message>
+        <source>将当前设置另存为</source>
+        <translation>Save current settings as</translation>
+    </message>
+    <message>
+        <source>配置文件名称：</source>
+        <translation>Profile name:</translation>
+    </message>
+    <message>
+        <source>配置文件“%1”未应用，声卡的设置未改变：%2</source>
+        <translation>Profile “%1” was not applied; the card’s settings are unchanged: %2</translation>
+    </message>
+    <message>
+        <source>配置文件“%1”未保存：%2</source>
+        <translation>Profile “%1” was not saved: %2</translation>
+    </message>
+    <message>
+        <source>配置文件“%1”已存在。要替换它吗？</source>
+        <translation>Profile “%1” exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>没有保存配置文件的文件夹（HOME 与 XDG_CONFIG_HOME 均未设置）</source>
+        <translation>there is no folder for profiles (neither HOME nor XDG_CONFIG_HOME is set)</translation>
+    </message>
+    <message>
+        <source>声卡尚未报告其设置</source>
+        <translation>the card has not reported its settings yet</translation>
+    </message>
+    <message>
+        <source>声卡未连接</source>
+        <translation>the card is not connected</translation>
+    </message>
+    <message>
+        <source>正在升级固件</source>
+        <translation>a firmware write is running</translation>
+    </message>
+    <message>
+        <source>声卡的固件不认识 %1</source>
+        <translation>the card’s firmware does not know %1</translation>
+    </message>
+    <message>
+        <source>声卡未接受该设置</source>
+        <translation>the card did not take the settings</translation>
+    </message>
+</context>
 </TS>

@@ -1,8 +1,8 @@
-#include "ctl/json_output.h"
+#include "core/base/json_text.h"
 
 #include <json/writer.h>
 
-namespace t6::ctl {
+namespace t6 {
 
 std::string JsonText(const Json::Value& value, bool indented) {
   Json::StreamWriterBuilder builder;
@@ -13,4 +13,4 @@ std::string JsonText(const Json::Value& value, bool indented) {
   return Json::writeString(builder, value) + "\n";
 }
 
-}  // namespace t6::ctl
+}  // namespace t6

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ctl_run.h"
+#include "support/hid_card_socket.h"
+#include "support/sim_process.h"
+
+namespace t6::test {
+namespace {
+
+// t6ctl against a virtual card, run in a working folder of its own with a configuration folder
+// that does not exist yet.
+class CtlProfiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(work);
+    card = std::make_unique<SimProcess>(std::vector<std::string>{"--socket", folder.Path() + "/card"});
+    ASSERT_TRUE(card->WaitForLine("listening on"));
+  }
+
+  CtlRun Ctl(const std::vector<std::string>& arguments) {
+    std::vector<std::string> line = {"-C", work, "XDG_CONFIG_HOME=" + config, T6CTL_PATH};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    line.insert(line.end(), {"--device=unix:" + folder.Path() + "/card", "--timeout=5"});
+    ChildProcess child("/usr/bin/env", line);
+    CtlRun run;
+    run.status = child.WaitForExit().value_or(-1);
+    run.output = child.Output();
+    run.errors = child.ErrorText();
+    return run;
+  }
+
+  std::string MicVolume() { return Ctl({"get", "micVol"}).output; }
+
+  TempFolder folder;
+  const std::string work = folder.Path() + "/work";
+  const std::string config = folder.Path() + "/config";
+  const std::string profiles = config + "/t6panel/profiles";
+  std::unique_ptr<SimProcess> card;
+};
+
+TEST_F(CtlProfiles, ABareNameIsAProfileAndAPathStaysAFile) {
+  const struct {
+    const char* argument;
+    std::string file;
+  } cases[] = {
+      {"stage", profiles + "/stage.json"},
+      {"stage.json", work + "/stage.json"},
+      {"./stage", work + "/stage"},
+  };
+  for (const auto& [argument, file] : cases) {
+    ASSERT_EQ(Ctl({"set", "micVol=8"}).status, 0);
+    const CtlRun saved = Ctl({"save", argument});
+    EXPECT_EQ(saved.status, 0) << argument << ": " << saved.errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << argument;
+    ASSERT_EQ(Ctl({"set", "micVol=2"}).status, 0);
+    const CtlRun applied = Ctl({"apply", argument});
+    EXPECT_EQ(applied.status, 0) << argument << ": " << applied.errors;
+    EXPECT_EQ(MicVolume(), "micVol=8\n") << argument;
+  }
+  struct stat made {};
+  ASSERT_EQ(::stat(profiles.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u) << "the folder is the user's alone";
+  EXPECT_EQ(std::filesystem::directory_iterator(profiles)->path().filename(), "stage.json") << "nothing left beside it";
+}
+
+TEST_F(CtlProfiles, ABadNameIsRefusedBeforeTheCardIsTouched) {
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {"", "expected one file"},
+      {".hidden", "may not start with a dot"},
+      {"tab\there", "may not hold control characters"},
+      {std::string(129, 'x'), "at most 128 bytes"},
+  };
+  for (const auto& [name, reason] : cases) {
+    for (const char* command : {"save", "apply"}) {
+      const CtlRun run = Ctl({command, name});
+      EXPECT_EQ(run.status, 2) << command << " " << name;
+      EXPECT_NE(run.errors.find(reason), std::string::npos) << command << " " << name << ": " << run.errors;
+    }
+  }
+  const CtlRun missing = Ctl({"apply", "missing"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.errors.find("there is no profile 'missing'"), std::string::npos) << missing.errors;
+  EXPECT_FALSE(std::filesystem::exists(config)) << "nothing made for a refused name";
+  card->Signal(SIGTERM);
+  card->WaitForExit();
+  EXPECT_EQ(card->LinesHolding("record now holds"), 0);
+}
+
+TEST_F(CtlProfiles, ProfilesListsTheFoldersGoodNamesSorted) {
+  const CtlRun none = Ctl({"profiles"});
+  EXPECT_EQ(none.status, 0) << "a missing folder holds none: " << none.errors;
+  EXPECT_EQ(none.output, "");
+  for (const char* name : {"stage", "Band", "歌"}) ASSERT_EQ(Ctl({"save", name}).status, 0);
+  std::ofstream(profiles + "/.hidden.json") << "{}";
+  std::ofstream(profiles + "/notes.txt") << "";
+  std::filesystem::create_directory(profiles + "/folder.json");
+  std::filesystem::create_symlink(profiles + "/stage.json", profiles + "/linked.json");
+  std::filesystem::create_symlink(profiles + "/gone.json", profiles + "/dangling.json");
+
+  const CtlRun listed = Ctl({"profiles"});
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(listed.output, "Band\nlinked\nstage\n歌\n");
+  const CtlRun json = Ctl({"profiles", "--json"});
+  EXPECT_EQ(json.output, "[\"Band\",\"linked\",\"stage\",\"歌\"]\n");
+  EXPECT_EQ(Ctl({"profiles", "extra"}).status, 2);
+}
+
+}  // namespace
+}  // namespace t6::test
