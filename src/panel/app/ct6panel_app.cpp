@@ -24,6 +24,7 @@
 #include "panel/app/language.h"
 #include "panel/app/single_instance.h"
 #include "panel/bus/card_bus_service.h"
+#include "panel/desktop/global_shortcuts.h"
 
 namespace t6::panel {
 
@@ -161,6 +162,8 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   dialog.OnInitDialog();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
+  GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, *settings.trace);
+  shortcuts.Start();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
   dialog.show();

@@ -10,6 +10,7 @@
 #include "panel/app/ct6panel_dlg.h"
 #include "panel/app/last_active_popup.h"
 #include "panel/controls/about_dlg.h"
+#include "panel/desktop/quick_action_menu.h"
 
 namespace t6::panel {
 
@@ -56,6 +57,7 @@ void Ct6panelDlg::CreateTrayIcon() {
   m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
   m_trayIcon->setToolTip(QCoreApplication::applicationName().left(127));
   m_trayMenu = new QMenu(this);
+  AddQuickActionItems(*m_trayMenu, m_card, *m_settings.trace);
   QAction* close = m_trayMenu->addAction(tr("关闭"));
   close->setObjectName(QStringLiteral("trayClose"));
   connect(close, &QAction::triggered, this, [this] {
@@ -105,6 +107,7 @@ void Ct6panelDlg::RestoreAndRaise() {
 // Linux window managers own the window menu, so the About item sits in the window's own menu.
 void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
+  AddQuickActionItems(menu, m_card, *m_settings.trace);
   menu.addSeparator();
   QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));
   if (menu.exec(event->globalPos()) == about) ShowAbout();
