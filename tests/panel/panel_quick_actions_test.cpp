@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -13,11 +16,13 @@
 #include <set>
 #include <string>
 
+#include "core/base/user_file.h"
 #include "panel/controls/effect_names.h"
 #include "panel/desktop/global_shortcuts.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/portal_standin.h"
 #include "panel/support/session_bus.h"
+#include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
@@ -88,6 +93,62 @@ class QuickActionsPanelTest : public PanelTest {
  private:
   std::optional<std::string> savedState_;
 };
+
+// Variables of this process set for the programs it starts while it lives, then put back.
+class ScopedVariables {
+ public:
+  explicit ScopedVariables(std::vector<std::pair<std::string, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = ::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~ScopedVariables() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The program as the desktop starts it binds its shortcuts itself, and a key acts on the card.
+TEST(QuickActionsProgram, TheProgramBindsItsShortcutsAndAKeyPlaysOnTheCard) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  PortalStandIn portal(bus.Connect(QStringLiteral("portal")));
+  ASSERT_TRUE(portal.Serve());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  const ScopedVariables variables({{"XDG_RUNTIME_DIR", folder.Path()},
+                                   {"XDG_CONFIG_HOME", folder.Path()},
+                                   {"XDG_STATE_HOME", folder.Path() + "/state"},
+                                   {"QT_QPA_PLATFORM", "offscreen"},
+                                   {"T6_VERSION_SERVICE_URL", "http://127.0.0.1:1/admin/appios"}});
+  ChildProcess panel(T6PANEL_PATH, {"--device", card.Address()});
+
+  // The session's answer and the bind's are out; the panel says when it took the second, and
+  // traces each record as it takes it, the effects last.
+  ASSERT_TRUE(WaitUntil([&portal] { return portal.Responses() == 2; }));
+  EXPECT_EQ(portal.Bound().size(), 11);
+  ASSERT_TRUE(panel.WaitForOutput("global shortcuts: 11 bound through the desktop portal\n"));
+  ASSERT_TRUE(panel.WaitForOutput("texiaoIdx[3]("));
+  portal.Press(QStringLiteral("effect-2"));
+  EXPECT_TRUE(WaitUntil([&card] {
+    return card.With([](sim::VirtualCard& c) { return c.PlayedEffects() == std::vector<std::uint8_t>{2}; });
+  }));
+  panel.Signal(SIGKILL);
+  panel.WaitForExit();
+}
 
 TEST_F(QuickActionsPanelTest, ThePanelBindsItsShortcutsAndTheirKeysActOnTheCard) {
   StartWithPortal(7, NewPortal());
@@ -202,6 +263,28 @@ TEST_F(QuickActionsPanelTest, TheTrayMenuFollowsTheCardAndActsOnIt) {
   EXPECT_TRUE(WaitUntil([menu] { return !Item(menu, "quickMute")->isEnabled(); }));
   EXPECT_FALSE(Item(menu, "quickScene1")->isEnabled());
   EXPECT_FALSE(Item(menu, "quickEffect1")->isEnabled());
+}
+
+// The window's own menu is made for one showing and goes when it closes; what was chosen in it
+// still reaches the card.
+TEST_F(QuickActionsPanelTest, TheWindowsMenuCarriesTheSameItems) {
+  StartPanel(MicAt(6));
+  ASSERT_TRUE(WaitForRecords());
+  QStringList shown;
+  QTimer::singleShot(0, [&shown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (const QAction* action : menu->actions()) shown << action->objectName();
+    if (QAction* mute = Item(menu, "quickMute")) mute->trigger();
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(dialog.get(), &event);
+
+  EXPECT_TRUE(shown.contains(QStringLiteral("quickScene1")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("quickEffect4")));
+  EXPECT_TRUE(WaitUntil([this] { return CardMic() == 0; }));
+  EXPECT_EQ(ReadUserFile(folder.Path() + "/state/t6panel/microphone-level", 64).bytes, "6\n");
 }
 
 }  // namespace

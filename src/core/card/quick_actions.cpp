@@ -129,9 +129,11 @@ void QuickActions::Carry(QuickAction action, CardDone done) {
   }
 }
 
+// The Card may end the command after whoever asked is gone (a menu closed), so the line goes to
+// the trace, which outlives both, and not through this object.
 CardDone QuickActions::Traced(QuickAction action, CardDone done) {
-  return [this, action, done = std::move(done)](const CardOutcome& outcome) {
-    if (!outcome.Ok()) trace_.WriteLine("quick action " + ActionName(action) + " not done: " + RefusalText(outcome));
+  return [&trace = trace_, action, done = std::move(done)](const CardOutcome& outcome) {
+    if (!outcome.Ok()) trace.WriteLine("quick action " + ActionName(action) + " not done: " + RefusalText(outcome));
     Tell(done, outcome);
   };
 }

@@ -46,7 +46,8 @@ bool TakesQuickActions(const CardState& state);
 
 class QuickActions {
  public:
-  // `memoryPath` keeps the level from before a mute; empty keeps none.
+  // `memoryPath` keeps the level from before a mute; empty keeps none. `trace` outlives the card's
+  // commands, which may end after this object is gone.
   QuickActions(Card& card, TraceSink& trace, std::string memoryPath = MicMemoryPath());
 
   // Carries `action` out on the card; `done` as the Card's commands call it. A step that would

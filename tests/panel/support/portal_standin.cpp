@@ -67,6 +67,7 @@ void PortalStandIn::Respond(const QString& request, uint response, const QVarian
     QDBusMessage answer = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     answer << response << results;
     bus_.send(answer);
+    ++responses_;
   });
 }
 

@@ -30,6 +30,8 @@ class PortalStandIn final : public QObject {
   uint Version() const { return version_; }
   const QString& Session() const { return session_; }
   const panel::PortalShortcuts& Bound() const { return bound_; }
+  // How many Response signals went out.
+  int Responses() const { return responses_; }
   // A key the user assigned to `id` is pressed; nothing without a session.
   void Press(const QString& id);
 
@@ -47,6 +49,7 @@ class PortalStandIn final : public QObject {
   uint bindAnswer_;
   QString session_;
   panel::PortalShortcuts bound_;
+  int responses_ = 0;
 };
 
 }  // namespace t6::test
