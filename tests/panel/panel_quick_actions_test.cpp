@@ -265,6 +265,25 @@ TEST_F(QuickActionsPanelTest, TheTrayMenuFollowsTheCardAndActsOnIt) {
   EXPECT_FALSE(Item(menu, "quickEffect1")->isEnabled());
 }
 
+// A firmware write takes the card whole: the items grey and a key sends nothing, with one line.
+TEST_F(QuickActionsPanelTest, WhileFirmwareIsWrittenTheQuickActionsWait) {
+  StartWithPortal(6, NewPortal());
+  Bind(QStringLiteral("panel"));
+  dialog->close();
+  QMenu* menu = dialog->TrayIcon()->contextMenu();
+  ASSERT_TRUE(Item(menu, "quickMute")->isEnabled());
+
+  dialog->WriteFirmware(std::vector<std::uint8_t>(kMaxImageBytes, 0x5a));
+  ASSERT_TRUE(dialog->Updating());
+  EXPECT_FALSE(Item(menu, "quickMute")->isEnabled());
+  EXPECT_FALSE(Item(menu, "quickScene1")->isEnabled());
+  EXPECT_FALSE(Item(menu, "quickEffect1")->isEnabled());
+  portal->Press(QStringLiteral("mute"));
+  EXPECT_TRUE(WaitUntil([this] { return trace.Count("quick action mute not done: a firmware write is running") == 1; }));
+  EXPECT_EQ(CardMic(), 6);
+  card->Unplug();
+}
+
 // The window's own menu is made for one showing and goes when it closes; what was chosen in it
 // still reaches the card.
 TEST_F(QuickActionsPanelTest, TheWindowsMenuCarriesTheSameItems) {
