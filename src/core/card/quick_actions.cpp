@@ -1,9 +1,12 @@
 #include "core/card/quick_actions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "core/base/user_file.h"
@@ -56,17 +59,19 @@ std::string RefusalText(const CardOutcome& outcome) {
   }
 }
 
-// The folder of the file, made when missing; the state folder itself may not exist yet on a
-// fresh account.
-bool MakeMemoryFolder(const std::string& path, std::string& reason) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code error;
-  std::filesystem::create_directories(folder.parent_path(), error);
-  if (error) {
-    reason = folder.parent_path().string() + ": " + error.message();
-    return false;
+// The file's folders, each made 0700 when missing, as the XDG base directory rules ask: the state
+// folder itself may not exist yet on a fresh account. Something else in the way is found when the
+// file is written.
+bool MakeMemoryFolders(const std::string& path, std::string& reason) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(path).parent_path()) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      reason = made.string() + ": " + std::strerror(errno);
+      return false;
+    }
   }
-  return MakePrivateFolder(folder.string(), reason);
+  return true;
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ bool WriteMicMemory(const std::string& path, int level, std::string& reason) {
     reason = "no folder of the user's to keep it in";
     return false;
   }
-  if (!MakeMemoryFolder(path, reason)) return false;
+  if (!MakeMemoryFolders(path, reason)) return false;
   return ReplaceUserFile(path, std::to_string(level) + "\n", reason);
 }
 
