@@ -66,6 +66,9 @@ struct CardOutcome {
   bool Ok() const { return refusal == CardRefusal::kNone; }
 };
 
+// How a command ends that was refused before anything was sent.
+CardOutcome RefusedOutcome(CardRefusal refusal, const FieldInfo* field = nullptr, int value = 0);
+
 using CardDone = std::function<void(const CardOutcome&)>;
 
 // One field and the value it is to take.

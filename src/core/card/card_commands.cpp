@@ -4,9 +4,7 @@
 
 namespace t6 {
 
-namespace {
-
-CardOutcome Refused(CardRefusal refusal, const FieldInfo* field = nullptr, int value = 0) {
+CardOutcome RefusedOutcome(CardRefusal refusal, const FieldInfo* field, int value) {
   CardOutcome outcome;
   outcome.refusal = refusal;
   outcome.field = field;
@@ -14,16 +12,18 @@ CardOutcome Refused(CardRefusal refusal, const FieldInfo* field = nullptr, int v
   return outcome;
 }
 
+namespace {
+
 bool InRange(const FieldSetting& setting) {
   return setting.value >= setting.field->min && setting.value <= setting.field->max;
 }
 
 // What is wrong with the values whatever card is there.
 std::optional<CardOutcome> CheckSettings(const std::vector<FieldSetting>& settings) {
-  if (settings.empty()) return Refused(CardRefusal::kNoField);
+  if (settings.empty()) return RefusedOutcome(CardRefusal::kNoField);
   for (const FieldSetting& setting : settings) {
-    if (setting.field == nullptr) return Refused(CardRefusal::kNoField);
-    if (!InRange(setting)) return Refused(CardRefusal::kOutOfRange, setting.field, setting.value);
+    if (setting.field == nullptr) return RefusedOutcome(CardRefusal::kNoField);
+    if (!InRange(setting)) return RefusedOutcome(CardRefusal::kOutOfRange, setting.field, setting.value);
   }
   return std::nullopt;
 }
@@ -50,12 +50,12 @@ void Card::Impl::Enqueue(Command command) {
   std::optional<CardOutcome> refusal;
   if (command.kind == Kind::kSet) refusal = CheckSettings(command.settings);
   if (command.kind == Kind::kPlay && (command.value < 1 || command.value > kEffectCount)) {
-    refusal = Refused(CardRefusal::kBadEffect, nullptr, command.value);
+    refusal = RefusedOutcome(CardRefusal::kBadEffect, nullptr, command.value);
   }
   if (command.kind == Kind::kFlash) {
     if (CardOutcome checked = CheckImage(command.image); !checked.Ok()) refusal = std::move(checked);
   }
-  if (!refusal && state.write) refusal = Refused(CardRefusal::kBusy);
+  if (!refusal && state.write) refusal = RefusedOutcome(CardRefusal::kBusy);
   if (refusal) {
     if (command.done) command.done(*refusal);
     return;
@@ -82,15 +82,15 @@ void Card::Impl::StartNext() {
 
 // The card is asked only when it can take the command; each refusal says what it lacks.
 std::optional<CardOutcome> Card::Impl::Begin() {
-  if (!state.connected) return Refused(CardRefusal::kNoCard);
-  if (state.write) return Refused(CardRefusal::kBusy);
+  if (!state.connected) return RefusedOutcome(CardRefusal::kNoCard);
+  if (state.write) return RefusedOutcome(CardRefusal::kBusy);
   if (halted) {
-    CardOutcome refused = Refused(CardRefusal::kCardError);
+    CardOutcome refused = RefusedOutcome(CardRefusal::kCardError);
     refused.text = "the card answered a firmware write wrongly; nothing more is sent to it until it is connected again";
     return refused;
   }
   if (active->kind == Kind::kSet) return BeginSet();
-  if (!engine.ParamsReceived()) return Refused(CardRefusal::kNotReported);
+  if (!engine.ParamsReceived()) return RefusedOutcome(CardRefusal::kNotReported);
   switch (active->kind) {
     case Kind::kMix:
       state.stereoMix = active->value;
@@ -117,11 +117,11 @@ std::optional<CardOutcome> Card::Impl::Begin() {
 // record the card did not send would write the engine's zeros over the card's other settings.
 std::optional<CardOutcome> Card::Impl::BeginSet() {
   for (const FieldSetting& setting : active->settings) {
-    if (!state.FirmwareKnows(*setting.field)) return Refused(CardRefusal::kNotInFirmware, setting.field, setting.value);
+    if (!state.FirmwareKnows(*setting.field)) return RefusedOutcome(CardRefusal::kNotInFirmware, setting.field, setting.value);
   }
   for (const FieldSetting& setting : active->settings) {
     if (!Contains(state.received, setting.field->record)) {
-      return Refused(CardRefusal::kNotReported, setting.field, setting.value);
+      return RefusedOutcome(CardRefusal::kNotReported, setting.field, setting.value);
     }
   }
   // Taken from the records as they are now, so that a set queued behind another keeps its changes.
@@ -158,7 +158,7 @@ std::optional<CardOutcome> Card::Impl::SendNextRecord() {
 
 // A command the engine took leaves it in a step of its own until the card acknowledges it.
 std::optional<CardOutcome> Card::Impl::AwaitAcknowledgement() {
-  if (engine.CurrentStep() == kStepIdle) return Refused(CardRefusal::kOutOfRange);
+  if (engine.CurrentStep() == kStepIdle) return RefusedOutcome(CardRefusal::kOutOfRange);
   awaiting = true;
   stepsReached.reset();
   stepsReached.set(engine.CurrentStep());
@@ -211,7 +211,7 @@ void Card::Impl::Finish(CardOutcome outcome) {
 // A write the card stopped taking is not resumed behind the front's back: it halts.
 void Card::Impl::OnPatienceOver() {
   if (!active) return;
-  CardOutcome outcome = Refused(CardRefusal::kTimedOut);
+  CardOutcome outcome = RefusedOutcome(CardRefusal::kTimedOut);
   outcome.percent = state.write ? state.write->percent : 0;
   if (state.write) {
     Halt(std::move(outcome));

@@ -26,6 +26,7 @@
 #include "panel/bus/card_bus_service.h"
 #include "panel/desktop/battery_notifier.h"
 #include "panel/desktop/hidden_start.h"
+#include "panel/desktop/global_shortcuts.h"
 
 namespace t6::panel {
 
@@ -174,6 +175,8 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
   const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), *settings.trace);
+  GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, *settings.trace);
+  shortcuts.Start();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
   ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, *settings.trace);

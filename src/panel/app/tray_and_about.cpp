@@ -11,6 +11,7 @@
 #include "panel/app/last_active_popup.h"
 #include "panel/controls/about_dlg.h"
 #include "panel/desktop/profile_menu.h"
+#include "panel/desktop/quick_action_menu.h"
 #include "panel/desktop/start_at_login.h"
 
 namespace t6::panel {
@@ -59,6 +60,7 @@ void Ct6panelDlg::CreateTrayIcon() {
   m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
   m_trayMenu = new QMenu(this);
   AddProfileItems(*m_trayMenu, m_card, this);
+  AddQuickActionItems(*m_trayMenu, m_card, *m_settings.trace);
   AddStartAtLoginItem(*m_trayMenu, this);
   QAction* close = m_trayMenu->addAction(tr("关闭"));
   close->setObjectName(QStringLiteral("trayClose"));
@@ -110,6 +112,7 @@ void Ct6panelDlg::RestoreAndRaise() {
 void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   AddProfileItems(menu, m_card, this);
+  AddQuickActionItems(menu, m_card, *m_settings.trace);
   AddStartAtLoginItem(menu, this);
   menu.addSeparator();
   QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));

@@ -633,4 +633,47 @@
         <translation>the card did not take the settings</translation>
     </message>
 </context>
+<context>
+    <name>t6::panel::QuickActionTexts</name>
+    <message>
+        <source>场景：聊天</source>
+        <translation>Scene: Chat</translation>
+    </message>
+    <message>
+        <source>场景：唱歌</source>
+        <translation>Scene: Sing</translation>
+    </message>
+    <message>
+        <source>场景：喊麦</source>
+        <translation>Scene: MC</translation>
+    </message>
+    <message>
+        <source>场景：其他</source>
+        <translation>Scene: Misc</translation>
+    </message>
+    <message>
+        <source>播放%1按键的特效</source>
+        <translation>Play the %1 button&apos;s effect</translation>
+    </message>
+    <message>
+        <source>播放%1按键的特效：%2</source>
+        <translation>Play the %1 button&apos;s effect: %2</translation>
+    </message>
+    <message>
+        <source>麦克风静音</source>
+        <translation>Mute the microphone</translation>
+    </message>
+    <message>
+        <source>麦克风静音/取消静音</source>
+        <translation>Mute/unmute the microphone</translation>
+    </message>
+    <message>
+        <source>麦克风音量加一档</source>
+        <translation>Microphone volume one step up</translation>
+    </message>
+    <message>
+        <source>麦克风音量减一档</source>
+        <translation>Microphone volume one step down</translation>
+    </message>
+</context>
 </TS>
