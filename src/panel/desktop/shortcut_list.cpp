@@ -4,7 +4,9 @@
 
 namespace t6::panel {
 
-// Control+Alt with a digit or an arrow is what desktops leave free and what a hand finds blind.
+// Control+Alt with a digit, a letter or a page key is what desktops leave free and what a hand finds
+// blind. Not Control+Alt with F1 to F6, which switch to a text console, nor with the arrows, which
+// move between workspaces on several desktops.
 std::vector<ShortcutEntry> QuickShortcuts() {
   std::vector<ShortcutEntry> entries;
   for (int place = 1; place <= kQuickEffects; ++place) {
@@ -13,13 +15,13 @@ std::vector<ShortcutEntry> QuickShortcuts() {
   }
   for (int scene = 1; scene <= kQuickScenes; ++scene) {
     entries.push_back({QStringLiteral("scene-%1").arg(scene), {QuickAction::Kind::kScene, scene},
-                       SceneActionText(scene), QStringLiteral("CTRL+ALT+F%1").arg(scene)});
+                       SceneActionText(scene), QStringLiteral("CTRL+ALT+%1").arg(scene + kQuickEffects)});
   }
   entries.push_back({QStringLiteral("mute"), {QuickAction::Kind::kToggleMute}, MuteActionText(), QStringLiteral("CTRL+ALT+M")});
   entries.push_back({QStringLiteral("mic-volume-up"), {QuickAction::Kind::kMicStep, 1}, MicStepActionText(1),
-                     QStringLiteral("CTRL+ALT+Up")});
+                     QStringLiteral("CTRL+ALT+Page_Up")});
   entries.push_back({QStringLiteral("mic-volume-down"), {QuickAction::Kind::kMicStep, -1}, MicStepActionText(-1),
-                     QStringLiteral("CTRL+ALT+Down")});
+                     QStringLiteral("CTRL+ALT+Page_Down")});
   return entries;
 }
 
