@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

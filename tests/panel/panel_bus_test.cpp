@@ -8,7 +8,7 @@
 #include <QDBusVariant>
 
 #include "core/device/opcodes.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_names.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"

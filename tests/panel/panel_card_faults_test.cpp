@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/device/opcodes.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

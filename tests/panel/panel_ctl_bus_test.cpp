@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "core/device/params.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/message_box_answer.h"

@@ -1,7 +1,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "panel/app/last_active_popup.h"
+#include "panel/window/last_active_popup.h"
 #include "panel/controls/texiao_edit.h"
 #include "panel/support/panel_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "panel/app/screen_fit.h"
+#include "panel/window/screen_fit.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

@@ -9,7 +9,7 @@
 #include "core/device/opcodes.h"
 #include "core/net/ini_file.h"
 #include "core/net/version_service.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/device/opcodes.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/controls/effect_names.h"
 #include "panel/controls/colour_contrast.h"
 #include "panel/support/dark_palette.h"

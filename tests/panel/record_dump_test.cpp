@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/app/record_dump.h"
+#include "panel/window/record_dump.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/support/login1_standin.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"

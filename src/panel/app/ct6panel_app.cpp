@@ -19,7 +19,7 @@
 #include "core/net/http_client.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/ct6panel_dlg.h"
 #include "panel/app/instance_lock.h"
 #include "panel/app/language.h"
 #include "panel/app/single_instance.h"

@@ -1,6 +1,6 @@
 #include "panel/desktop/hidden_start.h"
 
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/ct6panel_dlg.h"
 
 namespace t6::panel {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/hid/card_lock.h"
-#include "panel/app/control_ids.h"
+#include "panel/window/control_ids.h"
 #include "panel/app/language.h"
 #include "panel/controls/about_dlg.h"
 #include "panel/controls/effect_names.h"

@@ -22,7 +22,7 @@
 #include "core/device/opcodes.h"
 #include "core/net/ini_file.h"
 #include "core/net/panel_check.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/ct6panel_dlg.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/panel_card.h"
 #include "panel/support/socket_card.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/net/version_service.h"
-#include "panel/app/ct6panel_dlg.h"
-#include "panel/app/prompt_texts.h"
+#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/prompt_texts.h"
 
 namespace t6::panel {
 

@@ -1,4 +1,4 @@
-#include "panel/app/sleep_lock.h"
+#include "panel/window/sleep_lock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

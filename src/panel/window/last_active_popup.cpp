@@ -1,4 +1,4 @@
-#include "panel/app/last_active_popup.h"
+#include "panel/window/last_active_popup.h"
 
 #include <QApplication>
 #include <QDialog>

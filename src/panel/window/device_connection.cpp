@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "core/hid/device_address.h"
-#include "panel/app/control_ids.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/control_ids.h"
+#include "panel/window/ct6panel_dlg.h"
 
 namespace t6::panel {
 

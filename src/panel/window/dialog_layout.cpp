@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "panel/app/control_ids.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/control_ids.h"
+#include "panel/window/ct6panel_dlg.h"
 #include "panel/controls/dialog_units.h"
 #include "panel/controls/overlay_text.h"
 #include "panel/controls/round_button.h"

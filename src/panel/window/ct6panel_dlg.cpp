@@ -1,4 +1,4 @@
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/ct6panel_dlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,8 +11,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "panel/app/control_ids.h"
-#include "panel/app/last_active_popup.h"
+#include "panel/window/control_ids.h"
+#include "panel/window/last_active_popup.h"
 #include "panel/controls/round_button.h"
 
 // The icon lives in the panel's static library, where nothing else would make the linker keep it.

@@ -1,4 +1,4 @@
-#include "panel/app/record_dump.h"
+#include "panel/window/record_dump.h"
 
 #include <cstdio>
 #include <string>

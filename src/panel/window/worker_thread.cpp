@@ -1,4 +1,4 @@
-#include "panel/app/worker_thread.h"
+#include "panel/window/worker_thread.h"
 
 namespace t6::panel {
 

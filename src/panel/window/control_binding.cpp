@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "panel/app/control_ids.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/control_ids.h"
+#include "panel/window/ct6panel_dlg.h"
 #include "panel/controls/effect_names.h"
 #include "panel/controls/round_button.h"
 #include "panel/controls/texiao_edit.h"

@@ -3,8 +3,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "panel/app/control_ids.h"
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/control_ids.h"
+#include "panel/window/ct6panel_dlg.h"
 
 namespace t6::panel {
 

@@ -1,4 +1,4 @@
-#include "panel/app/prompt_texts.h"
+#include "panel/window/prompt_texts.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "panel/app/screen_fit.h"
+#include "panel/window/screen_fit.h"
 
 #include <QMargins>
 #include <QScreen>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "panel/app/ct6panel_dlg.h"
+#include "panel/window/ct6panel_dlg.h"
 
 namespace t6::panel {
 

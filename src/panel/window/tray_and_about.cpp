@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "panel/app/ct6panel_dlg.h"
-#include "panel/app/last_active_popup.h"
+#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/last_active_popup.h"
 #include "panel/controls/about_dlg.h"
 #include "panel/desktop/profile_menu.h"
 #include "panel/desktop/quick_action_menu.h"

@@ -1,4 +1,4 @@
-#include "panel/app/window_mailbox.h"
+#include "panel/window/window_mailbox.h"
 
 #include <QSocketNotifier>
 
