@@ -34,7 +34,12 @@ void PanelCard::Flash(std::vector<std::uint8_t> image, FlashOptions options, Car
   });
 }
 
-void PanelCard::OnCardChanged(const CardState& state, const CardChanges& changes) { Q_EMIT changed(state, changes); }
+void PanelCard::OnCardChanged(const CardState& state, const CardChanges& changes) {
+  const bool turnedLow =
+      changes.Has(CardChanges::kBattery) && state.batteryVolts && lowBattery_.Report(*state.batteryVolts);
+  Q_EMIT changed(state, changes);
+  if (turnedLow) Q_EMIT batteryTurnedLow(*state.batteryVolts);
+}
 
 void PanelCard::OnCardError(std::string_view text) {
   Q_EMIT failed(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/card/card.h"
+#include "core/card/low_battery_watch.h"
 #include "panel/qt_loop.h"
 
 namespace t6::panel {
@@ -20,6 +21,9 @@ class PanelCard final : public QObject, private CardListener {
   Card& Get() { return card_; }
   const CardState& State() const { return card_.State(); }
   QtLoop& Loop() { return loop_; }
+  // From a battery report below the floor until one at or above the re-arm level; every view of
+  // the battery reads this one state.
+  bool BatteryLow() const { return lowBattery_.Low(); }
 
   // Card::Flash, with every view told how the write ended, whoever asked for it.
   void Flash(std::vector<std::uint8_t> image, FlashOptions options, CardDone done);
@@ -31,6 +35,8 @@ class PanelCard final : public QObject, private CardListener {
   void failed(const QString& text);
   // A firmware write ended, well or not; a write refused before it started is not told.
   void writeEnded(const t6::CardOutcome& outcome);
+  // The battery has just turned low (after `changed` told the report), at `volts`.
+  void batteryTurnedLow(double volts);
 
  private:
   void OnCardChanged(const CardState& state, const CardChanges& changes) override;
@@ -38,6 +44,7 @@ class PanelCard final : public QObject, private CardListener {
 
   QtLoop loop_;
   Card card_;
+  LowBatteryWatch lowBattery_;
 };
 
 }  // namespace t6::panel

@@ -21,12 +21,7 @@ constexpr uchar kNormalUrgency = 1;
 
 BatteryNotifier::BatteryNotifier(PanelCard& card, QDBusConnection bus, TraceSink& trace, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), trace_(trace) {
-  connect(&card, &PanelCard::changed, this, &BatteryNotifier::OnCardChanged);
-}
-
-void BatteryNotifier::OnCardChanged(const CardState& state, const CardChanges& changes) {
-  if (!changes.Has(CardChanges::kBattery) || !state.batteryVolts) return;
-  if (watch_.Report(*state.batteryVolts)) Notify(*state.batteryVolts);
+  connect(&card, &PanelCard::batteryTurnedLow, this, &BatteryNotifier::Notify);
 }
 
 // Not waited for: a notification service that is slow to answer must not stop the window.

@@ -4,8 +4,6 @@
 #include <QObject>
 
 #include "core/base/trace_sink.h"
-#include "core/card/card_state.h"
-#include "core/card/low_battery_watch.h"
 
 namespace t6::panel {
 
@@ -24,13 +22,11 @@ class BatteryNotifier final : public QObject {
   BatteryNotifier(PanelCard& card, QDBusConnection bus, TraceSink& trace, QObject* parent = nullptr);
 
  private:
-  void OnCardChanged(const CardState& state, const CardChanges& changes);
   void Notify(double volts);
   void TraceNoService(const QString& why);
 
   QDBusConnection bus_;
   TraceSink& trace_;
-  LowBatteryWatch watch_;
   uint shownId_ = 0;  // the desktop's id of the last notice, which the next one replaces
   bool noServiceTraced_ = false;
 };

@@ -40,14 +40,14 @@ QIcon LowBatteryIcon(const QIcon& base) {
   return QIcon(pixmap);
 }
 
-void TrayBattery::Follow(const CardState& state, const CardChanges& changes) {
+void TrayBattery::Follow(const CardState& state, bool low) {
   volts_ = state.connected ? state.batteryVolts : std::nullopt;
-  if (changes.Has(CardChanges::kBattery) && volts_) watch_.Report(*volts_);
+  low_ = low;
 }
 
 void TrayBattery::ShowOn(QSystemTrayIcon& icon, const QIcon& base) const {
   icon.setToolTip(TrayToolTip(QCoreApplication::applicationName(), volts_));
-  icon.setIcon(volts_ && watch_.Low() ? LowBatteryIcon(base) : base);
+  icon.setIcon(volts_ && low_ ? LowBatteryIcon(base) : base);
 }
 
 }  // namespace t6::panel

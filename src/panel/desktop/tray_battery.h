@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/card/card_state.h"
-#include "core/card/low_battery_watch.h"
 
 class QSystemTrayIcon;
 
@@ -26,14 +25,15 @@ QIcon LowBatteryIcon(const QIcon& base);
 // mark from a report below the floor until one at or above the re-arm level.
 class TrayBattery {
  public:
-  // Takes the card's state after a change of its battery or its link.
-  void Follow(const CardState& state, const CardChanges& changes);
+  // Takes the card's state after a change of its battery or its link, and whether its battery is
+  // low now.
+  void Follow(const CardState& state, bool low);
   // Shows what it follows on `icon`, whose own look is `base`.
   void ShowOn(QSystemTrayIcon& icon, const QIcon& base) const;
 
  private:
-  LowBatteryWatch watch_;
   std::optional<double> volts_;
+  bool low_ = false;
 };
 
 }  // namespace t6::panel

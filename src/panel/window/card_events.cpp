@@ -14,7 +14,7 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
     ControlAs<QLabel>(IDC_BATTERY)->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
   }
   if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
-    m_trayBattery.Follow(state, changes);
+    m_trayBattery.Follow(state, m_card.BatteryLow());
     if (m_trayIcon) m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
   }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
