@@ -32,10 +32,14 @@ class QuietTrace final : public TraceSink {
 
 class Recorder final : public CardListener {
  public:
-  void OnCardChanged(const CardState&, const CardChanges& changes) override { changed.push_back(changes); }
+  void OnCardChanged(const CardState& state, const CardChanges& changes) override {
+    changed.push_back(changes);
+    if (state.write && state.write->silent) silentWrite = true;
+  }
   void OnCardError(std::string_view text) override { errors.emplace_back(text); }
   std::vector<CardChanges> changed;
   std::vector<std::string> errors;
+  bool silentWrite = false;  // a write was told silent
 };
 
 // The opcodes of the commands the card took, in order.
@@ -201,10 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EraseRefused", {}, [](sim::VirtualCard& c) { c.faults.failErase = {1, 0x03}; },
                  [](CardTest& test) { return test.Flash(ThirtyBytes()); },
                  CardRefusal::kCardError, false},
-        RuleCase{"CardStopsAnswering", {}, [](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kUpdateBlock}; },
+        RuleCase{"BatteryReportOfZero",
+                 [](sim::CardConfig& c) { c.batteryRaw = 0; c.batteryInterval = 300ms; }, {},
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(false)); },
+                 CardRefusal::kBatteryLow, true},
+        RuleCase{"CardStopsAnsweringAFrontThatGivesUp", {},
+                 [](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kUpdateBlock}; },
                  [](CardTest& test) {
                    test.SetPatience(1500ms);
-                   return test.Flash(ThirtyBytes());
+                   FlashOptions options;
+                   options.endWhenSilent = true;
+                   return test.Flash(ThirtyBytes(), options);
                  },
                  CardRefusal::kTimedOut, false},
         RuleCase{"ImageWritten", {}, {},
@@ -227,6 +238,103 @@ TEST_F(CardTest, NothingFollowsAWrongAnswerToTheLastBlock) {
   EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateOver), 0);
   EXPECT_FALSE(socket_->With([](sim::VirtualCard& card) { return card.UpdateCompleted(); }));
   EXPECT_FALSE(card_.State().write.has_value());
+}
+
+// An image of 200 bytes goes in blocks 0..4 at 0, 44, 88, 132 and 176, the last of 24 bytes.
+struct WrongAnswerCase {
+  const char* name;
+  std::function<void(sim::CardFaults&)> arm;
+  CardRefusal expected;
+  BlockAnswer block;
+};
+
+class CardWrongAnswerTest : public CardTest, public ::testing::WithParamInterface<WrongAnswerCase> {};
+
+// A block answered wrongly ends the write before "updateOver", with the answer acknowledged; the
+// link stays up: a setting is taken, the card's own new synchronisation is answered, and a new
+// write starts from the beginning and is confirmed.
+TEST_P(CardWrongAnswerTest, HaltsTheWriteAndKeepsTheLink) {
+  Start();
+  socket_->With([](sim::VirtualCard& card) { GetParam().arm(card.faults); });
+  RunUntil([] { return false; }, 200ms);  // the link's last acknowledgements reach the card
+  const std::size_t acknowledged = socket_->With([](sim::VirtualCard& c) { return c.BareAcknowledgementsTaken(); });
+
+  const CardOutcome outcome = Flash(Image(200));
+  EXPECT_EQ(outcome.refusal, GetParam().expected);
+  EXPECT_EQ(outcome.block.sentOffset, GetParam().block.sentOffset);
+  EXPECT_EQ(outcome.block.sentCount, GetParam().block.sentCount);
+  EXPECT_EQ(outcome.block.cardOffset, GetParam().block.cardOffset);
+  EXPECT_EQ(outcome.block.cardCount, GetParam().block.cardCount);
+  loop_.RunOnce(1200ms);  // a resend would have come by now
+  const std::vector<std::uint8_t> taken = Taken();
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateBlock), GetParam().block.sentOffset / 44 + 1);
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateOver), 0);
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.BareAcknowledgementsTaken(); }), acknowledged + 1);
+  EXPECT_EQ(card_.State().step, kStepIdle);
+
+  EXPECT_TRUE(Set({{&Field("micVol"), 3}}).Ok());
+  listener_.changed.clear();
+  socket_->With([](sim::VirtualCard& card) { card.SendSyncRequest(); });
+  ASSERT_TRUE(RunUntil([this] {
+    return std::any_of(listener_.changed.begin(), listener_.changed.end(),
+                       [](const CardChanges& changes) { return changes.Has(CardChanges::kReply); });
+  }));
+  EXPECT_TRUE(Flash(Image(200)).Ok());
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), Image(200));
+  EXPECT_TRUE(socket_->With([](sim::VirtualCard& c) { return c.Violations(); }).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, CardWrongAnswerTest,
+    ::testing::Values(
+        WrongAnswerCase{"OffsetOfAMiddleBlock", [](sim::CardFaults& f) { f.moveBlocks = {1, 4, 1}; },
+                        CardRefusal::kBlockMoved, {44, 44, 40, 44}},
+        WrongAnswerCase{"OffsetOfTheLastBlock", [](sim::CardFaults& f) { f.moveBlocks = {1, 4, 4}; },
+                        CardRefusal::kBlockMoved, {176, 24, 172, 24}},
+        WrongAnswerCase{"CountOfAMiddleBlock", [](sim::CardFaults& f) { f.overstateBlocks = {1, 1, 1}; },
+                        CardRefusal::kBlockOverstated, {44, 44, 44, 45}},
+        WrongAnswerCase{"CountOfTheLastBlock", [](sim::CardFaults& f) { f.overstateBlocks = {1, 1, 4}; },
+                        CardRefusal::kBlockOverstated, {176, 24, 176, 25}}),
+    [](const ::testing::TestParamInfo<WrongAnswerCase>& row) { return std::string(row.param.name); });
+
+// A card that stops answering a write is sent the waiting command every second for as long as it
+// takes; the state says it is silent meanwhile, and the write ends when the card answers again.
+TEST_F(CardTest, AWriteGoesOnThroughTheCardsSilence) {
+  for (const std::uint8_t unanswered : {opcode::kUpdateBlock, opcode::kUpdateOver}) {
+    SCOPED_TRACE(static_cast<int>(unanswered));
+    Start();
+    SetPatience(1500ms);
+    socket_->With([unanswered](sim::VirtualCard& card) { card.faults.dropReply = {3, unanswered}; });
+    const std::size_t before = socket_->With([](sim::VirtualCard& c) { return c.EaCommands().size(); });
+    listener_.silentWrite = false;
+    EXPECT_TRUE(Flash(Image(100)).Ok());
+    EXPECT_TRUE(listener_.silentWrite);
+    EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.EaCommands().size(); }) - before, 2u + 3u + 1u + 3u);
+    EXPECT_TRUE(socket_->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
+    card_.Close();
+    socket_.reset();
+  }
+}
+
+// A set that the card has not acknowledged gives way to newer values of its record: the card
+// gets the first value and then only the newest, and every set ends as the newest one does.
+TEST_F(CardTest, ANewerSetTakesThePlaceOfOneNotAcknowledged) {
+  Start();
+  socket_->With([](sim::VirtualCard& card) { card.faults.dropReply = {1, opcode::kSetAdvanced}; });
+  std::vector<CardOutcome> ended;
+  for (const int level : {2, 1, 0}) {
+    card_.Set({{&Field("micVol"), level}}, SetScope::kChangedRecords, [&](const CardOutcome& o) { ended.push_back(o); });
+  }
+  ASSERT_TRUE(RunUntil([&] { return ended.size() == 3; }));
+  for (const CardOutcome& outcome : ended) EXPECT_TRUE(outcome.Ok());
+  std::vector<int> sent;
+  socket_->With([&sent](sim::VirtualCard& card) {
+    for (const auto& command : card.EaCommands()) {
+      if (command.size() > 8 && command[0] == opcode::kSetAdvanced) sent.push_back(command[1 + 6]);
+    }
+  });
+  EXPECT_EQ(sent, (std::vector<int>{2, 0}));
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.Advanced().micVol; }), 0);
 }
 
 // A set tells the fields whose values moved, and two sets given at once both reach the card.

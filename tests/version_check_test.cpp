@@ -173,8 +173,8 @@ TEST_F(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
   EXPECT_EQ(CheckFirmwareVersion("1.0", "1.0.4", service->CheckUrl(), context).outcome, Outcome::kNoUpdate);
 }
 
-TEST_F(FirmwareCheckNoOffer, CardTextsGoOutAsUtf8) {
-  CheckFirmwareVersion("\xC9\xF9\xBF\xA8", "1.0.4", service->CheckUrl(), context);
+TEST_F(FirmwareCheckNoOffer, TheCardsTextsGoOutAsTheyCame) {
+  CheckFirmwareVersion("声卡", "1.0.4", service->CheckUrl(), context);
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"声卡\""), std::string::npos);
 }
 

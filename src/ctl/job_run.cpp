@@ -210,10 +210,8 @@ int RunJob(const Job& job, CardAccess& card, std::chrono::seconds timeout) {
       return FlashImage(job, job.image, card);
     case Job::Kind::kCheckUpdate:
     case Job::Kind::kUpdate: {
-      // The service is asked with the card's versions as it told them (through the panel, as the
-      // panel tells them).
-      const CardIdentity& identity = state.identityAsSent;
-      const UpdateTarget target{identity.hardwareVersion(), identity.firmwareVersion(),
+      const CardTexts& identity = state.identity;
+      const UpdateTarget target{identity.hardwareVersion, identity.firmwareVersion,
                                 [&](const std::vector<std::uint8_t>& image) { return FlashImage(job, image, card); }};
       return CheckAndUpdate(job, target, card.Trace(), timeout);
     }

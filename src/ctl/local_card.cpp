@@ -201,11 +201,13 @@ AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force
   std::optional<CardOutcome> outcome;
   std::optional<SleepInhibitor> awake;
   AccessResult result;
-  const FlashOptions options{force, std::min(kBatteryReportWait, timeout_), [&] {
-                               result.started = true;
-                               awake.emplace(SleepInhibitor::Take("t6ctl", trace_));
-                               if (started) started();
-                             }};
+  FlashOptions options{force, std::min(kBatteryReportWait, timeout_), [&] {
+                         result.started = true;
+                         awake.emplace(SleepInhibitor::Take("t6ctl", trace_));
+                         if (started) started();
+                       }};
+  // t6ctl ends when it gives up; a panel goes on sending while the card is there.
+  options.endWhenSilent = true;
   observe_ = [&](const CardState& state, const CardChanges& changes) {
     if (!changes.Has(CardChanges::kProgress) || !state.write) return;
     result.percent = state.write->percent;

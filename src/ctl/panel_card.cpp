@@ -42,6 +42,12 @@ AccessResult Failed(CardRefusal refusal, const std::string& text) {
   return result;
 }
 
+// The bus tells 0 before the card's first report; a report of 0 V seen here is a reading too.
+std::optional<double> BatteryReading(const PanelState& panel) {
+  if (panel.battery <= 0 && panel.batteryReports == 0) return std::nullopt;
+  return panel.battery;
+}
+
 }  // namespace
 
 PanelCard::PanelCard(PanelBus& panel, TraceSink& trace, std::chrono::milliseconds timeout)
@@ -55,11 +61,9 @@ void PanelCard::Refresh() {
   state_.connected = panel.connected;
   state_.identity = {panel.name, panel.model, panel.manufacturer, panel.serial, panel.firmwareVersion,
                      panel.hardwareVersion};
-  state_.identityAsSent.texts = {panel.name, panel.model, panel.manufacturer, panel.serial, panel.firmwareVersion,
-                                 panel.hardwareVersion};
   state_.identified = !panel.model.empty() || !panel.firmwareVersion.empty();
   state_.firmwareNumber = FirmwareVersionNumber(panel.firmwareVersion);
-  state_.batteryVolts = panel.battery > 0 ? std::optional<double>(panel.battery) : std::nullopt;
+  state_.batteryVolts = BatteryReading(panel);
   state_.batteryReports = panel.batteryReports;
   state_.received = {};
   for (const auto& [name, value] : panel.settings) {
@@ -129,7 +133,7 @@ AccessResult PanelCard::PlayEffect(int effect) {
 AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool force, const std::function<void()>& started,
                               const std::function<void(int)>& progress) {
   const PanelState& panel = panel_.State();
-  const std::optional<double> volts = panel.battery > 0 ? std::optional<double>(panel.battery) : std::nullopt;
+  const std::optional<double> volts = BatteryReading(panel);
   if (!force && BatteryTooLowToWrite(volts)) return Failed(CardRefusal::kBatteryLow, LowBatteryMessage(*volts));
   BusArguments arguments;
   arguments.bytes = image;

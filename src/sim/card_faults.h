@@ -29,11 +29,19 @@ struct CardFaults {
     int times = 0;
     std::size_t mostBytes = 0;
   };
-  // A block's reply claiming `extra` bytes more than the card took of it, up to 255; what it took
-  // is written as usual.
+  // From block number `fromBlock` on, a block's reply claiming `extra` bytes more than the card
+  // took of it, up to 255; what it took is written as usual.
   struct OverstatedCount {
     int times = 0;
     std::uint8_t extra = 0;
+    std::size_t fromBlock = 0;
+  };
+  // From block number `fromBlock` on, a block's reply naming an offset `back` bytes before the
+  // one it was sent at (0 at the least); what it took is written where it was sent.
+  struct MovedOffset {
+    int times = 0;
+    std::uint32_t back = 0;
+    std::size_t fromBlock = 0;
   };
   // The answer to the next command with `opcode`: its reply, or its bare acknowledgement.
   struct Reply {
@@ -64,6 +72,7 @@ struct CardFaults {
   Status denyUpdateOver{0, 0x00};  // even when the image is whole and its checksum right
   ShortTake shortBlocks;
   OverstatedCount overstateBlocks;
+  MovedOffset moveBlocks;
   Reply dropReply;
   DelayedReply delayReply;
   RecordValue recordOutOfRange;

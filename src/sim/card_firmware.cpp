@@ -113,10 +113,14 @@ CommandAnswer FirmwareWrite::Block(std::span<const std::uint8_t> arguments, Card
   std::copy_n(data.begin(), taken, room_.begin() + offset);
   std::fill_n(written_.begin() + offset, taken, true);
   std::size_t reported = taken;
-  if (Strike(faults.overstateBlocks.times)) {
+  if (number >= faults.overstateBlocks.fromBlock && Strike(faults.overstateBlocks.times)) {
     reported = std::min<std::size_t>(taken + faults.overstateBlocks.extra, kMostCount);
   }
-  return {BlockReply(kStatusOk, offset, reported), {}};
+  std::uint32_t reportedOffset = offset;
+  if (number >= faults.moveBlocks.fromBlock && Strike(faults.moveBlocks.times)) {
+    reportedOffset = offset - std::min(offset, faults.moveBlocks.back);
+  }
+  return {BlockReply(kStatusOk, reportedOffset, reported), {}};
 }
 
 std::optional<std::string> FirmwareWrite::CheckBlock(std::span<const std::uint8_t> arguments) const {

@@ -166,6 +166,7 @@ void VirtualCard::OnBareAcknowledgement(std::span<const std::uint8_t> packet) {
     return;
   }
   unacknowledgedEa_.erase(sent);
+  ++bareAcknowledgements_;
   Accept(packet);
 }
 

@@ -65,6 +65,8 @@ class VirtualCard {
   bool LinkSynchronised() const { return linkSynchronised_; }
   bool IdentificationAccepted() const { return identificationAccepted_; }
   bool EaSessionOpen() const { return eaSessionOpen_; }
+  // How many of the card's EA packets the host acknowledged by a bare acknowledgement.
+  std::size_t BareAcknowledgementsTaken() const { return bareAcknowledgements_; }
   // The command bytes of each EA data packet taken, in order.
   const std::vector<std::vector<std::uint8_t>>& EaCommands() const { return eaCommands_; }
   const CardConfig& Config() const { return store_->Config(); }
@@ -113,6 +115,7 @@ class VirtualCard {
   bool identificationAccepted_ = false;
   bool eaSessionOpen_ = false;
   std::vector<std::uint8_t> unacknowledgedEa_;  // sequence numbers of EA packets sent
+  std::size_t bareAcknowledgements_ = 0;
   std::deque<std::vector<std::uint8_t>> outbox_;
   std::vector<std::string> violations_;
   std::vector<std::vector<std::uint8_t>> eaCommands_;

@@ -88,6 +88,11 @@ struct FlashOptions {
   // Called once as the write starts, before its first packet (a front takes its lock against
   // sleep there); never for a write refused before it started.
   std::function<void()> onStart;
+  // A card that has not moved on for the patience: the write ends kTimedOut and nothing more of
+  // it is sent (a front that is about to exit), or, without this, the waiting command goes on
+  // being sent every second while the card is there, the state telling it silent: a write left
+  // half-way leaves the card with no firmware.
+  bool endWhenSilent = false;
 };
 
 // Told on the loop's thread, never from inside a call of the Card's user.
@@ -108,7 +113,9 @@ class CardListener {
 // A command refused before anything was sent calls `done` before it returns; otherwise `done` is
 // called from the loop once the card acknowledged it, or with the reason it ended. A command
 // that has not moved on (a new step, a firmware block at a new offset) for the patience ends
-// kTimedOut.
+// kTimedOut, but for a write (FlashOptions::endWhenSilent). A set that the card has not yet
+// acknowledged gives way to a newer set of the same record: the card gets the newer values with
+// the next resend, and both end as the newer one does.
 class Card {
  public:
   Card(EventLoop& loop, CardListener& listener, TraceSink& trace, CardOpener open = OpenCardAt);

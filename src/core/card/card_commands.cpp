@@ -60,15 +60,54 @@ void Card::Impl::Enqueue(Command command) {
     if (command.done) command.done(*refusal);
     return;
   }
+  if (command.kind == Kind::kSet && Supersede(command)) return;
   queue.push_back(std::move(command));
   if (!active && depth == 0) StartNext();
+}
+
+// A set the card has not acknowledged yet gives way to a newer one that writes the same record
+// alone: a slider dragged over a card that is slow to answer sends its newest value next, never
+// each value it passed on the way. The older set ends as the newer one does.
+bool Card::Impl::Supersede(Command& command) {
+  if (!active || active->kind != Kind::kSet || !awaiting || !sending || !recordsLeft.empty() || !queue.empty()) {
+    return false;
+  }
+  for (const FieldSetting& setting : command.settings) {
+    if (!state.Reported(*setting.field)) return false;  // refused as usual once its turn comes
+  }
+  CardRecords newer = state.records;
+  for (const FieldSetting& setting : command.settings) {
+    newer.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
+  }
+  const std::deque<RecordKind> kinds = RecordsToWrite(command.settings, command.scope, state.records, newer);
+  if (kinds.size() != 1 || kinds.front() != *sending) return false;
+  const CardRecords before = state.records;
+  target = newer;
+  const auto bytes = target.Bytes(*sending);
+  std::copy(bytes.begin(), bytes.end(), state.records.Bytes(*sending).begin());
+  NoteRecordChange(*sending, before);
+  newerValues = true;
+  active->done = [older = std::move(active->done), newest = std::move(command.done)](const CardOutcome& outcome) {
+    if (older) older(outcome);
+    if (newest) newest(outcome);
+  };
+  MarkMovedOn();
+  if (depth == 0) Settle();
+  return true;
+}
+
+// The newer values of the record on the card go out in place of the step's own resend.
+std::optional<CardOutcome> Card::Impl::SendNewest() {
+  newerValues = false;
+  recordsLeft.push_front(*sending);
+  return SendNextRecord();
 }
 
 void Card::Impl::StartNext() {
   while (!active && !queue.empty()) {
     active = std::move(queue.front());
     queue.pop_front();
-    awaiting = awaitingBattery = false;
+    awaiting = awaitingBattery = newerValues = false;
     recordsLeft.clear();
     writeError.reset();
     sending.reset();
@@ -84,11 +123,6 @@ void Card::Impl::StartNext() {
 std::optional<CardOutcome> Card::Impl::Begin() {
   if (!state.connected) return RefusedOutcome(CardRefusal::kNoCard);
   if (state.write) return RefusedOutcome(CardRefusal::kBusy);
-  if (halted) {
-    CardOutcome refused = RefusedOutcome(CardRefusal::kCardError);
-    refused.text = "the card answered a firmware write wrongly; nothing more is sent to it until it is connected again";
-    return refused;
-  }
   if (active->kind == Kind::kSet) return BeginSet();
   if (!engine.ParamsReceived()) return RefusedOutcome(CardRefusal::kNotReported);
   switch (active->kind) {
@@ -142,6 +176,7 @@ std::optional<CardOutcome> Card::Impl::SendNextRecord() {
   const auto bytes = target.Bytes(kind);
   std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
   NoteRecordChange(kind, before);
+  newerValues = false;
   switch (kind) {
     case RecordKind::kReverb:
       engine.SetPara(state.records.reverb);
@@ -169,7 +204,11 @@ std::optional<CardOutcome> Card::Impl::AwaitAcknowledgement() {
 }
 
 void Card::Impl::MarkMovedOn() {
-  if (awaiting) patienceTimer->Start(patience);
+  if (!awaiting) return;
+  patienceTimer->Start(patience);
+  if (!state.write || !state.write->silent) return;
+  state.write->silent = false;
+  changes.parts |= CardChanges::kWrite;
 }
 
 // Called after each engine call while a command is active.
@@ -182,6 +221,8 @@ void Card::Impl::MoveCommandOn() {
   }
   if (engine.CurrentStep() != kStepIdle) return;
   awaiting = false;
+  // The card took the older values of a record that has newer ones still to go.
+  if (newerValues) recordsLeft.push_front(*sending);
   if (recordsLeft.empty()) {
     Finish(CardOutcome{});
     return;
@@ -195,7 +236,7 @@ void Card::Impl::MoveCommandOn() {
 void Card::Impl::Finish(CardOutcome outcome) {
   patienceTimer->Stop();
   batteryTimer->Stop();
-  awaiting = awaitingBattery = false;
+  awaiting = awaitingBattery = newerValues = false;
   recordsLeft.clear();
   if (active && active->kind == Kind::kFlash && state.write) {
     state.write.reset();
@@ -208,15 +249,12 @@ void Card::Impl::Finish(CardOutcome outcome) {
   if (done) done(outcome);
 }
 
-// A write the card stopped taking is not resumed behind the front's back: it halts.
 void Card::Impl::OnPatienceOver() {
   if (!active) return;
-  CardOutcome outcome = RefusedOutcome(CardRefusal::kTimedOut);
-  outcome.percent = state.write ? state.write->percent : 0;
   if (state.write) {
-    Halt(std::move(outcome));
+    OnWriteSilent();
   } else {
-    Finish(std::move(outcome));
+    Finish(RefusedOutcome(CardRefusal::kTimedOut));
   }
   Settle();
 }

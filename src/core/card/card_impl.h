@@ -59,10 +59,12 @@ struct Card::Impl final : EngineListener {
 
   // Commands (card_commands.cpp).
   void Enqueue(Command command);
+  bool Supersede(Command& command);
   void StartNext();
   std::optional<CardOutcome> Begin();
   std::optional<CardOutcome> BeginSet();
   std::optional<CardOutcome> SendNextRecord();
+  std::optional<CardOutcome> SendNewest();
   std::optional<CardOutcome> BeginFlash();
   std::optional<CardOutcome> StartWrite();
   std::optional<CardOutcome> AwaitAcknowledgement();
@@ -73,9 +75,8 @@ struct Card::Impl final : EngineListener {
   void OnBatteryWaitOver();
 
   // The firmware write (card_write.cpp).
-  bool Guard();
-  void Halt(CardOutcome verdict);
   std::optional<CardOutcome> WriteVerdict() const;
+  void OnWriteSilent();
   void TakeProgress();
 
   EventLoop& loop;
@@ -104,13 +105,12 @@ struct Card::Impl final : EngineListener {
   std::deque<RecordKind> recordsLeft;  // of the active set, still to send
   CardRecords target;                  // what the active set writes
   std::optional<RecordKind> sending;   // the record of the active set on the card
+  bool newerValues = false;            // a newer set took over `sending` before the card took it
   bool awaiting = false;               // the active command is on the card
   bool awaitingBattery = false;        // the active write waits for a battery report
   std::bitset<256> stepsReached;
   std::chrono::steady_clock::time_point identifiedAt;
   std::uint32_t furthestOffset = 0;
-  bool halted = false;  // the card answered a write wrongly: nothing more is written to it
-  std::optional<CardOutcome> haltVerdict;
   std::optional<std::string> writeError;
 };
 

@@ -30,6 +30,7 @@ Card::Impl::Impl(EventLoop& eventLoop, CardListener& cardListener, TraceSink& tr
     : loop(eventLoop), listener(cardListener), trace(traceSink), device(traceSink, std::move(open)) {
   engine.SetTraceSink(trace);
   engine.SetListener(this);
+  engine.SetHaltOnBlockMismatch(true);
   stepTimer = loop.MakeTimer([this] { OnStepTimer(); });
   patienceTimer = loop.MakeTimer([this] { OnPatienceOver(); });
   batteryTimer = loop.MakeTimer([this] { OnBatteryWaitOver(); });
@@ -58,7 +59,6 @@ OpenResult Card::Impl::Open(const std::string& address, int startMode) {
   state = CardState{};
   state.connected = true;
   toldStep = state.step;
-  halted = false;
   changes.parts |= CardChanges::kConnection;
   engine.SetStartMode(startMode);
   engine.Reset();
@@ -115,7 +115,7 @@ void Card::Impl::TearDown() {
   state = CardState{};
   toldStep = state.step = engine.CurrentStep();
   recordsLeft.clear();
-  halted = false;
+  newerValues = false;
   changes.parts |= CardChanges::kConnection;
   CardOutcome gone;
   gone.refusal = CardRefusal::kCardGone;
@@ -144,23 +144,28 @@ void Card::Impl::OnReport(const std::vector<std::uint8_t>& report) {
 
 void Card::Impl::OnStepTimer() {
   ++depth;
-  engine.RunStep();
+  std::optional<CardOutcome> refusal;
+  if (newerValues) {
+    refusal = SendNewest();
+  } else {
+    engine.RunStep();
+  }
   WritePending();
   --depth;
+  if (refusal) Finish(std::move(*refusal));
   Settle();
 }
 
-// The firmware guard looks at what the card answered before anything else leaves the host.
 void Card::Impl::WritePending() {
   const auto pending = engine.PendingPacket();
-  if (!pending.empty() && Guard()) device.WriteReport(pending);
+  if (!pending.empty()) device.WriteReport(pending);
   engine.ClearPending();
 }
 
 // An idle engine would only run its empty step again every second, sending nothing: the timer
 // rests until the engine has a step to repeat.
 void Card::Impl::ArmStepTimer() {
-  if (engine.CurrentStep() == kStepIdle || halted) {
+  if (engine.CurrentStep() == kStepIdle) {
     stepTimer->Stop();
     return;
   }
@@ -189,7 +194,7 @@ void Card::Impl::OnEngineEvent(int code, int argument) {
       } else if (argument == STEP_PROGRESS) {
         TakeProgress();
         ArmStepTimer();
-      } else if (argument == STEP_UPDATE_OVER_SENT && Guard() && state.write) {
+      } else if (argument == STEP_UPDATE_OVER_SENT && state.write) {
         state.write->updateOverSent = true;
         changes.parts |= CardChanges::kWrite;
       }
@@ -235,7 +240,7 @@ void Card::Impl::TakeRecords() {
     std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
     state.received[static_cast<std::size_t>(kind)] = true;
   }
-  changes.parts |= CardChanges::kRecords;
+  changes.parts |= CardChanges::kRecords | CardChanges::kReply;
   for (const RecordKind kind : kRecordKinds) {
     if (!Contains(state.received, kind)) continue;
     // A record the card sends for the first time is news whole, whatever the host had assumed.

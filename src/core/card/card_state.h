@@ -43,6 +43,7 @@ struct CardTexts {
 struct WriteProgress {
   int percent = 0;
   bool updateOverSent = false;  // the whole image went out and "updateOver" was sent
+  bool silent = false;          // the card has not answered for the patience; still sent to
 };
 
 // What the card is now, as the fronts show it; copied out to views, never read back from one.
@@ -84,6 +85,7 @@ struct CardChanges {
     kWrite = 1u << 6,       // a write started or ended
     kStep = 1u << 7,        // the engine moved to another step
     kProgress = 1u << 8,    // a running write took another block
+    kReply = 1u << 9,       // the card sent its records (a parameter reply), changed or not
   };
   unsigned parts = 0;
   std::vector<const FieldInfo*> fields;

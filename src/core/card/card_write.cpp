@@ -68,7 +68,6 @@ std::optional<CardOutcome> Card::Impl::StartWrite() {
   state.writePercent = 0;
   changes.parts |= CardChanges::kWrite | CardChanges::kProgress;
   furthestOffset = 0;
-  haltVerdict.reset();
   if (active->flash.onStart) active->flash.onStart();
   if (!engine.StartUpdate(active->image, UpdateChecksum(active->image))) {
     state.write.reset();
@@ -77,36 +76,20 @@ std::optional<CardOutcome> Card::Impl::StartWrite() {
   return AwaitAcknowledgement();
 }
 
-// The engine writes on as the card says; what the card said is judged here, before the packet
-// that follows its answer leaves the host. A wrong answer stops the write with nothing more sent,
-// so that the card never commits an image the host then calls failed.
-bool Card::Impl::Guard() {
-  if (halted) return false;
-  if (!state.write) return true;
-  if (const auto& mismatch = engine.FirstBlockMismatch()) {
-    CardOutcome verdict =
-        Verdict(mismatch->cardOffset != mismatch->sentOffset ? CardRefusal::kBlockMoved : CardRefusal::kBlockOverstated);
-    verdict.block = {mismatch->sentOffset, mismatch->sentCount, mismatch->cardOffset, mismatch->cardCount};
-    verdict.percent = state.write->percent;
-    Halt(std::move(verdict));
-    return false;
+// A card that stopped answering a write is still sent the waiting command every second: only
+// its answer, or its going, ends the write.
+void Card::Impl::OnWriteSilent() {
+  if (active->flash.endWhenSilent) {
+    CardOutcome outcome = RefusedOutcome(CardRefusal::kTimedOut);
+    outcome.percent = state.write->percent;
+    engine.StopUpdate();
+    stepTimer->Stop();
+    Finish(std::move(outcome));
+    return;
   }
-  if (engine.UpdateOverStatus() && !state.write->updateOverSent) {
-    CardOutcome verdict = Verdict(CardRefusal::kAnsweredEarly);
-    verdict.status = engine.UpdateOverStatus();
-    verdict.percent = state.write->percent;
-    Halt(std::move(verdict));
-    return false;
-  }
-  return true;
-}
-
-// The card is not trusted any more: nothing else is written to it in this link.
-void Card::Impl::Halt(CardOutcome verdict) {
-  halted = true;
-  engine.ClearPending();
-  stepTimer->Stop();
-  if (!haltVerdict) haltVerdict = std::move(verdict);
+  if (state.write->silent) return;
+  state.write->silent = true;
+  changes.parts |= CardChanges::kWrite;
 }
 
 void Card::Impl::TakeProgress() {
@@ -119,24 +102,37 @@ void Card::Impl::TakeProgress() {
 }
 
 // None while the write runs; success only for an image the card confirmed after all of it was
-// sent, each block taken as it was sent.
+// sent, each block taken as it was sent. A block answered wrongly halts the write in the engine
+// before "updateOver", so the card never commits an image the host doubts.
 std::optional<CardOutcome> Card::Impl::WriteVerdict() const {
-  if (haltVerdict) return haltVerdict;
   const int percent = state.write ? state.write->percent : 0;
-  if (writeError) {
-    CardOutcome verdict = Verdict(CardRefusal::kCardError);
-    verdict.text = *writeError;
+  const auto failed = [percent](CardRefusal refusal) {
+    CardOutcome verdict = Verdict(refusal);
     verdict.percent = percent;
+    return verdict;
+  };
+  if (writeError) {
+    CardOutcome verdict = failed(CardRefusal::kCardError);
+    verdict.text = *writeError;
     return verdict;
   }
   if (Writing(engine.CurrentStep())) return std::nullopt;
-  const std::optional<std::uint8_t> status = engine.UpdateOverStatus();
-  if (status && *status == kStatusOk && state.write && state.write->updateOverSent && !engine.FirstBlockMismatch()) {
-    return CardOutcome{};
+  if (const auto& mismatch = engine.FirstBlockMismatch()) {
+    CardOutcome verdict =
+        failed(mismatch->cardOffset != mismatch->sentOffset ? CardRefusal::kBlockMoved : CardRefusal::kBlockOverstated);
+    verdict.block = {mismatch->sentOffset, mismatch->sentCount, mismatch->cardOffset, mismatch->cardCount};
+    return verdict;
   }
-  CardOutcome verdict = Verdict(CardRefusal::kNotConfirmed);
+  const std::optional<std::uint8_t> status = engine.UpdateOverStatus();
+  const bool imageSent = state.write && state.write->updateOverSent;
+  if (status && !imageSent) {
+    CardOutcome verdict = failed(CardRefusal::kAnsweredEarly);
+    verdict.status = status;
+    return verdict;
+  }
+  if (status && *status == kStatusOk) return CardOutcome{};
+  CardOutcome verdict = failed(CardRefusal::kNotConfirmed);
   verdict.status = status;
-  verdict.percent = percent;
   return verdict;
 }
 

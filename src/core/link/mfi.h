@@ -91,6 +91,11 @@ class mfi {
   };
   // The first such block of the current write.
   const std::optional<BlockMismatch>& FirstBlockMismatch() const { return blockMismatch_; }
+  // With `halt`, such a block ends the write where it stands: the card's answer is acknowledged
+  // and nothing more of the image, nor "updateOver", is sent.
+  void SetHaltOnBlockMismatch(bool halt) { haltOnBlockMismatch_ = halt; }
+  // Ends a running write where it stands: nothing more of it is sent.
+  void StopUpdate();
 
   std::span<const std::uint8_t> PendingPacket() const { return {pending_.data(), pendingLength_}; }
   void ClearPending() { pendingLength_ = 0; }
@@ -201,6 +206,7 @@ class mfi {
   std::uint32_t updateOffset_ = 0;
   std::optional<std::uint8_t> updateOverStatus_;
   std::optional<BlockMismatch> blockMismatch_;
+  bool haltOnBlockMismatch_ = false;
 };
 
 }  // namespace t6

@@ -6,7 +6,6 @@
 
 #include "core/base/image_digest.h"
 #include "core/base/sentence.h"
-#include "core/net/text_encoding.h"
 #include "core/net/version_service.h"
 
 namespace t6 {
@@ -47,8 +46,7 @@ int DownloadFirmwareImage(const std::string& url, const std::string& checksum, s
 FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,
                                          const std::string& serviceUrl, const HttpContext& context,
                                          const std::vector<std::string>& trustedLists) {
-  std::string body = CheckVersionBody(hardwareVersion, firmwareVersion, kFirmwareType);
-  AnsiToUtf8(body);
+  const std::string body = CheckVersionBody(hardwareVersion, firmwareVersion, kFirmwareType);
   std::string text;
   {
     CHttpClient client(kHttpUserAgent, context);

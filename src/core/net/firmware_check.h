@@ -36,7 +36,8 @@ struct FirmwareCheckResult {
   std::string reason;  // why there is no offer, for a user who asked
 };
 
-// Asks the service whether newer firmware exists for the card's versions; an offered image is
+// Asks the service whether newer firmware exists for the card's versions, as UTF-8 (the Card's
+// texts, converted once from the card's GBK, whoever asks); an offered image is
 // fetched and verified (once more on failure) before it is offered. When trusted-digest lists
 // exist among `trustedLists`, only an image they hold is offered.
 FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, const std::string& firmwareVersion,

@@ -9,7 +9,7 @@ std::optional<double> BatteryVolts(const std::string& batteryText) {
   if (batteryText.empty()) return std::nullopt;
   char* end = nullptr;
   const double volts = std::strtod(batteryText.c_str(), &end);
-  if (end == batteryText.c_str() || volts <= 0) return std::nullopt;
+  if (end == batteryText.c_str() || volts < 0) return std::nullopt;
   return volts;
 }
 

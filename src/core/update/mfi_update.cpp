@@ -94,6 +94,11 @@ void mfi::OnBlockWritten(std::span<const std::uint8_t> reply) {
   const std::uint8_t cardCount = ReplyByte(reply, 6);
   if (cardOffset != updateOffset_) Trace("error!!!!!!!!!!!!!!!");
   NoteBlockMismatch(cardOffset, cardCount);
+  // The acknowledgement of the answer stays pending, and nothing follows it.
+  if (blockMismatch_ && haltOnBlockMismatch_) {
+    currentStep_ = kStepIdle;
+    return;
+  }
   updateOffset_ += cardCount;
   MoveTo(updateOffset_ < imageLength_ ? kStepUpdateBlock : kStepUpdateOver);
 }
@@ -104,6 +109,15 @@ void mfi::NoteBlockMismatch(std::uint32_t cardOffset, std::uint32_t cardCount) {
   const std::uint32_t sentCount = std::min<std::uint32_t>(kMaxBlockLength, imageLength_ - sentOffset);
   if (cardOffset == sentOffset && cardCount <= sentCount) return;
   blockMismatch_ = BlockMismatch{sentOffset, sentCount, cardOffset, cardCount};
+}
+
+void mfi::StopUpdate() {
+  if (currentStep_ != kStepUpdateStart && currentStep_ != kStepUpdateErase && currentStep_ != kStepUpdateBlock &&
+      currentStep_ != kStepUpdateOver) {
+    return;
+  }
+  currentStep_ = kStepIdle;
+  pendingLength_ = 0;
 }
 
 void mfi::OnUpdateOver(std::span<const std::uint8_t> reply) {

@@ -280,6 +280,42 @@
         <source>耳机插头的接线标准：国标（CTIA），或港标（OMTP）</source>
         <translation>The headset plug&apos;s wiring: CTIA (most headsets today) or OMTP (older ones)</translation>
     </message>
+    <message>
+        <source>声卡没有应答，正在重试…</source>
+        <translation>The card is not answering; retrying…</translation>
+    </message>
+    <message>
+        <source>固件写入失败</source>
+        <translation>Firmware write failed</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡确认了偏移 %1，应为 %2；固件未提交，请再点击更新重试</source>
+        <translation>Firmware write failed: the card confirmed offset %1 for the block sent at %2. The firmware was not committed; click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡在偏移 %1 确认了 %2 字节，应为 %3 字节；固件未提交，请再点击更新重试</source>
+        <translation>Firmware write failed: at offset %1 the card confirmed %2 bytes of a block of %3. The firmware was not committed; click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：固件还没有发送完，声卡就回答了写入结束（%1）；请再点击更新重试</source>
+        <translation>Firmware write failed: the card answered the end of the write (%1) before the whole firmware was sent. Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡没有确认写入的固件（%1）；请再点击更新重试</source>
+        <translation>Firmware write failed: the card did not confirm the written firmware (%1). Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡没有确认写入的固件；请再点击更新重试</source>
+        <translation>Firmware write failed: the card did not confirm the written firmware. Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件已更新到 %1</source>
+        <translation>Firmware updated to %1</translation>
+    </message>
+    <message>
+        <source>声卡正在重启，进入新固件…</source>
+        <translation>Restarting into the new firmware…</translation>
+    </message>
 </context>
 <context>
     <name>t6::panel::Ct6panelApp</name>

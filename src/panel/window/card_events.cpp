@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "panel/window/control_ids.h"
 #include "panel/window/ct6panel_dlg.h"
@@ -16,6 +17,10 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
   if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
     m_trayBattery.Follow(state, m_card.BatteryLow());
     if (m_trayIcon) m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
+  }
+  if (changes.Has(CardChanges::kIdentity) && state.identified && m_restartAwaited) {
+    EndRestartWait();
+    ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(state.identity.firmwareVersion)));
   }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
   if (changes.Has(CardChanges::kRecords)) OnRecords(changes);
@@ -35,14 +40,15 @@ void Ct6panelDlg::OnCardFailed(const QString& text) {
   box->open();
 }
 
-// A parameter reply is dumped whole and enables the controls of what it brought; then only the
-// fields whose values moved are shown, so the card's echo of the user's own change moves nothing.
+// Every parameter reply is dumped whole and, unless a write runs, enables the controls of what it
+// brought, also after a write the card answered by bringing its link up again without leaving.
+// Then only the fields whose values moved are shown, so the card's echo of the user's own change
+// moves nothing.
 void Ct6panelDlg::OnRecords(const CardChanges& changes) {
   const CardState& state = State();
-  if (state.received != m_recordsSeen) {
-    m_recordsSeen = state.received;
+  if (changes.Has(CardChanges::kReply)) {
     for (const RecordKind kind : kRecordKinds) m_dumper.Dump(*m_settings.trace, kind, state.records.Bytes(kind));
-    if (!Control(kSceneIds[0])->isEnabled()) EnableReceivedControls();
+    if (!Updating() && !Control(kSceneIds[0])->isEnabled()) EnableReceivedControls();
   }
   ShowFields(changes.fields);
 }
@@ -54,14 +60,26 @@ void Ct6panelDlg::OnWrite() {
   if (!write) {
     m_writing = false;
     m_sleepLock.Release();
+    m_silenceShown = false;
     return;
   }
   if (!m_writing) {
     m_writing = true;
+    EndRestartWait();
     EnableDeviceControls(false);
     m_upgradeButton->setEnabled(false);
     m_updateOverShown = false;
+    ShowConnectedStatus();
     m_sleepLock.Take(*m_settings.trace);
+  }
+  // The waiting command goes on being sent; the user hears why nothing moves.
+  if (write->silent != m_silenceShown) {
+    m_silenceShown = write->silent;
+    if (write->silent) {
+      ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡没有应答，正在重试…"));
+    } else {
+      ShowConnectedStatus();
+    }
   }
   if (write->updateOverSent) {
     if (!m_updateOverShown) SetPercentText(tr("下载完成，等待写入"));
@@ -74,10 +92,54 @@ void Ct6panelDlg::OnWrite() {
 }
 
 // Success is shown only for an image the card took whole: a confirmation that comes before the
-// image was sent confirms nothing.
+// image was sent confirms nothing. The card then restarts into it.
 void Ct6panelDlg::OnWriteEnded(const CardOutcome& outcome) {
   if (outcome.refusal == CardRefusal::kAnsweredEarly) Trace("the card confirmed an image that was not written whole");
-  if (outcome.Ok()) SetPercentText(tr("写入完成，更新成功"));
+  if (m_silenceShown && Connected()) ShowConnectedStatus();
+  m_silenceShown = false;
+  if (outcome.Ok()) {
+    m_progress->setValue(100);
+    SetPercentText(tr("写入完成，更新成功"));
+    m_restartAwaited = true;
+    m_restartTimer->start(kRestartWaitMs);
+    return;
+  }
+  if (Connected()) OnWriteFailed(outcome);
+}
+
+// The card stays connected and was sent nothing that commits the image: the window says what it
+// answered, and the controls and the offer come back.
+void Ct6panelDlg::OnWriteFailed(const CardOutcome& outcome) {
+  const BlockAnswer& block = outcome.block;
+  const QString status = outcome.status ? QStringLiteral("0x%1").arg(*outcome.status, 2, 16, QLatin1Char('0')) : QString();
+  QString text;
+  switch (outcome.refusal) {
+    case CardRefusal::kBlockMoved:
+      text = tr("固件写入失败：声卡确认了偏移 %1，应为 %2；固件未提交，请再点击更新重试")
+                 .arg(block.cardOffset)
+                 .arg(block.sentOffset);
+      break;
+    case CardRefusal::kBlockOverstated:
+      text = tr("固件写入失败：声卡在偏移 %1 确认了 %2 字节，应为 %3 字节；固件未提交，请再点击更新重试")
+                 .arg(block.sentOffset)
+                 .arg(block.cardCount)
+                 .arg(block.sentCount);
+      break;
+    case CardRefusal::kAnsweredEarly:
+      text = tr("固件写入失败：固件还没有发送完，声卡就回答了写入结束（%1）；请再点击更新重试").arg(status);
+      break;
+    case CardRefusal::kNotConfirmed:
+      text = outcome.status ? tr("固件写入失败：声卡没有确认写入的固件（%1）；请再点击更新重试").arg(status)
+                            : tr("固件写入失败：声卡没有确认写入的固件；请再点击更新重试");
+      break;
+    default:
+      // The card's own words are in a box already.
+      break;
+  }
+  ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件写入失败"));
+  if (!text.isEmpty()) OnCardFailed(text);
+  if (State().received != RecordSet{}) EnableReceivedControls();
+  m_upgradeButton->setEnabled(m_firmwareSize > 0);
 }
 
 }  // namespace t6::panel

@@ -28,11 +28,6 @@ const FieldInfo& EffectField(int buttonIndex) {
   return RecordFields(RecordKind::kTexiao)[static_cast<std::size_t>(1 + buttonIndex)];
 }
 
-// The card's vertical sliders have their highest value at the top, where the minimum position is.
-int SliderValue(const QSlider* slider, int position) {
-  return slider->orientation() == Qt::Vertical ? slider->minimum() + slider->maximum() - position : position;
-}
-
 // A value that no radio stands for (the card allows a tenth preset) checks none, so that the
 // window never shows a radio the card does not have.
 void Check(QButtonGroup* group, int index) {
@@ -160,8 +155,7 @@ void Ct6panelDlg::SetFields(std::vector<FieldSetting> settings) {
 void Ct6panelDlg::OnSliderMoved(const FieldInfo& field) {
   if (m_showing) return;
   const FieldControl& bound = ControlOf(field);
-  const auto* slider = ControlAs<QSlider>(bound.control);
-  const int value = SliderValue(slider, slider->value());
+  const int value = ControlAs<QSlider>(bound.control)->value();
   ControlAs<QLabel>(bound.label)->setNum(value + field.shownOffset);
   SetFields({{&field, value}});
 }
@@ -214,12 +208,6 @@ void Ct6panelDlg::ShowFields(const std::vector<const FieldInfo*>& fields) {
   for (const FieldInfo* field : fields) ShowField(*field);
 }
 
-void Ct6panelDlg::ShowAllFields() {
-  for (const RecordKind kind : kRecordKinds) {
-    for (const FieldInfo& field : RecordFields(kind)) ShowField(field);
-  }
-}
-
 // Moves the control of one field to the card's value. The control's own signals then find the
 // window showing and send nothing.
 void Ct6panelDlg::ShowField(const FieldInfo& field) {
@@ -231,7 +219,7 @@ void Ct6panelDlg::ShowField(const FieldInfo& field) {
     case ControlKind::kSlider: {
       const FieldControl& bound = ControlOf(field);
       auto* slider = ControlAs<QSlider>(bound.control);
-      slider->setValue(SliderValue(slider, value));
+      slider->setValue(value);
       ControlAs<QLabel>(bound.label)->setNum(value + field.shownOffset);
       break;
     }

@@ -34,6 +34,13 @@ Ct6panelDlg::Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* paren
   connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
   m_accessTimer = new QTimer(this);
   connect(m_accessTimer, &QTimer::timeout, this, &Ct6panelDlg::RetryAccess);
+  m_restartTimer = new QTimer(this);
+  m_restartTimer->setSingleShot(true);
+  connect(m_restartTimer, &QTimer::timeout, this, [this] {
+    const bool away = m_restartAwaited && !Connected();
+    EndRestartWait();
+    if (away) ShowNoCard();
+  });
 }
 
 Ct6panelDlg::~Ct6panelDlg() { DestroyWindow(); }
@@ -61,6 +68,7 @@ void Ct6panelDlg::DestroyWindow() {
   m_destroyed = true;
   m_searchTimer->stop();
   m_accessTimer->stop();
+  m_restartTimer->stop();
   delete m_watcherNotifier;
   m_watcherNotifier = nullptr;
   m_watcher.reset();

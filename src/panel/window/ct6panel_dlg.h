@@ -66,6 +66,8 @@ class Ct6panelDlg final : public QDialog {
   static constexpr int kStepPeriodMs = 1000;  // how often a card that is not there is looked for
   // An arrived card denied to the user is tried again this often while the access wait lasts.
   static constexpr int kAccessRetryMs = 500;
+  // How long a card that confirmed a write is awaited back, restarting into the new firmware.
+  static constexpr int kRestartWaitMs = 15000;
 
   Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* parent = nullptr);
   ~Ct6panelDlg() override;
@@ -158,7 +160,6 @@ class Ct6panelDlg final : public QDialog {
   void OnEffectButtonClicked(int buttonIndex);
   // The card's side.
   void ShowFields(const std::vector<const FieldInfo*>& fields);
-  void ShowAllFields();
   void ShowField(const FieldInfo& field);
   void ShowSwitchEffects(const FieldInfo& field, bool on);
   void ShowScene();
@@ -170,7 +171,11 @@ class Ct6panelDlg final : public QDialog {
   void OnRecords(const CardChanges& changes);
   void OnWrite();
   void OnWriteEnded(const CardOutcome& outcome);
+  void OnWriteFailed(const CardOutcome& outcome);
   void OnCardGone();
+  void ShowConnectedStatus();
+  void ShowNoCard();
+  void EndRestartWait();
 
   // The card coming and going.
   void Connect();
@@ -216,13 +221,17 @@ class Ct6panelDlg final : public QDialog {
   // The window itself is opening or closing the card: a link that ends then is not lost.
   bool m_handlingCard = false;
   int m_startMode = kStartModeAtStartup;
-  RecordSet m_recordsSeen{};  // the records the window has seen arrive in this link
   // Fields the user changed whose sets the card has not finished: their echo, or a change queued
   // behind them, must not move the control back under the user's hand.
   std::map<const FieldInfo*, int> m_pendingFields;
   std::map<const FieldInfo*, FieldControl> m_fieldControls;  // as the layout placed them
   bool m_writing = false;  // a write runs on the card, whoever started it
   bool m_updateOverShown = false;
+  bool m_silenceShown = false;  // the status line says the writing card does not answer
+  // A card that confirmed a write restarts into the new firmware: while it is away the window
+  // says so, and once it is back it names the version it reports.
+  QTimer* m_restartTimer = nullptr;
+  bool m_restartAwaited = false;
   RecordDumper m_dumper;
   std::unique_ptr<DeviceWatcher> m_watcher;
   QSocketNotifier* m_watcherNotifier = nullptr;

@@ -55,11 +55,17 @@ OpenResult Ct6panelDlg::OpenCard() {
   m_searchTimer->stop();
   m_accessTimer->stop();
   ControlAs<QLabel>(IDC_STATUS)->setToolTip(QString());
-  ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接"));
+  ShowConnectedStatus();
   CloseFirmwareCheck();
   ++m_connection;
-  m_recordsSeen = {};
   return opened;
+}
+
+void Ct6panelDlg::ShowConnectedStatus() { ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接")); }
+
+void Ct6panelDlg::EndRestartWait() {
+  m_restartAwaited = false;
+  m_restartTimer->stop();
 }
 
 // A card that is there but cannot be opened (no udev rule) keeps the status line's text; its
@@ -154,25 +160,32 @@ void Ct6panelDlg::OnDeviceRemoval() {
   Trace("out");
 }
 
-// The card's link ended: the window shows no card. Unless the window itself closed it, the link
-// ended on its own (a virtual card's socket connection ended, a hidraw node that failed); a hidraw
-// card pulled out is told as a removal as well, which then finds the window torn down already.
+// The card's link ended: the window shows no card, its last values kept, greyed. Unless the
+// window itself closed it, the link ended on its own (a virtual card's socket connection ended, a
+// hidraw node that failed); a hidraw card pulled out is told as a removal as well, which then
+// finds the window torn down already. A card that has just confirmed a write is restarting into
+// it: the window says so, with the finished bar, until it is back or the wait is over.
 void Ct6panelDlg::OnCardGone() {
   EnableDeviceControls(false);
   ++m_connection;
   CloseFirmwareCheck();
-  ControlAs<QLabel>(IDC_STATUS)->setText(tr("没有找到Oroval声卡"));
   ControlAs<QLabel>(IDC_BATTERY)->clear();
   m_upgradeButton->setText(tr("无新版本"));
   m_upgradeButton->setEnabled(false);
   m_firmwareSize = 0;
+  m_pendingFields.clear();
+  if (!m_handlingCard) LoseCard();
+  if (m_restartAwaited) {
+    ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡正在重启，进入新固件…"));
+    return;
+  }
+  ShowNoCard();
+}
+
+void Ct6panelDlg::ShowNoCard() {
+  ControlAs<QLabel>(IDC_STATUS)->setText(tr("没有找到Oroval声卡"));
   m_progress->setValue(0);
   SetPercentText(QStringLiteral("0%"));
-  m_recordsSeen = {};
-  m_pendingFields.clear();
-  ShowAllFields();
-  ShowSwitches();
-  if (!m_handlingCard) LoseCard();
 }
 
 }  // namespace t6::panel

@@ -55,12 +55,8 @@ QSlider* Slider(QWidget* parent, const DialogUnits& units, int id, Qt::Orientati
   slider->setRange(minimum, maximum);
   slider->setTickPosition(QSlider::NoTicks);
   slider->setPageStep(1);
-  // The card's vertical sliders have their minimum at the top, where the highest value is. The
-  // keys and the wheel follow the picture: up moves the thumb up, towards the minimum.
-  if (orientation == Qt::Vertical) {
-    slider->setInvertedAppearance(true);
-    slider->setInvertedControls(true);
-  }
+  // Qt's own way up: the highest value at the top, and the fill rising from the bottom, so that a
+  // fuller bar is a louder level; the keys and the wheel follow the picture.
   return slider;
 }
 
@@ -71,6 +67,8 @@ QButtonGroup* RadioGroup(QWidget* parent, const DialogUnits& units, std::span<co
     auto* radio = Place<QRadioButton>(parent, units, ids[i], rects[i], captions[i]);
     group->addButton(radio, static_cast<int>(i));
   }
+  // Until the card tells its choice, the first one shows.
+  group->button(0)->setChecked(true);
   return group;
 }
 
@@ -132,13 +130,13 @@ void Ct6panelDlg::BuildVolumeGroups() {
   Group(m_content, units, "混响", {7, 229, 130, 125});
   for (std::size_t i = 0; i < 4; ++i) {
     const int x = 12 + static_cast<int>(i) * 31;
-    Caption(m_content, units, kVolumeLabelIds[i], "10", {x, 113, 28, 9}, Qt::AlignCenter);
+    Caption(m_content, units, kVolumeLabelIds[i], "0", {x, 113, 28, 9}, Qt::AlignCenter);
     m_volumeSliders[i] = Slider(m_content, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
     m_volumeSliders[i]->setAccessibleName(Text(kVolumeCaptions[i]));
     PlaceField(kVolumeFields[i], kVolumeIds[i], kVolumeLabelIds[i]);
     Caption(m_content, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
 
-    Caption(m_content, units, kReverbLabelIds[i], "10", {x, 240, 28, 9}, Qt::AlignCenter);
+    Caption(m_content, units, kReverbLabelIds[i], "0", {x, 240, 28, 9}, Qt::AlignCenter);
     m_reverbSliders[i] =
         Slider(m_content, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
     m_reverbSliders[i]->setAccessibleName(Text(kReverbNames[i]));
@@ -153,10 +151,10 @@ void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
   Place<QCheckBox>(m_content, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
   Caption(m_content, units, 0, "降噪范围：", {50, 367, 40, 11});
   Slider(m_content, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
-  Caption(m_content, units, IDC_DENOISE_RANGE_LABEL, "12", {146, 367, 12, 11});
+  Caption(m_content, units, IDC_DENOISE_RANGE_LABEL, "0", {146, 367, 12, 11});
   Caption(m_content, units, 0, "底噪范围：", {163, 367, 40, 11});
   Slider(m_content, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
-  Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "12", {259, 367, 12, 11});
+  Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "0", {259, 367, 12, 11});
   PlaceField("denoise_switch", IDC_DENOISE_SWITCH);
   PlaceField("denoise_thr", IDC_DENOISE_RANGE, IDC_DENOISE_RANGE_LABEL);
   PlaceField("noise_ctr", IDC_NOISE_FLOOR, IDC_NOISE_FLOOR_LABEL);

@@ -26,8 +26,8 @@ HttpContext WorkerContext(const PanelSettings& settings, HttpAbort& abort) {
 // The check reads the card's versions once, here, and hands a verified image back to the window
 // thread; one that arrives after the card went or was opened anew is dropped there.
 void Ct6panelDlg::StartFirmwareCheck() {
-  const std::string hardware = State().identityAsSent.hardwareVersion();
-  const std::string firmware = State().identityAsSent.firmwareVersion();
+  const std::string hardware = State().identity.hardwareVersion;
+  const std::string firmware = State().identity.firmwareVersion;
   const std::uint64_t connection = m_connection;
   m_firmwareCheck.Start([this, hardware, firmware, connection, url = m_settings.serviceUrl](HttpAbort& abort) {
     FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, url, WorkerContext(m_settings, abort));
