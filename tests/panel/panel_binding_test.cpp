@@ -70,7 +70,7 @@ class PanelBindingTest : public PanelTest {
 };
 
 TEST_F(PanelBindingTest, ASliderNotchSendsOneRecordAndMovesNothingElse) {
-  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // the microphone, down one
+  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the microphone, down one
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 3; }); }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
 
@@ -89,7 +89,7 @@ TEST_F(PanelBindingTest, ACardChangeMovesOnlyTheControlsOfItsFields) {
 
   EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("1000"), 1}}));
   EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("1000"), QStringLiteral("1033")}));
-  EXPECT_EQ(Slider(1000)->value(), 9 - 2);
+  EXPECT_EQ(Slider(1000)->value(), 2);
   EXPECT_EQ(trace.Count("ControlToAdvanced"), 0);
 }
 

@@ -152,7 +152,7 @@ TEST_F(PanelBusTest, ASetOfTwoFieldsMovesTheWindowAndASliderMoveThenKeepsThem) {
   EXPECT_EQ(SettingsFrom(Property(QStringLiteral("Settings"))).value(QStringLiteral("monitorVol")), 9);
 
   // The user moves the music slider: the record the window writes holds the bus's changes too.
-  Slider(1002)->setValue(9 - 7);
+  Slider(1002)->setValue(7);
   ASSERT_TRUE(WaitUntil([this] { return CardAdvanced().musicVol == 7; }));
   EXPECT_EQ(CardAdvanced().monitorVol, 9);
   EXPECT_EQ(CardAdvanced().micVol, 0);

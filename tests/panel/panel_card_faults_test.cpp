@@ -41,7 +41,7 @@ class PanelFaultTest : public PanelTest {
   // One step of the microphone slider reaches the card as a settings record.
   bool MicrophoneStepReachesTheCard() {
     const std::uint8_t before = card->With([](sim::VirtualCard& c) { return c.Advanced().micVol; });
-    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
     return WaitUntil([this, before] {
       return card->With([before](sim::VirtualCard& c) { return c.Advanced().micVol == before - 1; });
     });
@@ -117,13 +117,13 @@ TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls)
   for (const int id : panel::kReverbIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
   for (const int id : panel::kAdvancedControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
   for (const int id : panel::kTexiaoControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
-  EXPECT_EQ(Slider(panel::IDC_REVERB_VOLUME)->value(), 16 - 12);
+  EXPECT_EQ(Slider(panel::IDC_REVERB_VOLUME)->value(), 12);
   EXPECT_EQ(Slider(1001)->value(), 0) << "a settings record of zeros would put it at 9";
 
   // Moved as the program might move them: only the reverb record goes to the card.
   Slider(1001)->setValue(3);
   Slider(panel::IDC_EFFECT_VOLUME)->setValue(4);
-  Slider(panel::IDC_REVERB_VOLUME)->setValue(16 - 11);
+  Slider(panel::IDC_REVERB_VOLUME)->setValue(11);
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol == 11; }); }));
   EXPECT_TRUE(Commands(opcode::kSetAdvanced).empty());
   EXPECT_TRUE(Commands(opcode::kSetTexiao).empty());
@@ -132,7 +132,7 @@ TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls)
   card->With([&config](sim::VirtualCard& c) { c.SendEaData(FullParameterReply(config)); });
   ASSERT_TRUE(WaitForRecords());
   for (const int id : panel::kTexiaoControlIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
-  EXPECT_EQ(Slider(1001)->value(), 9 - config.advanced.micVol);
+  EXPECT_EQ(Slider(1001)->value(), config.advanced.micVol);
 }
 
 }  // namespace

@@ -79,10 +79,10 @@ TEST_F(CtlThroughPanel, AScriptsChangeIsNeitherUndoneNorHidden) {
   ASSERT_TRUE(WaitForRecords());
   const CtlRun set = Ctl({"set", "monitorVol=9", "micVol=0"});
   ASSERT_EQ(set.status, 0) << set.errors;
-  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 9 - 9) << "the window shows the script's change";
-  EXPECT_EQ(Slider(panel::kVolumeIds[1])->value(), 9 - 0);
+  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 9) << "the window shows the script's change";
+  EXPECT_EQ(Slider(panel::kVolumeIds[1])->value(), 0);
 
-  Slider(panel::kVolumeIds[2])->setValue(9 - 4);  // the accompaniment, moved by the user
+  Slider(panel::kVolumeIds[2])->setValue(4);  // the accompaniment, moved by the user
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().musicVol; }) == 4; }));
   const AdvancedParams held = card->With([](sim::VirtualCard& c) { return c.Advanced(); });
   EXPECT_EQ(held.monitorVol, 9);
@@ -140,7 +140,7 @@ TEST_F(CtlThroughPanel, AProfileGoesBackThroughThePanel) {
   EXPECT_EQ(applied.status, 0) << applied.errors;
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol; }), 2);
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol; }), 4);
-  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 9 - 2) << "the window shows the profile's value";
+  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 2) << "the window shows the profile's value";
   EXPECT_EQ(Ctl({"get", "monitor-volume", "reverb-volume", "--english"}).output, "monitor-volume=2\nreverb-volume=4\n");
   EXPECT_EQ(Ctl({"apply", profile}).status, 0) << "an equal profile";
 }

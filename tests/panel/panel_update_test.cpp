@@ -13,6 +13,7 @@
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
+#include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(PanelUpdateTest, TheServicesTextsAreShownAsPlainText) {
 
 struct BatteryCase {
   const char* name;
-  int raw;  // hundredths of a volt; 0: the card never reports
-  bool written;
+  int raw;  // hundredths of a volt; negative: the card never reports
+  const char* refusal;  // the box's text; none: the image is written
 };
 
 class PanelBatteryTest : public PanelUpdateTest, public testing::WithParamInterface<BatteryCase> {};
@@ -102,32 +103,35 @@ TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
   service::VersionConfig config;
   config.firmware = Image(500);
   sim::CardConfig cardConfig;
-  if (GetParam().raw > 0) {
+  if (GetParam().raw >= 0) {
     cardConfig.batteryInterval = std::chrono::milliseconds(20);
     cardConfig.batteryRaw = static_cast<std::uint16_t>(GetParam().raw);
   }
   ASSERT_NO_FATAL_FAILURE(StartOffered(config, cardConfig));
-  if (GetParam().raw > 0) {
-    ASSERT_TRUE(WaitUntil([this] { return State().batteryVolts.has_value(); }));
+  if (GetParam().raw >= 0) {
+    ASSERT_TRUE(WaitUntil([this] { return !Text(panel::IDC_BATTERY).isEmpty(); }));
+    EXPECT_EQ(Text(panel::IDC_BATTERY), QString::asprintf("%d.%02d V", GetParam().raw / 100, GetParam().raw % 100));
   }
   MessageBoxAnswer confirm(QMessageBox::Ok);
   QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
   ASSERT_TRUE(confirm.Answered());
-  if (GetParam().written) {
+  if (GetParam().refusal == nullptr) {
     ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
     return;
   }
   MessageBoxAnswer refusal(QMessageBox::Ok);
   ASSERT_TRUE(WaitUntil([&refusal] { return refusal.Answered(); }));
   EXPECT_EQ(refusal.Title(), QString::fromUtf8("更新提醒"));
-  EXPECT_EQ(refusal.Text(), QString::fromUtf8("电池电量低（3.52 V），请先充电再更新固件"));
+  EXPECT_EQ(refusal.Text(), QString::fromUtf8(GetParam().refusal));
   EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
   EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(PanelUpdateTest, PanelBatteryTest,
-                         testing::Values(BatteryCase{"Low", 352, false}, BatteryCase{"AtTheThreshold", 360, true},
-                                         BatteryCase{"NotReported", 0, true}),
+                         testing::Values(BatteryCase{"Low", 352, "电池电量低（3.52 V），请先充电再更新固件"},
+                                         BatteryCase{"Zero", 0, "电池电量低（0.00 V），请先充电再更新固件"},
+                                         BatteryCase{"AtTheThreshold", 360, nullptr},
+                                         BatteryCase{"NotReported", -1, nullptr}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PanelUpdateTest, CancellingKeepsTheOfferAndSendsNothing) {
@@ -194,6 +198,125 @@ TEST_F(PanelUpdateTest, AConfirmationBeforeTheImageWasSentIsNoSuccess) {
   dialog->StartFirmwareUpdate();
   ASSERT_TRUE(WaitUntil([this] { return trace.Count("the card confirmed an image that was not written whole") == 1; }));
   EXPECT_NE(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+}
+
+// An image of 200 bytes goes in blocks 0..4 at 0, 44, 88, 132 and 176, the last of 24 bytes.
+struct WriteFaultCase {
+  const char* name;
+  std::function<void(sim::CardFaults&)> arm;
+  const char* failure;  // the box's text; none: the write ends well all the same
+  std::uint8_t unanswered = 0;  // the command the card leaves unanswered twelve times
+};
+
+class PanelWriteFaultTest : public PanelUpdateTest, public testing::WithParamInterface<WriteFaultCase> {
+ protected:
+  void WaitForSuccess() {
+    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 40000));
+    EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), Image(200));
+  }
+};
+
+// A wrong answer to a block stops the write before "updateOver" and says what the card answered;
+// the card's link stays: it is answered when it synchronises anew, and the offer, written again,
+// is confirmed. A card that leaves a command unanswered gets it every second until it answers.
+TEST_P(PanelWriteFaultTest, TheWindowTellsAndTheCardIsNeverLeftHalfWritten) {
+  const WriteFaultCase& row = GetParam();
+  service::VersionConfig config;
+  config.firmware = Image(200);
+  ASSERT_NO_FATAL_FAILURE(StartOffered(config));
+  card->With([&row](sim::VirtualCard& c) { row.arm(c.faults); });
+  const std::size_t blocks = Commands(opcode::kUpdateBlock).size();
+  const std::size_t overs = Commands(opcode::kUpdateOver).size();
+  dialog->StartFirmwareUpdate();
+  if (row.failure == nullptr) {
+    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("声卡没有应答，正在重试…"); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(WaitForSuccess());
+    EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+    const std::size_t extraBlocks = row.unanswered == opcode::kUpdateBlock ? 12 : 0;
+    const std::size_t extraOvers = row.unanswered == opcode::kUpdateOver ? 12 : 0;
+    EXPECT_EQ(Commands(opcode::kUpdateBlock).size() - blocks, 5 + extraBlocks);
+    EXPECT_EQ(Commands(opcode::kUpdateOver).size() - overs, 1 + extraOvers);
+    return;
+  }
+  MessageBoxAnswer failure(QMessageBox::Ok);
+  ASSERT_TRUE(WaitUntil([&failure] { return failure.Answered(); }));
+  EXPECT_EQ(failure.Title(), QStringLiteral("Error"));
+  EXPECT_EQ(failure.Text(), QString::fromUtf8(row.failure));
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("固件写入失败"));
+  EXPECT_EQ(Commands(opcode::kUpdateOver).size(), overs);
+  EXPECT_FALSE(card->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
+  EXPECT_TRUE(Control(1015)->isEnabled());
+  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
+
+  const std::size_t asked = Commands(opcode::kGetPara).size();
+  card->With([](sim::VirtualCard& c) { c.SendSyncRequest(); });
+  ASSERT_TRUE(WaitUntil([&] { return Commands(opcode::kGetPara).size() > asked; }));
+  ASSERT_TRUE(WaitForRecords());
+  dialog->StartFirmwareUpdate();
+  ASSERT_NO_FATAL_FAILURE(WaitForSuccess());
+  EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.Violations(); }).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PanelUpdateTest, PanelWriteFaultTest,
+    testing::Values(
+        WriteFaultCase{"OffsetOfAMiddleBlock", [](sim::CardFaults& f) { f.moveBlocks = {1, 4, 1}; },
+                       "固件写入失败：声卡确认了偏移 40，应为 44；固件未提交，请再点击更新重试"},
+        WriteFaultCase{"OffsetOfTheLastBlock", [](sim::CardFaults& f) { f.moveBlocks = {1, 4, 4}; },
+                       "固件写入失败：声卡确认了偏移 172，应为 176；固件未提交，请再点击更新重试"},
+        WriteFaultCase{"CountOfAMiddleBlock", [](sim::CardFaults& f) { f.overstateBlocks = {1, 1, 1}; },
+                       "固件写入失败：声卡在偏移 44 确认了 45 字节，应为 44 字节；固件未提交，请再点击更新重试"},
+        WriteFaultCase{"CountOfTheLastBlock", [](sim::CardFaults& f) { f.overstateBlocks = {1, 1, 4}; },
+                       "固件写入失败：声卡在偏移 176 确认了 25 字节，应为 24 字节；固件未提交，请再点击更新重试"},
+        WriteFaultCase{"ABlockUnansweredTwelveTimes",
+                       [](sim::CardFaults& f) { f.dropReply = {12, opcode::kUpdateBlock}; }, nullptr,
+                       opcode::kUpdateBlock},
+        WriteFaultCase{"UpdateOverUnansweredTwelveTimes",
+                       [](sim::CardFaults& f) { f.dropReply = {12, opcode::kUpdateOver}; }, nullptr,
+                       opcode::kUpdateOver}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A card that brings its link up again after a write, without leaving, has its controls back
+// with its settings, and each parameter reply is dumped.
+TEST_F(PanelUpdateTest, ACardThatRelinksAfterAWriteHasItsControlsBack) {
+  service::VersionConfig config;
+  config.firmware = Image(200);
+  ASSERT_NO_FATAL_FAILURE(StartOffered(config));
+  dialog->StartFirmwareUpdate();
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  EXPECT_FALSE(Control(1015)->isEnabled());
+  const int dumps = trace.Count("------------(1 start)---------------");
+  card->With([](sim::VirtualCard& c) { c.SendSyncRequest(); });
+  ASSERT_TRUE(WaitForRecords());
+  for (const int id : panel::kDeviceControlIds) {
+    if (id != panel::IDC_DENOISE_RANGE && id != panel::IDC_NOISE_FLOOR && (id < 1061 || id > 1073)) {
+      EXPECT_TRUE(Control(id)->isEnabled()) << id;
+    }
+  }
+  EXPECT_EQ(trace.Count("------------(1 start)---------------"), dumps + 3);
+}
+
+// The card as the demo runs it restarts into the firmware it confirmed: the window says so while
+// it is away, with the bar full, and names the version it reports once it is back.
+TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
+  service::VersionConfig config;
+  config.firmware = Image(200);
+  StartService(config);
+  const std::string socket = folder.Path() + "/sim";
+  SimProcess sim({"--socket", socket, "--version-after-update", "1.0.5", "--restart-ms", "1500"});
+  ASSERT_TRUE(sim.WaitForLine("listening on"));
+  MakeWindow(Settings("unix:" + socket));
+  dialog->OnInitDialog();
+  dialog->show();
+  ASSERT_TRUE(WaitForOffer());
+  dialog->StartFirmwareUpdate();
+  auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }, 30000));
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
+  EXPECT_EQ(progress->value(), 100);
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("固件已更新到 1.0.5"); }));
+  EXPECT_EQ(progress->value(), 100);
+  EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
 }
 
 TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {

@@ -6,6 +6,8 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
+#include <map>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -41,11 +43,11 @@ TEST_F(PanelTest, ConnectingShowsTheCardsRecordsAndSendsNothingBack) {
   EXPECT_TRUE(Button(1093)->isChecked());  // its remembered preset, 4
   EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("喊麦1"));
   EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("喊麦9"));
-  EXPECT_EQ(Slider(1001)->value(), 9 - 3);
+  EXPECT_EQ(Slider(1001)->value(), 3);
   EXPECT_EQ(Text(1034), QStringLiteral("3"));
-  EXPECT_EQ(Slider(1011)->value(), 16 - 12);
+  EXPECT_EQ(Slider(1011)->value(), 12);
   EXPECT_EQ(Text(1044), QStringLiteral("12"));
-  EXPECT_EQ(Slider(1007)->value(), 21 - 15);
+  EXPECT_EQ(Slider(1007)->value(), 15);
   EXPECT_EQ(Text(1087), QStringLiteral("15"));
   EXPECT_TRUE(Button(1066)->isChecked());  // key 5 is F, the sixth of its group
   EXPECT_TRUE(Button(1066)->isEnabled());
@@ -97,10 +99,10 @@ TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
   config.advanced.micVol = 9;
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
-  ASSERT_EQ(Slider(1001)->value(), 0);
+  ASSERT_EQ(Slider(1001)->value(), 9);
 
-  for (int position = 1; position <= 9; ++position) {
-    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  for (int notch = 1; notch <= 9; ++notch) {
+    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
     dialog->repaint();
   }
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 9; }));
@@ -154,7 +156,6 @@ TEST_F(PanelTest, UpKeysAndTheWheelMoveAVerticalThumbUpAndItsValueHigher) {
       EXPECT_EQ(Text(labelId).toInt(), shown + 1);
     }
   }
-  // Value = maximum + minimum - position, as for a drag.
   EXPECT_TRUE(WaitUntil([this] {
     return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 5 && c.Reverb().delay == 8; });
   }));
@@ -250,29 +251,41 @@ TEST_F(PanelTest, SwitchesChangeTheirDependentControlsAtOnce) {
   }));
 }
 
-TEST_F(PanelTest, RemovalDisablesAndClearsAndTheCardBackFillsAgain) {
+// The card's last values stay on screen, greyed, until it is back.
+TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
   StartPanel(DistinctCard());
   ASSERT_TRUE(WaitForRecords());
   QTest::mouseClick(Button(panel::IDC_CHARGING), Qt::LeftButton);
+  std::map<QString, QString> shown;
+  const auto look = [this] {
+    std::map<QString, QString> seen;
+    for (const QWidget* widget : dialog->findChildren<QWidget*>()) {
+      if (const auto* slider = qobject_cast<const QSlider*>(widget)) seen[slider->objectName()] = QString::number(slider->value());
+      if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        seen[button->objectName()] = button->text() + QString::number(button->isChecked());
+      }
+    }
+    for (const int id : {1033, 1034, 1035, 1036, 1044, 1047, 1039, 1087, 1099, 1100, 1084, 1077}) seen[QString::number(id)] = Text(id);
+    seen.erase(QString::number(panel::IDC_UPGRADE));
+    return seen;
+  };
+  shown = look();
 
   card->Unplug();
   ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
   for (const int id : kDeviceControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_TRUE(Text(panel::IDC_BATTERY).isEmpty());
-  EXPECT_FALSE(Button(panel::IDC_CHARGING)->isChecked());
   EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
   EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_EQ(look(), shown);
   EXPECT_EQ(State().records.advanced.micVol, 0);
-  EXPECT_EQ(State().records.reverb.rebvol, 0);
-  EXPECT_EQ(State().records.texiao.texiaoIdx[0], 0);
-  EXPECT_EQ(Slider(1001)->value(), 9);
   EXPECT_FALSE(dialog->Connected());
   EXPECT_EQ(trace.Count("out"), 1);
 
   card->Plug();
   ASSERT_TRUE(WaitForRecords());
-  EXPECT_EQ(Slider(1001)->value(), 9 - 3);
+  EXPECT_EQ(Slider(1001)->value(), 3);
   EXPECT_EQ(State().records.advanced.micVol, 3);
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_EQ(trace.Count("in"), 2);
@@ -296,6 +309,57 @@ TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
   EXPECT_TRUE(CardTimersActive() || State().step == kStepIdle);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }, 3000));
+}
+
+// The share of a slider's pixels, between a quarter and three quarters of its height, that are
+// drawn in the palette's highlight: the fill.
+double FilledMiddle(QSlider* slider) {
+  const QImage image = slider->grab().toImage();
+  const QColor fill = slider->palette().color(QPalette::Highlight);
+  int filled = 0;
+  int all = 0;
+  for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+    for (int x = 0; x < image.width(); ++x, ++all) {
+      const QColor pixel = image.pixelColor(x, y);
+      const int distance = std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green()) +
+                           std::abs(pixel.blue() - fill.blue());
+      filled += distance < 90 ? 1 : 0;
+    }
+  }
+  return static_cast<double>(filled) / all;
+}
+
+// A level's bar fills from the bottom: a full microphone's middle is filled, an empty monitor's
+// is not, in the light and the dark palette alike.
+TEST_F(PanelTest, AVerticalBarFillsFromTheBottom) {
+  sim::CardConfig config;
+  config.advanced.micVol = 9;
+  config.advanced.monitorVol = 0;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    if (dark) dialog->setPalette(DarkPalette());
+    EXPECT_LT(ThumbTop(Slider(1001)), ThumbTop(Slider(1000)));
+    EXPECT_GT(FilledMiddle(Slider(1001)), 0.05);
+    EXPECT_LT(FilledMiddle(Slider(1000)), 0.01);
+  }
+}
+
+// A card that does not acknowledge a setting gets the first notch, then only the last.
+TEST_F(PanelTest, NotchesOverACardSlowToAcknowledgeSendTheFirstAndThenTheLast) {
+  sim::CardConfig config;
+  config.advanced.micVol = 3;
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  card->With([](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kSetAdvanced}; });
+  for (int notch = 0; notch < 3; ++notch) Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(Text(1034), QStringLiteral("0"));
+  ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 3; }));
+  std::vector<int> sent;
+  for (const auto& command : Commands(opcode::kSetAdvanced)) sent.push_back(command.at(kMicVolByte));
+  EXPECT_EQ(sent.front(), 2);
+  EXPECT_EQ(std::count(sent.begin() + 1, sent.end(), 0), static_cast<long>(sent.size() - 1)) << sent.size();
 }
 
 // Black on a dark desktop's bar would vanish.
@@ -326,6 +390,13 @@ TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
   EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_EQ(trace.Count("in"), 1);
   EXPECT_FALSE(CardTimersActive());
+  // Before the card's settings: every value reads 0, and the first scene, preset and key show.
+  for (const int id : {1033, 1034, 1035, 1036, 1044, 1047, 1039, 1087, 1099, 1100, 1084, 1077}) {
+    EXPECT_EQ(window.findChild<QLabel*>(QString::number(id))->text(), QStringLiteral("0")) << id;
+  }
+  for (const int id : {1015, 1059, 1061}) {
+    EXPECT_TRUE(window.findChild<QAbstractButton*>(QString::number(id))->isChecked()) << id;
+  }
 
   SocketCard late(folder.Path() + "/absent");
   ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));

@@ -113,9 +113,9 @@ class CardListener {
 // A command refused before anything was sent calls `done` before it returns; otherwise `done` is
 // called from the loop once the card acknowledged it, or with the reason it ended. A command
 // that has not moved on (a new step, a firmware block at a new offset) for the patience ends
-// kTimedOut, but for a write (FlashOptions::endWhenSilent). A set that the card has not yet
-// acknowledged gives way to a newer set of the same record: the card gets the newer values with
-// the next resend, and both end as the newer one does.
+// kTimedOut, but for a write (FlashOptions::endWhenSilent). A set that the card has not
+// acknowledged by its resend gives way to the sets of the same record queued behind it: the
+// resend carries their newest values, and they all end as it does.
 class Card {
  public:
   Card(EventLoop& loop, CardListener& listener, TraceSink& trace, CardOpener open = OpenCardAt);

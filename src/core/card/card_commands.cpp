@@ -60,54 +60,50 @@ void Card::Impl::Enqueue(Command command) {
     if (command.done) command.done(*refusal);
     return;
   }
-  if (command.kind == Kind::kSet && Supersede(command)) return;
   queue.push_back(std::move(command));
   if (!active && depth == 0) StartNext();
 }
 
-// A set the card has not acknowledged yet gives way to a newer one that writes the same record
-// alone: a slider dragged over a card that is slow to answer sends its newest value next, never
-// each value it passed on the way. The older set ends as the newer one does.
-bool Card::Impl::Supersede(Command& command) {
-  if (!active || active->kind != Kind::kSet || !awaiting || !sending || !recordsLeft.empty() || !queue.empty()) {
-    return false;
+// A set the card has not acknowledged by the time it would be sent again gives way to the sets
+// of its record queued behind it: the resend carries their newest values, so that a slider moved
+// over a card slow to answer sends the first value and then only the last, never each value it
+// passed on the way. A card that answers at once takes one record per set. The sets folded in end
+// as the one on the card does.
+bool Card::Impl::FoldQueuedSets() {
+  if (!active || active->kind != Kind::kSet || !awaiting || !sending || !recordsLeft.empty()) return false;
+  bool folded = false;
+  while (!queue.empty() && queue.front().kind == Kind::kSet) {
+    Command& next = queue.front();
+    const bool reported = std::all_of(next.settings.begin(), next.settings.end(),
+                                      [this](const FieldSetting& setting) { return state.Reported(*setting.field); });
+    if (!reported) break;
+    CardRecords newer = target;
+    for (const FieldSetting& setting : next.settings) {
+      newer.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
+    }
+    const std::deque<RecordKind> kinds = RecordsToWrite(next.settings, next.scope, target, newer);
+    if (kinds.size() > 1 || (kinds.size() == 1 && kinds.front() != *sending)) break;
+    const bool sameRecord = std::all_of(next.settings.begin(), next.settings.end(),
+                                        [this](const FieldSetting& setting) { return setting.field->record == *sending; });
+    if (!sameRecord) break;
+    target = newer;
+    active->done = [older = std::move(active->done), newest = std::move(next.done)](const CardOutcome& outcome) {
+      if (older) older(outcome);
+      if (newest) newest(outcome);
+    };
+    queue.pop_front();
+    folded = true;
   }
-  for (const FieldSetting& setting : command.settings) {
-    if (!state.Reported(*setting.field)) return false;  // refused as usual once its turn comes
-  }
-  CardRecords newer = state.records;
-  for (const FieldSetting& setting : command.settings) {
-    newer.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
-  }
-  const std::deque<RecordKind> kinds = RecordsToWrite(command.settings, command.scope, state.records, newer);
-  if (kinds.size() != 1 || kinds.front() != *sending) return false;
-  const CardRecords before = state.records;
-  target = newer;
-  const auto bytes = target.Bytes(*sending);
-  std::copy(bytes.begin(), bytes.end(), state.records.Bytes(*sending).begin());
-  NoteRecordChange(*sending, before);
-  newerValues = true;
-  active->done = [older = std::move(active->done), newest = std::move(command.done)](const CardOutcome& outcome) {
-    if (older) older(outcome);
-    if (newest) newest(outcome);
-  };
-  MarkMovedOn();
-  if (depth == 0) Settle();
-  return true;
-}
-
-// The newer values of the record on the card go out in place of the step's own resend.
-std::optional<CardOutcome> Card::Impl::SendNewest() {
-  newerValues = false;
+  if (!folded) return false;
   recordsLeft.push_front(*sending);
-  return SendNextRecord();
+  return true;
 }
 
 void Card::Impl::StartNext() {
   while (!active && !queue.empty()) {
     active = std::move(queue.front());
     queue.pop_front();
-    awaiting = awaitingBattery = newerValues = false;
+    awaiting = awaitingBattery = false;
     recordsLeft.clear();
     writeError.reset();
     sending.reset();
@@ -176,7 +172,6 @@ std::optional<CardOutcome> Card::Impl::SendNextRecord() {
   const auto bytes = target.Bytes(kind);
   std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
   NoteRecordChange(kind, before);
-  newerValues = false;
   switch (kind) {
     case RecordKind::kReverb:
       engine.SetPara(state.records.reverb);
@@ -221,8 +216,6 @@ void Card::Impl::MoveCommandOn() {
   }
   if (engine.CurrentStep() != kStepIdle) return;
   awaiting = false;
-  // The card took the older values of a record that has newer ones still to go.
-  if (newerValues) recordsLeft.push_front(*sending);
   if (recordsLeft.empty()) {
     Finish(CardOutcome{});
     return;
@@ -236,7 +229,7 @@ void Card::Impl::MoveCommandOn() {
 void Card::Impl::Finish(CardOutcome outcome) {
   patienceTimer->Stop();
   batteryTimer->Stop();
-  awaiting = awaitingBattery = newerValues = false;
+  awaiting = awaitingBattery = false;
   recordsLeft.clear();
   if (active && active->kind == Kind::kFlash && state.write) {
     state.write.reset();

@@ -59,12 +59,11 @@ struct Card::Impl final : EngineListener {
 
   // Commands (card_commands.cpp).
   void Enqueue(Command command);
-  bool Supersede(Command& command);
   void StartNext();
   std::optional<CardOutcome> Begin();
   std::optional<CardOutcome> BeginSet();
   std::optional<CardOutcome> SendNextRecord();
-  std::optional<CardOutcome> SendNewest();
+  bool FoldQueuedSets();
   std::optional<CardOutcome> BeginFlash();
   std::optional<CardOutcome> StartWrite();
   std::optional<CardOutcome> AwaitAcknowledgement();
@@ -105,7 +104,6 @@ struct Card::Impl final : EngineListener {
   std::deque<RecordKind> recordsLeft;  // of the active set, still to send
   CardRecords target;                  // what the active set writes
   std::optional<RecordKind> sending;   // the record of the active set on the card
-  bool newerValues = false;            // a newer set took over `sending` before the card took it
   bool awaiting = false;               // the active command is on the card
   bool awaitingBattery = false;        // the active write waits for a battery report
   std::bitset<256> stepsReached;

@@ -115,7 +115,6 @@ void Card::Impl::TearDown() {
   state = CardState{};
   toldStep = state.step = engine.CurrentStep();
   recordsLeft.clear();
-  newerValues = false;
   changes.parts |= CardChanges::kConnection;
   CardOutcome gone;
   gone.refusal = CardRefusal::kCardGone;
@@ -145,8 +144,8 @@ void Card::Impl::OnReport(const std::vector<std::uint8_t>& report) {
 void Card::Impl::OnStepTimer() {
   ++depth;
   std::optional<CardOutcome> refusal;
-  if (newerValues) {
-    refusal = SendNewest();
+  if (FoldQueuedSets()) {
+    refusal = SendNextRecord();
   } else {
     engine.RunStep();
   }

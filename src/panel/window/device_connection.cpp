@@ -174,12 +174,12 @@ void Ct6panelDlg::OnCardGone() {
   m_upgradeButton->setEnabled(false);
   m_firmwareSize = 0;
   m_pendingFields.clear();
-  if (!m_handlingCard) LoseCard();
   if (m_restartAwaited) {
     ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡正在重启，进入新固件…"));
-    return;
+  } else {
+    ShowNoCard();
   }
-  ShowNoCard();
+  if (!m_handlingCard) LoseCard();
 }
 
 void Ct6panelDlg::ShowNoCard() {
