@@ -145,8 +145,8 @@ TEST_F(PanelBusTest, ASetOfTwoFieldsMovesTheWindowAndASliderMoveThenKeepsThem) {
   EXPECT_EQ(CardAdvanced().micVol, 0);
   EXPECT_EQ(Text(1033), QStringLiteral("9"));
   EXPECT_EQ(Text(1034), QStringLiteral("0"));
-  EXPECT_EQ(Slider(1000)->value(), 0);
-  EXPECT_EQ(Slider(1001)->value(), 9);
+  EXPECT_EQ(Slider(1000)->value(), 9);
+  EXPECT_EQ(Slider(1001)->value(), 0);
   EXPECT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
   EXPECT_EQ(trace.Count("bus Set"), 1);
   EXPECT_EQ(SettingsFrom(Property(QStringLiteral("Settings"))).value(QStringLiteral("monitorVol")), 9);

@@ -230,7 +230,7 @@ TEST_F(CtlThroughPanel, AfterTheDemosUpdateTheCardComesBackUpToDate) {
   for (const int id : {1015, panel::kVolumeIds[0], panel::kPresetIds[0], 1078, 1086}) {
     EXPECT_TRUE(Control(id)->isEnabled()) << id;
   }
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("固件已更新到 1.0.5"));
   EXPECT_TRUE(sim.WaitForLine("restarting into the written firmware"));
 
   const CtlRun info = Ctl({"info"});
@@ -251,6 +251,34 @@ TEST_F(CtlThroughPanel, AfterTheDemosUpdateTheCardComesBackUpToDate) {
   ASSERT_TRUE(WaitUntil([&] { return askedForTheNewVersion() >= 2; }));
   QTest::qWait(100);
   EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
+}
+
+// A card whose hardware version is not ASCII ("V2版", sent in GBK): the version service is asked
+// with the same bytes by the window, by t6ctl through the window and by t6ctl holding a card.
+TEST_F(CtlThroughPanel, TheServiceIsAskedWithTheSameBytesWhoeverAsks) {
+  std::string error;
+  const auto versions = service::VersionService::Start(service::VersionConfig{}, 0, error);
+  ASSERT_TRUE(versions) << error;
+  serviceUrl = versions->CheckUrl();
+  sim::CardConfig config;
+  config.identity[5] = "V2\xB0\xE6";
+  card = std::make_unique<SocketCard>(folder.Path() + "/card", config);
+  StartServedPanel(card->Address());
+  ASSERT_TRUE(WaitUntil([&versions] { return versions->Requests().size() == 1; }));
+  SocketCard held(folder.Path() + "/held", config);
+
+  ::setenv("T6_VERSION_SERVICE_URL", serviceUrl.c_str(), 1);
+  const CtlRun throughPanel = Ctl({"check-update"});
+  ChildProcess direct(T6CTL_PATH, {"--device", held.Address(), "--timeout", "5", "check-update"});
+  const CtlRun holding = Finish(direct);
+  ::unsetenv("T6_VERSION_SERVICE_URL");
+  EXPECT_EQ(throughPanel.status, 0) << throughPanel.errors;
+  EXPECT_EQ(holding.status, 0) << holding.errors;
+  const auto requests = versions->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[0].body.find("V2\xe7\x89\x88"), std::string::npos) << requests[0].body;
+  EXPECT_EQ(requests[1].body, requests[0].body);
+  EXPECT_EQ(requests[2].body, requests[0].body);
 }
 
 }  // namespace
