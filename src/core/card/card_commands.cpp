@@ -42,6 +42,19 @@ std::deque<RecordKind> RecordsToWrite(const std::vector<FieldSetting>& settings,
   return kinds;
 }
 
+// The step that writes a record.
+std::uint8_t SetStep(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kReverb:
+      return kStepSetPara;
+    case RecordKind::kAdvanced:
+      return kStepSetAdvanced;
+    case RecordKind::kTexiao:
+      return kStepSetTexiao;
+  }
+  return kStepIdle;
+}
+
 }  // namespace
 
 // What is wrong whatever the card answers is said at once, and so is a firmware write under way:
@@ -71,6 +84,8 @@ void Card::Impl::Enqueue(Command command) {
 // as the one on the card does.
 bool Card::Impl::FoldQueuedSets() {
   if (!active || active->kind != Kind::kSet || !awaiting || !sending || !recordsLeft.empty()) return false;
+  // Only the record's own step is resent in its place: a link being brought up again goes first.
+  if (engine.CurrentStep() != SetStep(*sending)) return false;
   bool folded = false;
   while (!queue.empty() && queue.front().kind == Kind::kSet) {
     Command& next = queue.front();
