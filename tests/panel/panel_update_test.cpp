@@ -315,6 +315,7 @@ TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
   EXPECT_EQ(progress->value(), 100);
   ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("固件已更新到 1.0.5"); }));
+  EXPECT_EQ(static_cast<QLabel*>(Control(panel::IDC_STATUS))->textFormat(), Qt::PlainText);
   EXPECT_EQ(progress->value(), 100);
   EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
 }

@@ -224,7 +224,8 @@ void Ct6panelDlg::BuildGeneralAndEffectGroups() {
 
 void Ct6panelDlg::BuildStatusLine() {
   const DialogUnits units(font());
-  Caption(m_content, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10});
+  // It names what the card reports and the program that holds the card: shown as they are.
+  Caption(m_content, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10})->setTextFormat(Qt::PlainText);
   Caption(m_content, units, 0, "电池：", {200, 426, 46, 10}, Qt::AlignRight | Qt::AlignVCenter);
   // The battery text carries its unit ("3.85 V"); a "V" of its own after it would say it twice.
   Caption(m_content, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
