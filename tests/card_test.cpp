@@ -265,11 +265,15 @@ TEST_P(CardWrongAnswerTest, HaltsTheWriteAndKeepsTheLink) {
   EXPECT_EQ(outcome.block.sentCount, GetParam().block.sentCount);
   EXPECT_EQ(outcome.block.cardOffset, GetParam().block.cardOffset);
   EXPECT_EQ(outcome.block.cardCount, GetParam().block.cardCount);
-  loop_.RunOnce(1200ms);  // a resend would have come by now
+  const auto acknowledgements = [this] {
+    return socket_->With([](sim::VirtualCard& c) { return c.BareAcknowledgementsTaken(); });
+  };
+  EXPECT_TRUE(RunUntil([&] { return acknowledgements() == acknowledged + 1; }, 3s));
+  RunUntil([] { return false; }, 1200ms);  // a resend would have come by now
   const std::vector<std::uint8_t> taken = Taken();
   EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateBlock), GetParam().block.sentOffset / 44 + 1);
   EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateOver), 0);
-  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.BareAcknowledgementsTaken(); }), acknowledged + 1);
+  EXPECT_EQ(acknowledgements(), acknowledged + 1);
   EXPECT_EQ(card_.State().step, kStepIdle);
 
   EXPECT_TRUE(Set({{&Field("micVol"), 3}}).Ok());
