@@ -320,6 +320,22 @@ TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
   EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
 }
 
+// A card that confirmed a write and is not back once the wait is over is shown as no card.
+TEST_F(PanelUpdateTest, ACardNotBackAfterAWriteIsNoCardOnceTheWaitIsOver) {
+  service::VersionConfig config;
+  config.firmware = Image(200);
+  ASSERT_NO_FATAL_FAILURE(StartOffered(config));
+  dialog->StartFirmwareUpdate();
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
+  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
+  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("没有找到Oroval声卡"); },
+                        panel::Ct6panelDlg::kRestartWaitMs + 5000));
+  EXPECT_EQ(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 0);
+  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
+}
+
 TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {
   service::VersionConfig config;
   config.panelVersion = "2.1.0";

@@ -7,30 +7,16 @@
 
 namespace t6 {
 
-namespace {
-
-bool Writing(std::uint8_t step) {
-  return step == kStepUpdateStart || step == kStepUpdateErase || step == kStepUpdateBlock || step == kStepUpdateOver;
-}
-
-CardOutcome Verdict(CardRefusal refusal) {
-  CardOutcome outcome;
-  outcome.refusal = refusal;
-  return outcome;
-}
-
-}  // namespace
-
 CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
   if (image.empty() || image.size() > kMaxImageBytes) {
-    CardOutcome outcome = Verdict(CardRefusal::kBadImage);
+    CardOutcome outcome = RefusedOutcome(CardRefusal::kBadImage);
     outcome.value = static_cast<int>(image.size());
     return outcome;
   }
   const std::string sha256 = ImageSha256(image);
   TrustVerdict verdict = CheckTrustedDigest(sha256);
   if (verdict.trust != DigestTrust::kRefused) return {};
-  CardOutcome outcome = Verdict(CardRefusal::kUntrusted);
+  CardOutcome outcome = RefusedOutcome(CardRefusal::kUntrusted);
   outcome.text = std::move(verdict.reason);
   return outcome;
 }
@@ -60,7 +46,7 @@ void Card::Impl::OnBatteryWaitOver() {
 // The card runs on its battery while it writes: a write that stops half-way leaves no firmware.
 std::optional<CardOutcome> Card::Impl::StartWrite() {
   if (!active->flash.force && BatteryTooLowToWrite(state.batteryVolts)) {
-    CardOutcome refused = Verdict(CardRefusal::kBatteryLow);
+    CardOutcome refused = RefusedOutcome(CardRefusal::kBatteryLow);
     refused.volts = *state.batteryVolts;
     return refused;
   }
@@ -71,7 +57,7 @@ std::optional<CardOutcome> Card::Impl::StartWrite() {
   if (active->flash.onStart) active->flash.onStart();
   if (!engine.StartUpdate(active->image, UpdateChecksum(active->image))) {
     state.write.reset();
-    return Verdict(CardRefusal::kBadImage);
+    return RefusedOutcome(CardRefusal::kBadImage);
   }
   return AwaitAcknowledgement();
 }
@@ -107,7 +93,7 @@ void Card::Impl::TakeProgress() {
 std::optional<CardOutcome> Card::Impl::WriteVerdict() const {
   const int percent = state.write ? state.write->percent : 0;
   const auto failed = [percent](CardRefusal refusal) {
-    CardOutcome verdict = Verdict(refusal);
+    CardOutcome verdict = RefusedOutcome(refusal);
     verdict.percent = percent;
     return verdict;
   };
@@ -116,7 +102,7 @@ std::optional<CardOutcome> Card::Impl::WriteVerdict() const {
     verdict.text = *writeError;
     return verdict;
   }
-  if (Writing(engine.CurrentStep())) return std::nullopt;
+  if (engine.UpdateRunning()) return std::nullopt;
   if (const auto& mismatch = engine.FirstBlockMismatch()) {
     CardOutcome verdict =
         failed(mismatch->cardOffset != mismatch->sentOffset ? CardRefusal::kBlockMoved : CardRefusal::kBlockOverstated);

@@ -94,6 +94,8 @@ class mfi {
   // With `halt`, such a block ends the write where it stands: the card's answer is acknowledged
   // and nothing more of the image, nor "updateOver", is sent.
   void SetHaltOnBlockMismatch(bool halt) { haltOnBlockMismatch_ = halt; }
+  // Whether the current step is one of a firmware write.
+  bool UpdateRunning() const;
   // Ends a running write where it stands: nothing more of it is sent.
   void StopUpdate();
 

@@ -111,11 +111,13 @@ void mfi::NoteBlockMismatch(std::uint32_t cardOffset, std::uint32_t cardCount) {
   blockMismatch_ = BlockMismatch{sentOffset, sentCount, cardOffset, cardCount};
 }
 
+bool mfi::UpdateRunning() const {
+  return currentStep_ == kStepUpdateStart || currentStep_ == kStepUpdateErase || currentStep_ == kStepUpdateBlock ||
+         currentStep_ == kStepUpdateOver;
+}
+
 void mfi::StopUpdate() {
-  if (currentStep_ != kStepUpdateStart && currentStep_ != kStepUpdateErase && currentStep_ != kStepUpdateBlock &&
-      currentStep_ != kStepUpdateOver) {
-    return;
-  }
+  if (!UpdateRunning()) return;
   currentStep_ = kStepIdle;
   pendingLength_ = 0;
 }

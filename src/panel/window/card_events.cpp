@@ -18,8 +18,8 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
     m_trayBattery.Follow(state, m_card.BatteryLow());
     if (m_trayIcon) m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
   }
-  if (changes.Has(CardChanges::kIdentity) && state.identified && m_restartAwaited) {
-    EndRestartWait();
+  if (changes.Has(CardChanges::kIdentity) && state.identified && m_restartTimer->isActive()) {
+    m_restartTimer->stop();
     ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(state.identity.firmwareVersion)));
   }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
@@ -65,7 +65,7 @@ void Ct6panelDlg::OnWrite() {
   }
   if (!m_writing) {
     m_writing = true;
-    EndRestartWait();
+    m_restartTimer->stop();
     EnableDeviceControls(false);
     m_upgradeButton->setEnabled(false);
     m_updateOverShown = false;
@@ -100,7 +100,6 @@ void Ct6panelDlg::OnWriteEnded(const CardOutcome& outcome) {
   if (outcome.Ok()) {
     m_progress->setValue(100);
     SetPercentText(tr("写入完成，更新成功"));
-    m_restartAwaited = true;
     m_restartTimer->start(kRestartWaitMs);
     return;
   }

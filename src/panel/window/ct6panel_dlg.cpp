@@ -37,9 +37,7 @@ Ct6panelDlg::Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* paren
   m_restartTimer = new QTimer(this);
   m_restartTimer->setSingleShot(true);
   connect(m_restartTimer, &QTimer::timeout, this, [this] {
-    const bool away = m_restartAwaited && !Connected();
-    EndRestartWait();
-    if (away) ShowNoCard();
+    if (!Connected()) ShowNoCard();
   });
 }
 

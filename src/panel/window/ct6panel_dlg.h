@@ -175,7 +175,7 @@ class Ct6panelDlg final : public QDialog {
   void OnCardGone();
   void ShowConnectedStatus();
   void ShowNoCard();
-  void EndRestartWait();
+  QString AbsentText() const;
 
   // The card coming and going.
   void Connect();
@@ -228,10 +228,9 @@ class Ct6panelDlg final : public QDialog {
   bool m_writing = false;  // a write runs on the card, whoever started it
   bool m_updateOverShown = false;
   bool m_silenceShown = false;  // the status line says the writing card does not answer
-  // A card that confirmed a write restarts into the new firmware: while it is away the window
-  // says so, and once it is back it names the version it reports.
+  // Runs while a card that confirmed a write is awaited back, restarting into the new firmware:
+  // while it is away the window says so, and once it is back it names the version it reports.
   QTimer* m_restartTimer = nullptr;
-  bool m_restartAwaited = false;
   RecordDumper m_dumper;
   std::unique_ptr<DeviceWatcher> m_watcher;
   QSocketNotifier* m_watcherNotifier = nullptr;

@@ -63,10 +63,6 @@ OpenResult Ct6panelDlg::OpenCard() {
 
 void Ct6panelDlg::ShowConnectedStatus() { ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接")); }
 
-void Ct6panelDlg::EndRestartWait() {
-  m_restartAwaited = false;
-  m_restartTimer->stop();
-}
 
 // A card that is there but cannot be opened (no udev rule) keeps the status line's text; its
 // tip and the trace say why, or, while a card that has just arrived is tried again, that it is
@@ -76,14 +72,14 @@ void Ct6panelDlg::ShowUnopened(const OpenResult& opened) {
   auto* status = ControlAs<QLabel>(IDC_STATUS);
   if (WaitingForAccess(opened)) {
     status->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
-    status->setText(tr("没有找到Oroval声卡"));
+    status->setText(AbsentText());
     return;
   }
   status->setToolTip(QString::fromStdString(opened.message));
   if (opened.status == OpenStatus::kPermissionDenied || opened.status == OpenStatus::kError) Trace(opened.message);
   if (opened.status != OpenStatus::kBusy) {
     m_holderShown.clear();
-    status->setText(tr("没有找到Oroval声卡"));
+    status->setText(AbsentText());
     return;
   }
   status->setText(InUseText(opened));
@@ -174,16 +170,18 @@ void Ct6panelDlg::OnCardGone() {
   m_upgradeButton->setEnabled(false);
   m_firmwareSize = 0;
   m_pendingFields.clear();
-  if (m_restartAwaited) {
-    ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡正在重启，进入新固件…"));
-  } else {
-    ShowNoCard();
-  }
+  ShowNoCard();
   if (!m_handlingCard) LoseCard();
 }
 
+// A card that confirmed a write is restarting into it, not missing, and keeps its finished bar.
+QString Ct6panelDlg::AbsentText() const {
+  return m_restartTimer->isActive() ? tr("声卡正在重启，进入新固件…") : tr("没有找到Oroval声卡");
+}
+
 void Ct6panelDlg::ShowNoCard() {
-  ControlAs<QLabel>(IDC_STATUS)->setText(tr("没有找到Oroval声卡"));
+  ControlAs<QLabel>(IDC_STATUS)->setText(AbsentText());
+  if (m_restartTimer->isActive()) return;
   m_progress->setValue(0);
   SetPercentText(QStringLiteral("0%"));
 }
