@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -161,6 +163,67 @@ TEST(PanelProgram, TellsTheDesktopOfALowBattery) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].appName, "t6panel");
   EXPECT_NE(notices[1].body.find("3.55 V"), std::string::npos) << notices[1].body;
+}
+
+// Resident memory of a process, in MiB; 0 once it has gone.
+long ResidentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// A hostile card: once the link is up it reads nothing more and sends battery reports, now 3.85 V
+// now 3.50 V, as fast as the host takes them. The panel and t6ctl watch each hold such a card:
+// both stay within bounds, and the panel answers on the bus throughout.
+TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard panelCard(folder.Path() + "/card");
+  SocketCard watchCard(folder.Path() + "/watched");
+  PanelProgram panel(folder.Path(), {"--device", panelCard.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+  ChildProcess watch(T6CTL_PATH, {"--device", watchCard.Address(), "watch"});
+  ASSERT_TRUE(WaitUntil([&] { return CardAskedForSettings(panelCard) && CardAskedForSettings(watchCard); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const auto flood = [high = false](sim::VirtualCard& card) mutable {
+    high = !high;
+    card.SendBatteryReport(high ? 385 : 350);
+    return card.TakeInputReport();
+  };
+  panelCard.Flood(flood);
+  watchCard.Flood(flood);
+  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+  QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+  long panelMost = 0;
+  long watchMost = 0;
+  int answered = 0;
+  for (int round = 0; round < 16; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    panelMost = std::max(panelMost, ResidentMiB(panel.process->Pid()));
+    watchMost = std::max(watchMost, ResidentMiB(watch.Pid()));
+    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+    if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) ++answered;
+  }
+  const std::size_t sent = panelCard.Flooded() + watchCard.Flooded();
+  panelCard.Calm();
+  watchCard.Calm();
+
+  EXPECT_GT(sent, 20000u);
+  EXPECT_LT(panelMost, 200) << "MiB";
+  EXPECT_LT(watchMost, 200) << "MiB";
+  EXPECT_EQ(answered, 16);
+  ASSERT_FALSE(watch.ExitStatusNow()) << watch.ErrorText();
+  // The link lives on: what the flood carried is read.
+  EXPECT_TRUE(watch.WaitForOutput("battery=")) << watch.Output();
+  std::cout << "flood: " << sent << " reports in 8 s; most resident: panel " << panelMost << " MiB, watch "
+            << watchMost << " MiB\n";
 }
 
 // Qt's own arguments are Qt's; ours are read from what it leaves. Help and the version come

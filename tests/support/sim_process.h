@@ -51,6 +51,8 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  pid_t Pid() const { return pid_; }
+
   void Signal(int signal) const {
     if (pid_ > 0) ::kill(pid_, signal);
   }

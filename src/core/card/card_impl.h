@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/card/card.h"
+#include "core/card/report_inbox.h"
 #include "core/link/mfi.h"
 
 namespace t6 {
@@ -43,6 +44,9 @@ struct Card::Impl final : EngineListener {
   OpenResult Open(const std::string& address, int startMode);
   OpenResult Reopen(const std::string& address);
   void StartReader();
+  static Impl* Live(const std::weak_ptr<Impl*>& token, std::uint64_t link);
+  static void TakeReports(const std::weak_ptr<Impl*>& token, std::uint64_t link, ReportInbox& inbox);
+  void OnFlooded();
   void TearDown();
   void OnReport(const std::vector<std::uint8_t>& report);
   void OnStepTimer();
@@ -88,6 +92,7 @@ struct Card::Impl final : EngineListener {
 
   // Posts from the reader carry the connection they belong to and a token that dies with the Card.
   std::uint64_t connection = 0;
+  bool flooding = false;  // said once per link that battery reports are being dropped
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
   std::unique_ptr<LoopTimer> stepTimer;

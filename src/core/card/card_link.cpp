@@ -80,26 +80,62 @@ OpenResult Card::Impl::Reopen(const std::string& address) {
   return opened;
 }
 
-// Each report reaches the loop as its own copy, in order; one that arrives after the card was
-// opened anew or went away belongs to the old link and is dropped.
+// Each report reaches the loop intact and in order through the link's inbox; the loop is told
+// once for a batch. Reports that arrive after the card was opened anew or went away belong to the
+// old link and are dropped, and so is the link itself when a card floods the inbox.
 void Card::Impl::StartReader() {
   const std::uint64_t link = connection;
   const std::weak_ptr<Impl*> token = alive;
+  flooding = false;
+  auto inbox = std::make_shared<ReportInbox>();
   device.StartReader(
-      [this, link, token](std::span<const std::uint8_t> chunk) {
-        loop.Post([link, token, report = std::vector<std::uint8_t>(chunk.begin(), chunk.end())] {
-          const auto self = token.lock();
-          if (self && *self && (*self)->connection == link) (*self)->OnReport(report);
-        });
+      [this, link, token, inbox](std::span<const std::uint8_t> chunk) {
+        switch (inbox->Add(chunk)) {
+          case ReportInbox::Put::kWake:
+            loop.Post([link, token, inbox] { TakeReports(token, link, *inbox); });
+            return;
+          case ReportInbox::Put::kQueued:
+          case ReportInbox::Put::kRefused:
+            return;
+          case ReportInbox::Put::kOverflow:
+            loop.Post([link, token] {
+              if (Impl* self = Live(token, link)) self->OnFlooded();
+            });
+            return;
+        }
       },
       [this, link, token](ReadStatus) {
         loop.Post([link, token] {
-          const auto self = token.lock();
-          if (!self || !*self || (*self)->connection != link) return;
-          (*self)->TearDown();
-          (*self)->Settle();
+          Impl* self = Live(token, link);
+          if (!self) return;
+          self->TearDown();
+          self->Settle();
         });
       });
+}
+
+Card::Impl* Card::Impl::Live(const std::weak_ptr<Impl*>& token, std::uint64_t link) {
+  const auto self = token.lock();
+  return self && *self && (*self)->connection == link ? *self : nullptr;
+}
+
+void Card::Impl::TakeReports(const std::weak_ptr<Impl*>& token, std::uint64_t link, ReportInbox& inbox) {
+  std::deque<std::vector<std::uint8_t>> reports = inbox.TakeAll();
+  if (Impl* self = Live(token, link); self && inbox.TakeDropped() > 0 && !self->flooding) {
+    self->flooding = true;
+    self->trace.WriteLine("the card sends battery reports faster than they are read: older ones dropped");
+  }
+  for (const std::vector<std::uint8_t>& report : reports) {
+    Impl* self = Live(token, link);
+    if (!self) return;
+    self->OnReport(report);
+  }
+}
+
+void Card::Impl::OnFlooded() {
+  trace.WriteLine("the card sends more than can be read: link closed");
+  TearDown();
+  Settle();
 }
 
 // Everything of the link goes at once: the commands waiting end as the card's going.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "core/hid/device_address.h"
@@ -17,6 +18,9 @@ namespace t6 {
 namespace {
 
 constexpr int kWriteTimeoutMs = 100;
+// After a write the card did not take in time, the next ones within this time only try: a card
+// that stopped reading would otherwise hold the loop for the full wait on every report.
+constexpr auto kNotTakingSpell = std::chrono::seconds(1);
 constexpr int kFirstReadErrorPauseMs = 10;
 constexpr int kLongestReadErrorPauseMs = 1000;
 
@@ -64,7 +68,15 @@ WriteStatus HidDevice::WriteReport(std::span<const std::uint8_t> packet) {
   ReportBuffer report;
   const std::size_t length = BuildOutputReport(packet, backend_->Lengths().output, report);
   if (length == 0) return WriteStatus::kTooLong;
-  return backend_->Write(std::span(report).first(length), kWriteTimeoutMs);
+  const auto now = std::chrono::steady_clock::now();
+  const bool notTaking = lastTimeout_ && now - *lastTimeout_ < kNotTakingSpell;
+  const WriteStatus status = backend_->Write(std::span(report).first(length), notTaking ? 0 : kWriteTimeoutMs);
+  if (status == WriteStatus::kTimedOut) {
+    if (!notTaking) lastTimeout_ = now;
+  } else {
+    lastTimeout_.reset();
+  }
+  return status;
 }
 
 bool HidDevice::StartReader(ReportCallback onReport, EndCallback onEnd) {
@@ -94,6 +106,7 @@ void HidDevice::StopReader() {
 void HidDevice::Close() {
   StopReader();
   backend_.reset();
+  lastTimeout_.reset();
 }
 
 void HidDevice::ReadLoop(HidBackend& backend, int stopFd, const ReportCallback& onReport, const EndCallback& onEnd) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -96,8 +97,9 @@ class HidDevice {
   bool IsOpen() const { return backend_ != nullptr; }
   ReportLengths Lengths() const;
 
-  // Sends one packet as one output report, waiting at most 100 ms for the device to take it;
-  // nothing is written above Lout - 1 bytes (kTooLong), nor an empty packet (kError).
+  // Sends one packet as one output report, waiting at most 100 ms for the device to take it, or
+  // not at all within a second of a report it did not take in time; nothing is written above
+  // Lout - 1 bytes (kTooLong), nor an empty packet (kError).
   WriteStatus WriteReport(std::span<const std::uint8_t> packet);
 
   // Starts the reader thread, stopping a running one first; `onReport` gets a copy of each report
@@ -118,6 +120,8 @@ class HidDevice {
   TraceSink* trace_;
   CardOpener open_;
   std::unique_ptr<HidBackend> backend_;
+  // When the first write of the current spell of writes not taken timed out.
+  std::optional<std::chrono::steady_clock::time_point> lastTimeout_;
   // An eventfd, one per reader: the reader sleeps in poll on it and on the device alone, so that
   // StopReader wakes it at once without any polling interval.
   UniqueFd stopFd_;

@@ -29,6 +29,22 @@ void SocketCard::Plug() { Carry(Request::kPlug); }
 void SocketCard::DropHost() { Carry(Request::kDropHost); }
 void SocketCard::SendEmpty() { Carry(Request::kSendEmpty); }
 
+void SocketCard::Flood(std::function<std::vector<std::uint8_t>(sim::VirtualCard&)> next) {
+  std::lock_guard lock(mutex_);
+  flood_ = std::move(next);
+  Wake();
+}
+
+void SocketCard::Calm() {
+  std::lock_guard lock(mutex_);
+  flood_ = nullptr;
+}
+
+std::size_t SocketCard::Flooded() {
+  std::lock_guard lock(mutex_);
+  return flooded_;
+}
+
 void SocketCard::Carry(Request request) {
   std::unique_lock lock(mutex_);
   request_ = request;
@@ -53,7 +69,13 @@ void SocketCard::Listen() {
 
 void SocketCard::Run() {
   while (true) {
-    std::array<pollfd, 3> fds{{{wake_.Get(), POLLIN, 0}, {listener_.Get(), POLLIN, 0}, {host_.Get(), POLLIN, 0}}};
+    const bool flooding = [this] {
+      std::lock_guard lock(mutex_);
+      return flood_ != nullptr;
+    }();
+    // A flooding card waits for room at the host instead of for the host's reports.
+    const short hostEvents = flooding ? POLLOUT : POLLIN;
+    std::array<pollfd, 3> fds{{{wake_.Get(), POLLIN, 0}, {listener_.Get(), POLLIN, 0}, {host_.Get(), hostEvents, 0}}};
     ::poll(fds.data(), fds.size(), 20);
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
@@ -69,7 +91,11 @@ void SocketCard::Run() {
       continue;
     }
     if (fds[1].revents & POLLIN) Accept();
-    if (fds[2].revents & (POLLIN | POLLHUP)) Serve(host_.Get());
+    if (flood_ && (fds[2].revents & POLLOUT)) {
+      SendFlood();
+      continue;
+    }
+    if (!flood_ && (fds[2].revents & (POLLIN | POLLHUP))) Serve(host_.Get());
     SendReports();
   }
 }
@@ -118,6 +144,14 @@ void SocketCard::Serve(int fd) {
     return;
   }
   card_.OnOutputReport(std::span(datagram).first(static_cast<std::size_t>(got)));
+}
+
+void SocketCard::SendFlood() {
+  for (int i = 0; i < 64 && host_.Valid(); ++i) {
+    const std::vector<std::uint8_t> report = flood_(card_);
+    if (::send(host_.Get(), report.data(), report.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) return;
+    ++flooded_;
+  }
 }
 
 void SocketCard::SendReports() {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/unique_fd.h"
 #include "sim/virtual_card.h"
@@ -31,6 +34,12 @@ class SocketCard {
   void DropHost();
   // An empty datagram to the host, which carries no report.
   void SendEmpty();
+  // From now on the card reads nothing of the host and sends what `next` makes of it, one report
+  // after another as fast as the host's socket takes them, until Calm.
+  void Flood(std::function<std::vector<std::uint8_t>(sim::VirtualCard&)> next);
+  void Calm();
+  // How many reports the flood has sent so far.
+  std::size_t Flooded();
 
   // Runs `look` on the card while it stands still.
   template <typename Look>
@@ -50,12 +59,15 @@ class SocketCard {
   void Take(Request request);
   void Accept();
   void Wake();
+  void SendFlood();
 
   std::string path_;
   std::mutex mutex_;
   std::condition_variable done_;
   sim::VirtualCard card_;
   Request request_ = Request::kNone;
+  std::function<std::vector<std::uint8_t>(sim::VirtualCard&)> flood_;
+  std::size_t flooded_ = 0;
   UniqueFd wake_;
   UniqueFd listener_;
   UniqueFd host_;
