@@ -154,11 +154,9 @@ TEST_P(CardRuleTest, IsKeptByTheCard) {
 
 std::vector<std::uint8_t> ThirtyBytes() { return Image(30); }
 
-// A write that waits for the card's first battery report.
-FlashOptions Waiting(bool force) {
+FlashOptions Forced(bool force) {
   FlashOptions options;
   options.force = force;
-  options.batteryWait = 2000ms;
   return options;
 }
 
@@ -179,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                  CardRefusal::kNone, false},
         RuleCase{"BatteryBelowTheFloor",
                  [](sim::CardConfig& c) { c.batteryRaw = 350; c.batteryInterval = 300ms; }, {},
-                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(false)); },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Forced(false)); },
                  CardRefusal::kBatteryLow, true},
         RuleCase{"BatteryBelowTheFloorForced",
                  [](sim::CardConfig& c) { c.batteryRaw = 350; c.batteryInterval = 300ms; }, {},
-                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(true)); },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Forced(true)); },
                  CardRefusal::kNone, false},
         RuleCase{"EmptyImage", {}, {},
                  [](CardTest& test) { return test.Flash({}); }, CardRefusal::kBadImage, true},
@@ -207,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CardRefusal::kCardError, false},
         RuleCase{"BatteryReportOfZero",
                  [](sim::CardConfig& c) { c.batteryRaw = 0; c.batteryInterval = 300ms; }, {},
-                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Waiting(false)); },
+                 [](CardTest& test) { return test.Flash(ThirtyBytes(), Forced(false)); },
                  CardRefusal::kBatteryLow, true},
         RuleCase{"CardStopsAnsweringAFrontThatGivesUp", {},
                  [](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kUpdateBlock}; },

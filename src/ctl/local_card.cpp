@@ -16,10 +16,6 @@ namespace t6::ctl {
 
 namespace {
 
-// A card sends its first battery report within about 300 ms of its link coming up (the cadence of
-// the cards met so far); as long again is margin.
-constexpr std::chrono::milliseconds kBatteryReportWait{600};
-
 std::string Line(const std::string& text) { return "t6ctl: " + text + "\n"; }
 
 std::string Formatted(const char* format, unsigned first, unsigned second = 0) {
@@ -195,13 +191,12 @@ AccessResult LocalCard::PlayEffect(int effect) {
   return Await([&](CardDone done) { card_.PlayEffect(effect, std::move(done)); }, "waiting for it to take the effect to play");
 }
 
-// The battery is judged on the card's first report of this link when it comes within the wait.
 AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force, const std::function<void()>& started,
                               const std::function<void(int)>& progress) {
   std::optional<CardOutcome> outcome;
   std::optional<SleepInhibitor> awake;
   AccessResult result;
-  FlashOptions options{force, std::min(kBatteryReportWait, timeout_), [&] {
+  FlashOptions options{force, [&] {
                          result.started = true;
                          awake.emplace(SleepInhibitor::Take("t6ctl", trace_));
                          if (started) started();

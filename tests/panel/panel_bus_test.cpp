@@ -288,6 +288,20 @@ TEST_F(PanelBusTest, AFlashTheCardRefusesFailsWithTheCardsReason) {
   }
 }
 
+// Asked at once, before the card's first battery report: the write waits for it and is refused.
+TEST_F(PanelBusTest, AFlashRightAfterArrivalWaitsForTheBatteryAndRespectsTheFloor) {
+  service.reset();
+  dialog.reset();
+  card.reset();
+  sim::CardConfig config;
+  config.batteryRaw = 350;
+  config.batteryInterval = std::chrono::milliseconds(300);
+  StartServedPanel(config);
+  EXPECT_TRUE(IsError(Call(QStringLiteral("Flash"), {Bytes(Image(500))}), panel::bus::kErrorRefused,
+                      "battery low (3.50 V): charge the card before writing firmware"));
+  EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
+}
+
 TEST_F(PanelBusTest, WithoutACardEveryCommandIsAnsweredNoCard) {
   MakeWindow(Settings("unix:" + folder.Path() + "/no-card"));
   dialog->OnInitDialog();

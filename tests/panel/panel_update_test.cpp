@@ -94,6 +94,8 @@ struct BatteryCase {
   const char* name;
   int raw;  // hundredths of a volt; negative: the card never reports
   const char* refusal;  // the box's text; none: the image is written
+  int intervalMs = 20;  // between the card's reports; the first one comes this long after the link is up
+  bool clickAtOnce = false;  // the upgrade is clicked as soon as it is offered, maybe before any report
 };
 
 class PanelBatteryTest : public PanelUpdateTest, public testing::WithParamInterface<BatteryCase> {};
@@ -104,11 +106,11 @@ TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
   config.firmware = Image(500);
   sim::CardConfig cardConfig;
   if (GetParam().raw >= 0) {
-    cardConfig.batteryInterval = std::chrono::milliseconds(20);
+    cardConfig.batteryInterval = std::chrono::milliseconds(GetParam().intervalMs);
     cardConfig.batteryRaw = static_cast<std::uint16_t>(GetParam().raw);
   }
   ASSERT_NO_FATAL_FAILURE(StartOffered(config, cardConfig));
-  if (GetParam().raw >= 0) {
+  if (GetParam().raw >= 0 && !GetParam().clickAtOnce) {
     ASSERT_TRUE(WaitUntil([this] { return !Text(panel::IDC_BATTERY).isEmpty(); }));
     EXPECT_EQ(Text(panel::IDC_BATTERY), QString::asprintf("%d.%02d V", GetParam().raw / 100, GetParam().raw % 100));
   }
@@ -130,6 +132,8 @@ TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
 INSTANTIATE_TEST_SUITE_P(PanelUpdateTest, PanelBatteryTest,
                          testing::Values(BatteryCase{"Low", 352, "电池电量低（3.52 V），请先充电再更新固件"},
                                          BatteryCase{"Zero", 0, "电池电量低（0.00 V），请先充电再更新固件"},
+                                         BatteryCase{"LowAndNotYetReported", 350, "电池电量低（3.50 V），请先充电再更新固件",
+                                                     300, true},
                                          BatteryCase{"AtTheThreshold", 360, nullptr},
                                          BatteryCase{"NotReported", -1, nullptr}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -82,9 +82,6 @@ enum class SetScope { kNamedRecords, kChangedRecords };
 
 struct FlashOptions {
   bool force = false;  // written whatever the battery says
-  // How long after the card identified itself in this link its first battery report is waited
-  // for before the write; zero decides on what is known at once (no report lets the write go on).
-  std::chrono::milliseconds batteryWait{0};
   // Called once as the write starts, before its first packet (a front takes its lock against
   // sleep there); never for a write refused before it started.
   std::function<void()> onStart;
@@ -140,8 +137,9 @@ class Card {
   void SetMix(bool on, CardDone done);
   void SetCharge(bool on, CardDone done);
   void PlayEffect(int effect, CardDone done);
-  // The image's checks (CheckImage), the battery floor unless forced, then the write, which
-  // ends kNone only when the card confirmed the image after all of it was sent as it took it.
+  // The image's checks (CheckImage), the battery floor unless forced (on the card's first report
+  // of the link, waited for up to 600 ms after it identified itself), then the write, which ends
+  // kNone only when the card confirmed the image after all of it was sent as it took it.
   void Flash(std::vector<std::uint8_t> image, FlashOptions options, CardDone done);
 
   // What is wrong with an image whatever card it goes to: its size and the trusted lists.

@@ -7,6 +7,15 @@
 
 namespace t6 {
 
+namespace {
+
+// A card sends its first battery report within about 300 ms of its link coming up (the cadence of
+// the cards met so far); as long again is margin. A write asked for sooner waits for that report,
+// whoever asks: the floor is judged on what the card says, not on its silence.
+constexpr std::chrono::milliseconds kFirstBatteryReportWait{600};
+
+}  // namespace
+
 CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
   if (image.empty() || image.size() > kMaxImageBytes) {
     CardOutcome outcome = RefusedOutcome(CardRefusal::kBadImage);
@@ -21,10 +30,10 @@ CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
   return outcome;
 }
 
-// The battery is judged once the card told it, when the front waits for that: a card reports it
-// soon after its link came up, so the wait is counted from then.
+// The battery is judged once the card told it: a card reports it soon after its link came up, so
+// the wait is counted from then.
 std::optional<CardOutcome> Card::Impl::BeginFlash() {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(identifiedAt + active->flash.batteryWait -
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(identifiedAt + kFirstBatteryReportWait -
                                                                  std::chrono::steady_clock::now());
   if (left.count() <= 0 || state.batteryReports > 0) return StartWrite();
   awaitingBattery = true;
