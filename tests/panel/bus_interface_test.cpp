@@ -2,15 +2,22 @@
 // name for name and type for type, as generated bindings and t6ctl rely on it.
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <unistd.h>
+
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "panel/bus/card_bus_names.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
+#include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
@@ -85,6 +92,57 @@ TEST_F(BusInterfaceTest, TheServedInterfaceIsTheOneInTheRepository) {
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   const Members served = InterfaceMembers(reply.arguments().value(0).toString(), panel::bus::kInterfaceName);
   EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
+}
+
+// On a bus that admits other users, a caller of another uid is turned away whatever it asks, and
+// nothing of it reaches the card; the panel's own user is served as before.
+class BusCallerTest : public PanelTest {
+ protected:
+  PrivateSessionBus bus{"DBUS_SESSION_BUS_ADDRESS", true};
+};
+
+TEST_F(BusCallerTest, ACallerOfAnotherUserIsRefusedEverything) {
+  if (::getuid() != 0) GTEST_SKIP() << "a second user needs root to be played";
+  ASSERT_TRUE(bus.Running());
+  StartPanel();
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  QString error;
+  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+  ASSERT_TRUE(service) << error.toStdString();
+  const auto commands = [this] { return card->With([](sim::VirtualCard& c) { return c.EaCommands().size(); }); };
+  const std::size_t commandsBefore = commands();
+
+  const std::string object = panel::bus::kObjectPath.toStdString();
+  const std::string face = panel::bus::kInterfaceName.toStdString();
+  const std::vector<std::vector<std::string>> asks{
+      {face + ".Set", "dict:string:int32:micVol,3"},
+      {face + ".SetMix", "boolean:true"},
+      {face + ".PlayEffect", "uint32:2"},
+      {face + ".Flash", "array:byte:1,2,3"},
+      {"org.freedesktop.DBus.Properties.Get", "string:" + face, "string:Battery"},
+      {"org.freedesktop.DBus.Properties.GetAll", "string:" + face},
+      {"org.freedesktop.DBus.Properties.Set", "string:" + face, "string:Connected", "variant:boolean:false"},
+      {"org.freedesktop.DBus.Introspectable.Introspect"},
+  };
+  for (const auto& ask : asks) {
+    SCOPED_TRACE(ask[0]);
+    std::vector<std::string> arguments{"-u", "nobody", "--", "dbus-send", "--bus=" + bus.Address(), "--print-reply",
+                                       "--dest=" + panel::bus::kServiceName.toStdString(), object};
+    arguments.insert(arguments.end(), ask.begin(), ask.end());
+    ChildProcess nobody("/usr/sbin/runuser", arguments);
+    std::optional<int> status;
+    ASSERT_TRUE(WaitUntil([&] { return (status = nobody.ExitStatusNow()).has_value(); }));
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(nobody.ErrorText().find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos);
+  }
+  EXPECT_EQ(commands(), commandsBefore);
+
+  QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+  const QDBusPendingCall own = bus.Connect(QStringLiteral("client")).asyncCall(get, kHangLimitMs);
+  ASSERT_TRUE(WaitUntil([&own] { return own.isFinished(); }));
+  EXPECT_TRUE(own.reply().arguments().value(0).value<QDBusVariant>().variant().toBool());
 }
 
 }  // namespace

@@ -226,6 +226,32 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
             << watchMost << " MiB\n";
 }
 
+// A write of 30 MB (the test bus carries at most 32 MB in one message) is refused by its size
+// alone, and the panel hands the memory of the call back.
+TEST(PanelProgram, AHugeFlashIsRefusedAndItsMemoryGivenBack) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SocketCard card(folder.Path() + "/card");
+  PanelProgram panel(folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+  ASSERT_TRUE(WaitUntil([&card] { return CardAskedForSettings(card); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long before = ResidentMiB(panel.process->Pid());
+
+  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+  QDBusMessage flash = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                      panel::bus::kInterfaceName, QStringLiteral("Flash"));
+  flash.setArguments({QByteArray(30 << 20, '\x5a')});
+  const QDBusMessage reply = client.call(flash, QDBus::Block, 20000);
+  EXPECT_EQ(reply.errorName(), panel::bus::kErrorInvalidValue);
+  EXPECT_EQ(reply.errorMessage().toStdString(), "the image is 31457280 bytes: it must be 1..98304");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long after = ResidentMiB(panel.process->Pid());
+  EXPECT_LT(after, before + 20) << "MiB: " << before << " before the call";
+  std::cout << "a refused 30 MB write: resident " << before << " MiB before, " << after << " MiB after\n";
+}
+
 // Qt's own arguments are Qt's; ours are read from what it leaves. Help and the version come
 // before any window.
 TEST(PanelProgram, TakesQtsStandardArgumentsAndAnswersHelpAndVersion) {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "panel/bus/card_bus_adaptor.h"
+#include "panel/bus/card_bus_object.h"
 #include "panel/bus/card_bus_names.h"
 
 namespace t6::panel::bus {
@@ -18,9 +18,9 @@ std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection
   }
   qDBusRegisterMetaType<FieldValues>();
   std::unique_ptr<CardBusService> service(new CardBusService(connection, card, std::move(device), trace));
-  new CardBusAdaptor(*service);
+  auto* object = new CardBusObject(*service, service.get());
   // The object is there before the name: whoever sees the name finds the card behind it.
-  if (!connection.registerObject(kObjectPath, service.get(), QDBusConnection::ExportAdaptors)) {
+  if (!connection.registerVirtualObject(kObjectPath, object, QDBusConnection::SingleNode)) {
     error = QStringLiteral("the object %1 could not be registered on the session bus").arg(kObjectPath);
     return nullptr;
   }
@@ -74,9 +74,14 @@ void CardBusService::PlayEffect(uint effect, const QDBusMessage& message) {
   card_.Get().PlayEffect(asked, Answer(message, {.effect = effect}));
 }
 
+// An image past the bound is refused before a copy of it is made: the call may carry megabytes.
 void CardBusService::Flash(const QByteArray& image, const QDBusMessage& message) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.constData());
-  card_.Flash(std::vector<std::uint8_t>(bytes, bytes + image.size()), FlashOptions{}, Answer(message, {.flash = true}));
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size()));
+  if (bytes.size() > kMaxImageBytes) {
+    Reply(message, BusRefusal(Card::CheckImage(bytes), card_.State(), {.flash = true}));
+    return;
+  }
+  card_.Flash(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), FlashOptions{}, Answer(message, {.flash = true}));
 }
 
 // The answer is sent from the loop, after the card told its views what the command changed: a

@@ -1,6 +1,7 @@
 #include "panel/support/session_bus.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,10 +17,11 @@ int connectionCount = 0;
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus(const char* addressVariable) : addressVariable_(addressVariable) {
+PrivateSessionBus::PrivateSessionBus(const char* addressVariable, bool otherUsers) : addressVariable_(addressVariable) {
   const std::string socket = folder_.Path() + "/bus";
   const std::string configPath = folder_.Path() + "/bus.conf";
-  std::ofstream(configPath) << PrivateBusConfig(socket);
+  std::ofstream(configPath) << PrivateBusConfig(socket, otherUsers);
+  if (otherUsers) ::chmod(folder_.Path().c_str(), 0755);
   address_ = "unix:path=" + socket;
   daemon_ = std::make_unique<ChildProcess>(DBUS_DAEMON_PATH, std::vector<std::string>{"--config-file=" + configPath, "--nofork", "--nopidfile"});
   if (const char* old = ::getenv(addressVariable_)) savedAddress_ = old;

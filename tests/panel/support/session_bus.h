@@ -18,7 +18,8 @@ namespace t6::test {
 // the end, with the connections made to it.
 class PrivateSessionBus {
  public:
-  explicit PrivateSessionBus(const char* addressVariable = "DBUS_SESSION_BUS_ADDRESS");
+  // `otherUsers`: users other than the test's may connect as well (its folder open to them).
+  explicit PrivateSessionBus(const char* addressVariable = "DBUS_SESSION_BUS_ADDRESS", bool otherUsers = false);
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
