@@ -112,15 +112,19 @@ TEST(PanelProgram, TwoStartsInTheSameInstantLeaveOnePanel) {
   }
 }
 
-TEST(PanelProgram, ServesTheCardOnTheSessionBus) {
+// The program holding a virtual card, on a session bus of the test's own.
+struct ServedProgram {
+  ServedProgram() { ::chmod(folder.Path().c_str(), 0700); }
   PrivateSessionBus bus;
-  ASSERT_TRUE(bus.Running());
   TempFolder folder;
-  ::chmod(folder.Path().c_str(), 0700);
-  SocketCard card(folder.Path() + "/card");
-  PanelProgram panel(folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+  SocketCard card{folder.Path() + "/card"};
+  PanelProgram panel{folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}};
+};
 
-  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+TEST(PanelProgram, ServesTheCardOnTheSessionBus) {
+  ServedProgram program;
+  ASSERT_TRUE(program.bus.Running());
+  QDBusConnection client = program.bus.Connect(QStringLiteral("client"));
   ASSERT_TRUE(WaitUntil([&client] { return client.interface()->isServiceRegistered(panel::bus::kServiceName).value(); }));
   QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
                                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -179,13 +183,12 @@ long ResidentMiB(pid_t pid) {
 // now 3.50 V, as fast as the host takes them. The panel and t6ctl watch each hold such a card:
 // both stay within bounds, and the panel answers on the bus throughout.
 TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
-  PrivateSessionBus bus;
-  ASSERT_TRUE(bus.Running());
-  TempFolder folder;
-  ::chmod(folder.Path().c_str(), 0700);
-  SocketCard panelCard(folder.Path() + "/card");
-  SocketCard watchCard(folder.Path() + "/watched");
-  PanelProgram panel(folder.Path(), {"--device", panelCard.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+  ServedProgram program;
+  ASSERT_TRUE(program.bus.Running());
+  SocketCard& panelCard = program.card;
+  PanelProgram& panel = program.panel;
+  PrivateSessionBus& bus = program.bus;
+  SocketCard watchCard(program.folder.Path() + "/watched");
   ChildProcess watch(T6CTL_PATH, {"--device", watchCard.Address(), "watch"});
   ASSERT_TRUE(WaitUntil([&] { return CardAskedForSettings(panelCard) && CardAskedForSettings(watchCard); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -229,17 +232,13 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
 // A write of 30 MB (the test bus carries at most 32 MB in one message) is refused by its size
 // alone, and the panel hands the memory of the call back.
 TEST(PanelProgram, AHugeFlashIsRefusedAndItsMemoryGivenBack) {
-  PrivateSessionBus bus;
-  ASSERT_TRUE(bus.Running());
-  TempFolder folder;
-  ::chmod(folder.Path().c_str(), 0700);
-  SocketCard card(folder.Path() + "/card");
-  PanelProgram panel(folder.Path(), {"--device", card.Address()}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
-  ASSERT_TRUE(WaitUntil([&card] { return CardAskedForSettings(card); }));
+  ServedProgram program;
+  ASSERT_TRUE(program.bus.Running());
+  ASSERT_TRUE(WaitUntil([&program] { return CardAskedForSettings(program.card); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const long before = ResidentMiB(panel.process->Pid());
+  const long before = ResidentMiB(program.panel.process->Pid());
 
-  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+  QDBusConnection client = program.bus.Connect(QStringLiteral("client"));
   QDBusMessage flash = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
                                                       panel::bus::kInterfaceName, QStringLiteral("Flash"));
   flash.setArguments({QByteArray(30 << 20, '\x5a')});
@@ -247,7 +246,7 @@ TEST(PanelProgram, AHugeFlashIsRefusedAndItsMemoryGivenBack) {
   EXPECT_EQ(reply.errorName(), panel::bus::kErrorInvalidValue);
   EXPECT_EQ(reply.errorMessage().toStdString(), "the image is 31457280 bytes: it must be 1..98304");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const long after = ResidentMiB(panel.process->Pid());
+  const long after = ResidentMiB(program.panel.process->Pid());
   EXPECT_LT(after, before + 20) << "MiB: " << before << " before the call";
   std::cout << "a refused 30 MB write: resident " << before << " MiB before, " << after << " MiB after\n";
 }
