@@ -160,6 +160,35 @@ TEST_F(QuickActionsTest, AMuteWhoseLevelCannotBeKeptStillMutes) {
             1);
 }
 
+// Actions in a row, each asked before the card took the one before, build on one another.
+TEST_F(QuickActionsTest, ActionsBackToBackBuildOnTheLevelAboutToBeSet) {
+  struct Row {
+    const char* name;
+    int from;
+    QuickAction action;
+    int times;
+    int expected;
+  };
+  const Row rows[] = {
+      {"nine steps up from 0", 0, {Kind::kMicStep, 1}, 9, 9},
+      {"three steps down from 2", 2, {Kind::kMicStep, -1}, 3, 0},
+      {"three mute toggles from 7", 7, {Kind::kToggleMute}, 3, 0},
+      {"two mute toggles from 7", 7, {Kind::kToggleMute}, 2, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::CardConfig config;
+    config.advanced.micVol = static_cast<std::uint8_t>(row.from);
+    socket_.reset();
+    Start(config);
+    int ended = 0;
+    for (int i = 0; i < row.times; ++i) actions_.Carry(row.action, [&ended](const CardOutcome&) { ++ended; });
+    ASSERT_TRUE(loop_.RunUntil([&ended, &row] { return ended == row.times; }, std::chrono::steady_clock::now() + 20s));
+    EXPECT_EQ(CardMic(), row.expected);
+    EXPECT_EQ(card_.State().records.ValueOf(*FindField("micVol")), row.expected);
+  }
+}
+
 TEST_F(QuickActionsTest, WithoutACardNothingIsSentAndOneLineSaysWhy) {
   for (const QuickAction action : {QuickAction{Kind::kScene, 1}, QuickAction{Kind::kPlayEffect, 1},
                                    QuickAction{Kind::kToggleMute}, QuickAction{Kind::kMicStep, 1}}) {

@@ -18,6 +18,7 @@ void Card::Close() {
 }
 
 const CardState& Card::State() const { return impl_->state; }
+int Card::PendingValue(const FieldInfo& field) const { return impl_->PendingValue(field); }
 void Card::SetPatience(std::chrono::milliseconds patience) { impl_->patience = patience; }
 
 void Card::Set(std::vector<FieldSetting> settings, SetScope scope, CardDone done) {

@@ -129,6 +129,9 @@ class Card {
   void Close();
 
   const CardState& State() const;
+  // The value `field` is to hold once the sets on the card and queued behind it are done: what a
+  // step from the current value builds on, so that quick steps in a row add up.
+  int PendingValue(const FieldInfo& field) const;
   void SetPatience(std::chrono::milliseconds patience);
 
   // All or nothing: every field is checked (range, firmware, reported record) before anything is

@@ -77,6 +77,17 @@ void Card::Impl::Enqueue(Command command) {
   if (!active && depth == 0) StartNext();
 }
 
+int Card::Impl::PendingValue(const FieldInfo& field) const {
+  int value = active && active->kind == Kind::kSet ? target.ValueOf(field) : state.records.ValueOf(field);
+  for (const Command& command : queue) {
+    if (command.kind != Kind::kSet) continue;
+    for (const FieldSetting& setting : command.settings) {
+      if (setting.field == &field) value = setting.value;
+    }
+  }
+  return value;
+}
+
 // A set the card has not acknowledged by the time it would be sent again gives way to the sets
 // of its record queued behind it: the resend carries their newest values, so that a slider moved
 // over a card slow to answer sends the first value and then only the last, never each value it

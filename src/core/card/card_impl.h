@@ -63,6 +63,7 @@ struct Card::Impl final : EngineListener {
 
   // Commands (card_commands.cpp).
   void Enqueue(Command command);
+  int PendingValue(const FieldInfo& field) const;
   void StartNext();
   std::optional<CardOutcome> Begin();
   std::optional<CardOutcome> BeginSet();

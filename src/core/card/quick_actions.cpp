@@ -161,7 +161,7 @@ void QuickActions::ToggleMute(CardDone done) {
   const CardState& state = card_.State();
   if (!state.connected) return Tell(done, RefusedOutcome(CardRefusal::kNoCard));
   if (!state.Reported(MicField())) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &MicField()));
-  const int level = state.records.ValueOf(MicField());
+  const int level = card_.PendingValue(MicField());
   if (level == 0) return SetMic(ReadMicMemory(memoryPath_).value_or(kUnmutedMicLevel), std::move(done));
   // Silence comes first: a level that cannot be kept costs the way back, not the mute.
   std::string reason;
@@ -175,7 +175,7 @@ void QuickActions::StepMic(int step, CardDone done) {
   const CardState& state = card_.State();
   if (!state.connected) return Tell(done, RefusedOutcome(CardRefusal::kNoCard));
   if (!state.Reported(MicField())) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &MicField()));
-  const int level = state.records.ValueOf(MicField());
+  const int level = card_.PendingValue(MicField());
   const int wanted = std::clamp(level + step, static_cast<int>(MicField().min), static_cast<int>(MicField().max));
   if (wanted == level) return Tell(done, CardOutcome{});
   SetMic(wanted, std::move(done));
