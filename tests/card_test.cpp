@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 
 class QuietTrace final : public TraceSink {
  public:
-  void WriteLine(std::string_view) override {}
+  void WriteLine(std::string_view line) override { refusedRecords += line.starts_with("record refused"); }
+  int refusedRecords = 0;
 };
 
 class Recorder final : public CardListener {
@@ -301,6 +302,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A card that stops answering a write is sent the waiting command every second for as long as it
 // takes; the state says it is silent meanwhile, and the write ends when the card answers again.
+// An unsolicited settings reply as the card would send it, its effects volume set to `volume`.
+std::vector<std::uint8_t> SettingsReply(const sim::VirtualCard& card, std::uint8_t volume) {
+  std::vector<std::uint8_t> reply{opcode::kParametersReply, sizeof(ReverbParams), sizeof(AdvancedParams),
+                                  sizeof(TexiaoParams)};
+  const auto append = [&reply](const auto& record) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    reply.insert(reply.end(), bytes, bytes + sizeof record);
+  };
+  TexiaoParams effects = card.Texiao();
+  effects.texiaoVol = volume;
+  append(card.Reverb());
+  append(card.Advanced());
+  append(effects);
+  return reply;
+}
+
+// A card that keeps sending a bad record is told once per kind until a good reply comes; the
+// trace keeps a line for each.
+TEST_F(CardTest, ABadRecordIsToldOnceUntilAGoodOneComes) {
+  Start();
+  const auto send = [this](std::uint8_t volume, int times) {
+    for (int i = 0; i < times; ++i) {
+      socket_->With([volume](sim::VirtualCard& card) { card.SendEaData(SettingsReply(card, volume)); });
+    }
+  };
+  send(0xFF, 5);
+  ASSERT_TRUE(RunUntil([this] { return trace_.refusedRecords == 5; }));
+  EXPECT_EQ(listener_.errors.size(), 1u);
+  const std::size_t replies = listener_.changed.size();
+  send(3, 1);
+  ASSERT_TRUE(RunUntil([this, replies] { return listener_.changed.size() > replies; }));
+  send(0xFF, 3);
+  ASSERT_TRUE(RunUntil([this] { return trace_.refusedRecords == 8; }));
+  ASSERT_EQ(listener_.errors.size(), 2u);
+  EXPECT_EQ(listener_.errors[1], listener_.errors[0]);
+  EXPECT_NE(listener_.errors[0].find("收到的特效错误"), std::string::npos) << listener_.errors[0];
+}
+
 TEST_F(CardTest, AWriteGoesOnThroughTheCardsSilence) {
   for (const std::uint8_t unanswered : {opcode::kUpdateBlock, opcode::kUpdateOver}) {
     SCOPED_TRACE(static_cast<int>(unanswered));

@@ -34,6 +34,7 @@ class EngineHost : public EngineListener {
     if (code == EV_STEP && argument == STEP_SENT) WritePending();
   }
   void OnEngineError(std::string_view text) override { errors.emplace_back(text); }
+  void OnRecordRejected(RecordKind, std::string_view text) override { errors.emplace_back(text); }
 
   // One input report arriving, as the window thread handles it.
   void Receive(const Bytes& chunk) {

@@ -56,6 +56,7 @@ struct Card::Impl final : EngineListener {
   void Tell();
   void OnEngineEvent(int code, int argument) override;
   void OnEngineError(std::string_view text) override;
+  void OnRecordRejected(RecordKind kind, std::string_view text) override;
   void TakeIdentity();
   void TakeBattery();
   void TakeRecords();
@@ -102,6 +103,7 @@ struct Card::Impl final : EngineListener {
 
   CardChanges changes;  // gathered until Tell
   std::vector<std::string> errors;  // the engine's, told after it returned
+  RecordSet rejectionsTold;         // kinds whose bad record was told since the last good reply
   std::uint8_t toldStep = kStepIdle;
   int depth = 0;  // Settle runs once, after the outermost of nested calls
 

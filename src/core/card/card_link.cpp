@@ -57,6 +57,7 @@ OpenResult Card::Impl::Open(const std::string& address, int startMode) {
   ++connection;
   StartReader();
   state = CardState{};
+  rejectionsTold = RecordSet{};
   state.connected = true;
   toldStep = state.step;
   changes.parts |= CardChanges::kConnection;
@@ -245,6 +246,16 @@ void Card::Impl::OnEngineEvent(int code, int argument) {
 
 void Card::Impl::OnEngineError(std::string_view text) { errors.emplace_back(text); }
 
+// A card that keeps sending a bad record would bury the user in boxes: each kind is told once
+// until a good reply comes, and the trace keeps every one.
+void Card::Impl::OnRecordRejected(RecordKind kind, std::string_view text) {
+  trace.WriteLine("record refused: " + std::string(text));
+  const auto index = static_cast<std::size_t>(kind);
+  if (rejectionsTold[index]) return;
+  rejectionsTold[index] = true;
+  errors.emplace_back(text);
+}
+
 void Card::Impl::TakeIdentity() {
   state.identified = true;
   identifiedAt = std::chrono::steady_clock::now();
@@ -266,6 +277,7 @@ void Card::Impl::TakeBattery() {
 }
 
 void Card::Impl::TakeRecords() {
+  rejectionsTold = RecordSet{};
   const CardRecords before = state.records;
   const RecordSet had = state.received;
   const CardRecords sent{engine.ReceivedReverb(), engine.ReceivedAdvanced(), engine.ReceivedTexiao()};

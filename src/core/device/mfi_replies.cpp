@@ -107,7 +107,7 @@ bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
     return true;
   }
   currentStep_ = kStepIdle;
-  Fail(FormatText(RejectionText(kind), code));
+  if (listener_ != nullptr) listener_->OnRecordRejected(kind, FormatText(RejectionText(kind), code));
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/device/params.h"
+
 namespace t6 {
 
 // Event codes of the engine's notifications, with the sub-codes of EV_STEP.
@@ -28,6 +30,8 @@ class EngineListener {
   virtual void OnEngineEvent(int code, int argument) = 0;
   // A failure the user must see (a window shows it in a box titled "Error").
   virtual void OnEngineError(std::string_view text) = 0;
+  // A record the card sent that fails its check, never kept; `text` as for OnEngineError.
+  virtual void OnRecordRejected(RecordKind kind, std::string_view text) = 0;
 
  protected:
   ~EngineListener() = default;
