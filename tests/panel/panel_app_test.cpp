@@ -146,9 +146,9 @@ TEST(PanelProgram, RunsWithoutASessionBus) {
   EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
 }
 
-// The program as the desktop meets it: the virtual card program's battery falls, recovers and
-// falls again, and the desktop's notification service hears of it twice.
-TEST(PanelProgram, TellsTheDesktopOfALowBattery) {
+// The program as the desktop meets it: the virtual card program's battery flaps between low and
+// charged as fast as the card reports, and the desktop hears of it once.
+TEST(PanelProgram, TellsTheDesktopOfALowBatteryOnce) {
   PrivateSessionBus bus;
   ASSERT_TRUE(bus.Running());
   NotificationsStandIn desktop(bus.Address());
@@ -156,17 +156,19 @@ TEST(PanelProgram, TellsTheDesktopOfALowBattery) {
   TempFolder folder;
   ::chmod(folder.Path().c_str(), 0700);
   const std::string socket = folder.Path() + "/card";
-  SimProcess sim({"--socket", socket, "--battery-interval-ms", "50", "--battery-steps", "385,355,358,375,355"});
+  std::string steps = "385";
+  for (int i = 0; i < 50; ++i) steps += ",350,385";
+  SimProcess sim({"--socket", socket, "--battery-interval-ms", "1", "--battery-steps", steps});
   ASSERT_TRUE(sim.WaitForLine("listening on"));
   PanelProgram panel(folder.Path(), {"--device", "unix:" + socket}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
 
-  ASSERT_TRUE(WaitUntil([&desktop] { return desktop.Notices().size() >= 2; }));
-  // Three reports more, all low, tell nothing new.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(WaitUntil([&desktop] { return !desktop.Notices().empty(); }));
+  // The hundred reports after it are over in a tenth of a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto notices = desktop.Notices();
-  ASSERT_EQ(notices.size(), 2u);
+  ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].appName, "t6panel");
-  EXPECT_NE(notices[1].body.find("3.55 V"), std::string::npos) << notices[1].body;
+  EXPECT_NE(notices[0].body.find("3.50 V"), std::string::npos) << notices[0].body;
 }
 
 // Resident memory of a process, in MiB; 0 once it has gone.

@@ -77,10 +77,11 @@ TEST_F(PanelLowBatteryNoticeTest, ALowBatteryIsToldOnceUntilTheCardIsChargedBack
   ASSERT_TRUE(desktop.Ready());
   StartWithNotifier(BatteryGoing({385, 355, 358, 375, 355}));
 
-  ASSERT_TRUE(WaitUntil([&] { return State().batteryReports >= 8 && desktop.Notices().size() >= 2; }));
+  // Low twice within ten minutes: told once.
+  ASSERT_TRUE(WaitUntil([&] { return State().batteryReports >= 8 && !desktop.Notices().empty(); }));
   QTest::qWait(100);
   const std::vector<NotificationsStandIn::Notice> notices = desktop.Notices();
-  ASSERT_EQ(notices.size(), 2u);
+  ASSERT_EQ(notices.size(), 1u);
   for (const NotificationsStandIn::Notice& notice : notices) {
     EXPECT_EQ(notice.appName, QCoreApplication::applicationName().toStdString());
     EXPECT_EQ(notice.appIcon, kPanelAppId);
@@ -89,9 +90,7 @@ TEST_F(PanelLowBatteryNoticeTest, ALowBatteryIsToldOnceUntilTheCardIsChargedBack
     EXPECT_TRUE(notice.actions.empty());
     EXPECT_EQ(notice.expireTimeout, panel::BatteryNotifier::kShownMs);
   }
-  // The second takes the place of the first, should that one still be on the screen.
   EXPECT_EQ(notices[0].replacesId, 0u);
-  EXPECT_EQ(notices[1].replacesId, 1u);
   EXPECT_EQ(NoServiceLines(), 0);
   EXPECT_FALSE(MessageBoxShown(*dialog));
 }

@@ -2,11 +2,13 @@
 
 namespace t6 {
 
-bool LowBatteryWatch::Report(double volts) {
+bool LowBatteryWatch::Report(double volts, Clock::time_point now) {
   if (volts < kLowestWritingVolts) {
     const bool turnedLow = !low_;
     low_ = true;
-    return turnedLow;
+    if (!turnedLow || (lastNotice_ && now - *lastNotice_ < kNoticeSpacing)) return false;
+    lastNotice_ = now;
+    return true;
   }
   if (volts >= kLowBatteryRearmVolts) low_ = false;
   return false;
