@@ -98,7 +98,7 @@ class AutostartFolderTest : public ::testing::Test {
   const std::string path = AutostartPath();
 };
 
-TEST_F(AutostartFolderTest, TurningOnWritesTheEntryAndTurningOffRemovesIt) {
+TEST_F(AutostartFolderTest, TurningOnWritesTheEntryAndTurningOffHidesIt) {
   EXPECT_EQ(path, folder.Path() + "/config/autostart/io.github.oroval_ventra.t6panel.desktop");
   EXPECT_FALSE(AutostartOn(path));
 
@@ -111,9 +111,39 @@ TEST_F(AutostartFolderTest, TurningOnWritesTheEntryAndTurningOffRemovesIt) {
   EXPECT_EQ(Read(path), HiddenStartEntry(kBuiltInDesktopEntry));
 
   ASSERT_TRUE(TurnAutostartOff(path, reason)) << reason;
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Read(path), HiddenStartEntry(kBuiltInDesktopEntry) + "Hidden=true\n");
   EXPECT_FALSE(AutostartOn(path));
   EXPECT_TRUE(TurnAutostartOff(path, reason)) << reason;
+  EXPECT_EQ(Read(path), HiddenStartEntry(kBuiltInDesktopEntry) + "Hidden=true\n");
+  ASSERT_TRUE(TurnAutostartOn(path, kBuiltInDesktopEntry, reason)) << reason;
+  EXPECT_EQ(Read(path), HiddenStartEntry(kBuiltInDesktopEntry));
+  EXPECT_TRUE(AutostartOn(path));
+}
+
+// An entry the user wrote is the user's: the switch turns it off and on again by its Hidden key
+// and leaves every other line of it as it was.
+TEST_F(AutostartFolderTest, AUsersOwnEntryKeepsItsLines) {
+  const std::string own =
+      "# my panel, scaled\n[Desktop Entry]\nType=Application\nName=My Panel\n"
+      "Exec=env QT_SCALE_FACTOR=2 t6panel --hidden --device /dev/hidraw3\nX-GNOME-Autostart-Delay=5\n"
+      "X-GNOME-Autostart-enabled=false\n\n[Desktop Action quiet]\nExec=t6ctl set micVol=0\nHidden=true\n";
+  Write(path, own);
+  EXPECT_FALSE(AutostartOn(path));
+  std::string reason;
+  ASSERT_TRUE(TurnAutostartOn(path, kBuiltInDesktopEntry, reason)) << reason;
+  const std::string on =
+      "# my panel, scaled\n[Desktop Entry]\nType=Application\nName=My Panel\n"
+      "Exec=env QT_SCALE_FACTOR=2 t6panel --hidden --device /dev/hidraw3\nX-GNOME-Autostart-Delay=5\n"
+      "\n[Desktop Action quiet]\nExec=t6ctl set micVol=0\nHidden=true\n";
+  EXPECT_EQ(Read(path), on);
+  EXPECT_TRUE(AutostartOn(path));
+  ASSERT_TRUE(TurnAutostartOff(path, reason)) << reason;
+  EXPECT_EQ(Read(path), "# my panel, scaled\n[Desktop Entry]\nType=Application\nName=My Panel\n"
+                        "Exec=env QT_SCALE_FACTOR=2 t6panel --hidden --device /dev/hidraw3\nX-GNOME-Autostart-Delay=5\n"
+                        "\nHidden=true\n[Desktop Action quiet]\nExec=t6ctl set micVol=0\nHidden=true\n");
+  EXPECT_FALSE(AutostartOn(path));
+  ASSERT_TRUE(TurnAutostartOn(path, kBuiltInDesktopEntry, reason)) << reason;
+  EXPECT_EQ(Read(path), on);
 }
 
 // On only while the file would start the panel at login.
@@ -125,6 +155,8 @@ TEST_F(AutostartFolderTest, OnOnlyForAnEntryThatStartsThePanel) {
   const std::vector<Case> cases{
       {"[Desktop Entry]\nExec=/usr/bin/t6panel --hidden\n", true},
       {"[Desktop Entry]\nExec=\"/opt/my apps/t6panel\"\n", true},
+      {"[Desktop Entry]\nExec=env QT_SCALE_FACTOR=2 t6panel --hidden\n", true},
+      {"[Desktop Entry]\nExec=env t6ctl battery\n", false},
       {"[Desktop Entry]\nExec=t6panel --hidden\nHidden=true\n", false},
       {"[Desktop Entry]\nExec=t6panel --hidden\nX-GNOME-Autostart-enabled=false\n", false},
       {"[Desktop Entry]\nExec=t6ctl battery\n", false},

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,34 @@ TEST_F(CtlProfiles, ProfilesListsTheFoldersGoodNamesSorted) {
   const CtlRun json = Ctl({"profiles", "--json"});
   EXPECT_EQ(json.output, "[\"Band\",\"linked\",\"stage\",\"歌\"]\n");
   EXPECT_EQ(Ctl({"profiles", "extra"}).status, 2);
+}
+
+// Another user's link at a profile's name is never followed: a folder others may write into is
+// refused whole, and a link at the name is refused in the user's own folder too.
+TEST_F(CtlProfiles, ASaveNeverGoesThroughALinkAnotherUserPlaced) {
+  const std::string victim = folder.Path() + "/precious";
+  const struct {
+    const char* name;
+    mode_t mode;
+    const char* reason;
+  } cases[] = {
+      {"a folder open to everyone", 0777, "writable by other users (mode 0777)"},
+      {"a folder open to the group", 0770, "writable by other users (mode 0770)"},
+      {"the user's own folder", 0700, "a symbolic link"},
+  };
+  for (const auto& [name, mode, reason] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(profiles);
+    ::chmod(profiles.c_str(), mode);
+    std::ofstream(victim) << "keep me";
+    std::filesystem::create_symlink(victim, profiles + "/karaoke.json");
+    const CtlRun saved = Ctl({"save", "karaoke"});
+    EXPECT_NE(saved.status, 0);
+    EXPECT_NE(saved.errors.find(reason), std::string::npos) << saved.errors;
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,6 +188,20 @@ TEST_F(QuickActionsTest, ActionsBackToBackBuildOnTheLevelAboutToBeSet) {
     EXPECT_EQ(CardMic(), row.expected);
     EXPECT_EQ(card_.State().records.ValueOf(*FindField("micVol")), row.expected);
   }
+}
+
+// The level is the program's own file: a link placed at its name is not followed.
+TEST_F(QuickActionsTest, AMuteNeverWritesThroughALinkAtTheLevelsFile) {
+  const std::string precious = folder_.Path() + "/precious";
+  std::ofstream(precious) << "my notes\n";
+  std::filesystem::create_directories(std::filesystem::path(memory_).parent_path());
+  std::filesystem::create_symlink(precious, memory_);
+  Start();
+  EXPECT_TRUE(Carry({Kind::kToggleMute}).Ok());
+  EXPECT_EQ(CardMic(), 0);
+  std::ifstream kept(precious);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "my notes\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(memory_));
 }
 
 TEST_F(QuickActionsTest, WithoutACardNothingIsSentAndOneLineSaysWhy) {

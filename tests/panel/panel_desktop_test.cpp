@@ -193,7 +193,7 @@ TEST_F(PanelStartAtLoginTest, TheTrayItemWritesAndRemovesTheEntryAndFollowsTheFi
   EXPECT_TRUE(item->isChecked());
 
   item->trigger();
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Read(path), HiddenStartEntry(kBuiltInDesktopEntry) + "Hidden=true\n");
   EXPECT_FALSE(item->isChecked());
   EXPECT_FALSE(MessageBoxShown(*dialog));
 }

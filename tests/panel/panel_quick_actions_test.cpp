@@ -274,7 +274,8 @@ TEST_F(QuickActionsPanelTest, WhileFirmwareIsWrittenTheQuickActionsWait) {
   ASSERT_TRUE(Item(menu, "quickMute")->isEnabled());
 
   dialog->WriteFirmware(std::vector<std::uint8_t>(kMaxImageBytes, 0x5a));
-  ASSERT_TRUE(dialog->Updating());
+  // The write waits for the card's battery first, which this card never reports.
+  ASSERT_TRUE(WaitUntil([this] { return dialog->Updating(); }));
   EXPECT_FALSE(Item(menu, "quickMute")->isEnabled());
   EXPECT_FALSE(Item(menu, "quickScene1")->isEnabled());
   EXPECT_FALSE(Item(menu, "quickEffect1")->isEnabled());

@@ -27,6 +27,12 @@ struct Problem {
 
 std::string SystemMessage(int error) { return std::generic_category().message(error); }
 
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 // A missing folder on the way is as good as a missing file: nothing is there.
 Problem SystemProblem(int error) {
   const bool absent = error == ENOENT || error == ENOTDIR;
@@ -238,9 +244,32 @@ bool MakePrivateFolder(const std::string& path, std::string& reason) {
     return false;
   }
   if ((status.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-    reason = std::string("open to other users (mode ") + mode + ")";
+    reason = "open to other users (mode " + ModeText(status.st_mode) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool FolderOnlyUserWrites(const std::string& path, std::string& reason) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    reason = SystemMessage(errno);
+    return false;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    reason = kLinkNotFollowed.reason;
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    reason = "not a directory";
+    return false;
+  }
+  if (status.st_uid != ::geteuid()) {
+    reason = "owned by another user (uid " + std::to_string(status.st_uid) + ")";
+    return false;
+  }
+  if ((status.st_mode & 022) != 0) {
+    reason = "writable by other users (mode " + ModeText(status.st_mode) + ")";
     return false;
   }
   return true;

@@ -73,4 +73,9 @@ bool ReplaceOwnFile(const std::string& path, std::string_view contents, std::str
 // with `reason`, unless it is a directory of this user's own that no one else may enter.
 bool MakePrivateFolder(const std::string& path, std::string& reason);
 
+// Whether `path` itself (a symbolic link not followed) is a directory of this user's own that no
+// one else may write into: a folder where no other user can place a file, or a link at a file's
+// name, for the user's next write to go through. False with `reason` otherwise.
+bool FolderOnlyUserWrites(const std::string& path, std::string& reason);
+
 }  // namespace t6

@@ -100,7 +100,8 @@ bool WriteMicMemory(const std::string& path, int level, std::string& reason) {
     return false;
   }
   if (!MakeMemoryFolders(path, reason)) return false;
-  return ReplaceUserFile(path, std::to_string(level) + "\n", reason);
+  // The program's own file: a link placed at its name is never followed to what it leads to.
+  return ReplaceOwnFile(path, std::to_string(level) + "\n", reason);
 }
 
 bool MicMuted(const CardState& state) {

@@ -91,11 +91,24 @@ std::size_t ProgramEnd(std::string_view exec) {
   return space == std::string_view::npos ? exec.size() : space;
 }
 
-bool RunsPanel(std::string_view exec) {
-  std::string_view program = exec.substr(0, ProgramEnd(exec));
+std::string_view ProgramName(std::string_view program) {
   if (program.starts_with('"') && program.size() >= 2) program = program.substr(1, program.size() - 2);
   const std::size_t slash = program.rfind('/');
-  return (slash == std::string_view::npos ? program : program.substr(slash + 1)) == "t6panel";
+  return slash == std::string_view::npos ? program : program.substr(slash + 1);
+}
+
+// The program an Exec value runs, past an `env` that sets variables for it first (as a user's own
+// entry may: `env QT_SCALE_FACTOR=2 t6panel --hidden`).
+bool RunsPanel(std::string_view exec) {
+  for (bool first = true;; first = false) {
+    while (exec.starts_with(' ')) exec.remove_prefix(1);
+    const std::size_t end = ProgramEnd(exec);
+    const std::string_view word = exec.substr(0, end);
+    if (word.empty()) return false;
+    const bool envWord = !first && (word.find('=') != std::string_view::npos || word.starts_with('-'));
+    if (!(first && ProgramName(word) == "env") && !envWord) return ProgramName(word) == "t6panel";
+    exec.remove_prefix(end);
+  }
 }
 
 bool HasHiddenOption(std::string_view exec) {
@@ -118,11 +131,46 @@ std::string HiddenExecLine(std::string_view line) {
   return std::string(line.substr(0, at)) + " " + std::string(kHiddenOption) + std::string(line.substr(at));
 }
 
-bool IsExecLine(std::string_view line) {
-  if (!line.starts_with("Exec")) return false;
-  line.remove_prefix(4);
+bool IsKeyLine(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key)) return false;
+  line.remove_prefix(key.size());
   while (line.starts_with(' ')) line.remove_prefix(1);
   return line.starts_with('=');
+}
+
+bool IsExecLine(std::string_view line) { return IsKeyLine(line, "Exec"); }
+
+// `entry` with the keys that keep the desktop from starting it at login taken out of its main
+// group (`hidden`: and Hidden=true put at the group's end), every other line as it was.
+std::string WithStartAtLogin(std::string_view entry, bool hidden) {
+  std::string result;
+  bool inMain = false;
+  const auto closeMain = [&] {
+    if (!inMain || !hidden) return;
+    if (!result.empty() && result.back() != '\n') result += '\n';
+    result += "Hidden=true\n";
+  };
+  ForEachLine(entry, [&](std::string_view line) {
+    if (line.starts_with('[')) {
+      closeMain();
+      inMain = WithoutLineEnd(line) == kMainGroup;
+    }
+    const bool skipped = inMain && (IsKeyLine(line, "Hidden") || IsKeyLine(line, "X-GNOME-Autostart-enabled"));
+    if (!skipped) result += line;
+  });
+  closeMain();
+  return result;
+}
+
+// The entry at `path`, a regular file there, rewritten by `change` whole or not at all.
+bool RewriteEntry(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                  std::string& reason) {
+  const FileText text = ReadUserFile(path, kMostEntryBytes);
+  if (text.status != FileStatus::kOk) {
+    reason = text.reason;
+    return false;
+  }
+  return ReplaceOwnFile(path, change(text.bytes), reason);
 }
 
 std::string WithPath(const std::string& path, const std::string& reason) { return path + ": " + reason; }
@@ -180,19 +228,24 @@ bool TurnAutostartOn(const std::string& path, std::string_view entry, std::strin
     reason = WithPath(folder.string(), error.message());
     return false;
   }
-  if (!ReplaceOwnFile(path, HiddenStartEntry(entry), reason)) {
-    reason = WithPath(path, reason);
-    return false;
-  }
-  return true;
+  // A user's own entry keeps every line of it: only what kept it from starting goes.
+  const FileStatus status = LookAtPath(path, reason);
+  const bool written = status == FileStatus::kAbsent ? ReplaceOwnFile(path, HiddenStartEntry(entry), reason)
+                       : status == FileStatus::kOk
+                           ? RewriteEntry(path, [](std::string_view was) { return WithStartAtLogin(was, false); }, reason)
+                           : false;
+  if (!written) reason = WithPath(path, reason);
+  return written;
 }
 
 bool TurnAutostartOff(const std::string& path, std::string& reason) {
   if (path.empty()) return true;
   const FileStatus status = LookAtPath(path, reason);
   if (status == FileStatus::kAbsent) return true;
-  if (status == FileStatus::kOk && ::unlink(path.c_str()) == 0) return true;
-  if (status == FileStatus::kOk) reason = std::error_code(errno, std::generic_category()).message();
+  if (status == FileStatus::kOk &&
+      RewriteEntry(path, [](std::string_view was) { return WithStartAtLogin(was, true); }, reason)) {
+    return true;
+  }
   reason = WithPath(path, reason);
   return false;
 }

@@ -24,15 +24,18 @@ std::string PanelDesktopEntry();
 std::string HiddenStartEntry(std::string_view entry);
 
 // True when the file at `path` itself (a symbolic link is not ours) is a desktop entry that
-// starts the panel at login: its Exec runs t6panel and the desktop was not told to skip it.
+// starts the panel at login: its Exec runs t6panel (perhaps through env) and the desktop was not
+// told to skip it.
 bool AutostartOn(const std::string& path);
 
-// Puts HiddenStartEntry(entry) at `path` whole or not at all, making the folders on the way. A
-// symbolic link or anything but a regular file there is left as it is and refused.
+// Puts HiddenStartEntry(entry) at `path` whole or not at all, making the folders on the way, when
+// there is no entry; an entry there (perhaps the user's own) only loses the Hidden and
+// X-GNOME-Autostart-enabled keys of its main group, keeping every other line. A symbolic link or
+// anything but a regular file there is left as it is and refused.
 bool TurnAutostartOn(const std::string& path, std::string_view entry, std::string& reason);
 
-// Removes the regular file at `path`; with nothing there it is off already. Anything else there
-// is left as it is and refused.
+// Sets Hidden=true in the main group of the entry at `path`, keeping every other line; with
+// nothing there it is off already. Anything but a regular file there is left as it is and refused.
 bool TurnAutostartOff(const std::string& path, std::string& reason);
 
 }  // namespace t6

@@ -128,11 +128,18 @@ bool ReadNamedProfile(const std::string& folder, std::string_view name, std::str
   return false;
 }
 
+// Another user who can write into the folder could place a link at the profile's name and have a
+// save (perhaps as root) replace what it leads to: the folder must be the user's alone, and a link
+// at the name is never followed.
 bool WriteNamedProfile(const std::string& folder, std::string_view name, std::string_view text, std::string& error) {
   if (!MakeFolders(folder, error)) return false;
-  const std::string path = ProfilePath(folder, name);
   std::string reason;
-  if (ReplaceUserFile(path, text, reason)) return true;
+  if (!FolderOnlyUserWrites(folder, reason)) {
+    error = "cannot write into " + folder + ": " + reason;
+    return false;
+  }
+  const std::string path = ProfilePath(folder, name);
+  if (ReplaceOwnFile(path, text, reason)) return true;
   error = "cannot write " + path + ": " + reason;
   return false;
 }
