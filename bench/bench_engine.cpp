@@ -46,7 +46,7 @@ class Host final : public t6::EngineListener {
     engine_.ClearPending();
   }
   void OnEngineError(std::string_view /*text*/) override {}
-  void OnRecordRejected(RecordKind /*kind*/, std::string_view /*text*/) override {}
+  void OnRecordRejected(t6::RecordKind /*kind*/, std::string_view /*text*/) override {}
 
   std::int64_t packetsSent = 0;
 

@@ -35,7 +35,7 @@ class Wire final : public t6::EngineListener {
     if (code == t6::EV_STEP && argument == t6::STEP_SENT) WritePending();
   }
   void OnEngineError(std::string_view /*text*/) override {}
-  void OnRecordRejected(RecordKind /*kind*/, std::string_view /*text*/) override {}
+  void OnRecordRejected(t6::RecordKind /*kind*/, std::string_view /*text*/) override {}
 
   void Pump(std::vector<std::vector<std::uint8_t>>* recorded = nullptr) {
     while (card.HasInputReport()) {

@@ -53,7 +53,7 @@ class Host final : public t6::EngineListener {
     }
   }
   void OnEngineError(std::string_view /*text*/) override {}
-  void OnRecordRejected(RecordKind /*kind*/, std::string_view /*text*/) override {}
+  void OnRecordRejected(t6::RecordKind /*kind*/, std::string_view /*text*/) override {}
 
  private:
   t6::mfi& engine_;
