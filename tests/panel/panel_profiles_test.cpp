@@ -3,10 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +21,12 @@
 #include <string>
 
 #include "core/device/opcodes.h"
+#include "core/profile/profile_folder.h"
+#include "panel/bus/card_bus_names.h"
+#include "panel/bus/card_bus_service.h"
 #include "panel/desktop/profile_menu.h"
+#include "panel/desktop/profile_picker.h"
+#include "panel/support/session_bus.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 
@@ -219,7 +230,64 @@ TEST_F(PanelProfilesTest, TheWindowsMenuListsTheProfiles) {
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(dialog.get(), &event);
   ASSERT_EQ(listed.size(), 2) << listed.join(u',').toStdString();
-  EXPECT_EQ(listed.front(), QStringLiteral("stage *")) << "the card holds what it saved";
+  EXPECT_EQ(listed.front(), QStringLiteral("将当前设置另存为…")) << "the save item comes first, always in reach";
+  EXPECT_EQ(listed.back(), QStringLiteral("stage *")) << "the card holds what it saved";
+}
+
+// A folder of 300 profiles of a mebibyte each: the menu opens, the panel answers on the bus while
+// the files are read behind it, and the marks come right; 50 are listed, the save item first,
+// the rest a search away.
+TEST_F(PanelProfilesTest, AFolderOfManyLargeProfilesKeepsThePanelAnswering) {
+  Start();
+  SetOnCard("micVol", 4);
+  std::filesystem::create_directories(profiles);
+  const std::string padding(kMaxProfileBytes - 40, ' ');
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%03d", i);
+    std::ofstream(profiles + "/" + name + ".json") << "{\"micVol\": " << (i == 7 ? 4 : 9) << padding << "}";
+  }
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  QString error;
+  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+  ASSERT_TRUE(service) << error.toStdString();
+  QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+  QDBusConnection client = bus.Connect(QStringLiteral("client"));
+
+  QMenu* menu = TrayProfiles();
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 1 + 1 + 50 + 1);
+  EXPECT_EQ(items.front()->objectName(), QStringLiteral("saveProfile"));
+  EXPECT_EQ(items[2]->text(), QStringLiteral("p000"));
+  EXPECT_EQ(items.back()->objectName(), QStringLiteral("moreProfiles"));
+  const QDBusPendingCall pending = client.asyncCall(get, kHangLimitMs);
+  ASSERT_TRUE(WaitUntil([&pending] { return pending.isFinished(); }));
+  EXPECT_TRUE(pending.reply().arguments().value(0).value<QDBusVariant>().variant().toBool());
+  EXPECT_TRUE(WaitUntil([menu] { return Item(menu, QStringLiteral("p007"))->isChecked(); }, 60000));
+  EXPECT_FALSE(Item(menu, QStringLiteral("p008"))->isChecked());
+
+  // The rest: a few letters find one, and Enter applies it.
+  items.back()->trigger();
+  auto* picker = dialog->findChild<panel::ProfilePicker*>(QStringLiteral("profilePicker"));
+  ASSERT_NE(picker, nullptr);
+  auto* search = picker->findChild<QLineEdit*>(QStringLiteral("profileSearch"));
+  search->setText(QStringLiteral("P29"));
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_TRUE(WaitUntil([this] { return CardMicVolume() == 9; }));
+}
+
+// A name is shown as it is: an ampersand is no mnemonic.
+TEST_F(PanelProfilesTest, ANameIsShownLiterally) {
+  Start();
+  std::filesystem::create_directories(profiles);
+  std::ofstream(profiles + "/a&b.json") << "{\"micVol\": 3}";
+  QAction* item = TrayProfiles()->actions().value(2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QStringLiteral("a&&b"));
+  EXPECT_EQ(item->iconText(), QStringLiteral("a&b"));
 }
 
 }  // namespace

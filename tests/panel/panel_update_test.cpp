@@ -63,7 +63,8 @@ TEST_F(PanelUpdateTest, AnOfferedFirmwareIsWrittenToTheCardOnConfirmation) {
   EXPECT_EQ(answer.Title(), QString::fromUtf8("更新提醒"));
   EXPECT_EQ(answer.Text(), QString::fromUtf8("改善内容：修复噪音\n当前版本：1.0.4\n新的版本：1.0.5\n"
                                              "更新过程中请保持Ventra连接电脑\n是否需要更新？"));
-  EXPECT_FALSE(Control(1015)->isEnabled());
+  // Once the card's battery report was waited for (this card sends none).
+  EXPECT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
   EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
 
   ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));

@@ -72,8 +72,12 @@ class WindowWrite : public SleepLockTest, public testing::WithParamInterface<Wri
 };
 
 TEST_P(WindowWrite, HoldsTheLockUntilTheWriteEnds) {
-  StartPanel();
+  // A card that told its battery: the write starts at once.
+  sim::CardConfig config;
+  config.batteryInterval = std::chrono::milliseconds(20);
+  StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
+  ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
   if (GetParam() == WriteEnd::kEraseFailed) card->With([](sim::VirtualCard& c) { c.faults.failErase.times = 1; });
   dialog->WriteFirmware(Image(GetParam() == WriteEnd::kCardRemoved ? kMaxFirmwareImage : 2000));
   ExpectOneLockTakenBy("t6panel");

@@ -68,7 +68,10 @@ void Card::Impl::Enqueue(Command command) {
   if (command.kind == Kind::kFlash) {
     if (CardOutcome checked = CheckImage(command.image); !checked.Ok()) refusal = std::move(checked);
   }
-  if (!refusal && state.write) refusal = RefusedOutcome(CardRefusal::kBusy);
+  // A write waiting for the card's battery report is under way as much as one that runs.
+  const bool writing = state.write || (active && active->kind == Kind::kFlash) ||
+                       std::any_of(queue.begin(), queue.end(), [](const Command& queued) { return queued.kind == Kind::kFlash; });
+  if (!refusal && writing) refusal = RefusedOutcome(CardRefusal::kBusy);
   if (refusal) {
     if (command.done) command.done(*refusal);
     return;

@@ -6,12 +6,20 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
+#include "panel/desktop/profile_picker.h"
 #include "panel/panel_card.h"
 
 namespace t6::panel {
@@ -24,6 +32,7 @@ class ProfileMenu {
  public:
   static QString Title() { return tr("配置文件"); }
   static QString None() { return tr("（无）"); }
+  static QString More() { return tr("更多配置文件…"); }
   static QString SaveItem() { return tr("将当前设置另存为…"); }
   static QString SaveTitle() { return tr("将当前设置另存为"); }
   static QString NameLabel() { return tr("配置文件名称："); }
@@ -76,38 +85,141 @@ std::optional<std::vector<ProfileEntry>> ReadEntries(const std::string& folder, 
 }
 
 constexpr const char* kNameProperty = "profileName";
+// A menu taller than the screen pushes its last items off it; the rest are a search away.
+constexpr std::size_t kMostListed = 50;
+// How long a menu's opening may spend reading profiles: the usual folder is read whole in it.
+constexpr std::chrono::milliseconds kReadingAtOpening{50};
 
-// Each profile's item checked while the card holds what it names; a profile that cannot be read
-// is never the card's.
-void MarkHeld(QMenu& menu, const CardState& state) {
-  const std::string folder = ProfileFolder();
-  for (QAction* action : menu.actions()) {
-    const QByteArray name = action->property(kNameProperty).toByteArray();
-    if (name.isEmpty()) continue;
-    std::string error;
-    const auto entries = ReadEntries(folder, name.toStdString(), error);
-    action->setChecked(entries && CardHoldsProfile(state, *entries));
-  }
+// One version of a profile's file: a file written anew has another size or time.
+struct FileStamp {
+  off_t size = -1;
+  std::int64_t modified = 0;  // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return {status.st_size, std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-void Fill(QMenu& menu, PanelCard& card, QWidget* window) {
+// What each listed profile holds, read once per version of its file and never on a card change:
+// a folder of large profiles would otherwise be read and parsed whole at every change. Files not
+// known in their current version are read as the menu opens for as long as it can wait, the rest
+// one per turn of the loop after it opened.
+class ProfileChecks final : public QObject {
+ public:
+  ProfileChecks(QMenu& menu, PanelCard& card) : QObject(&menu), menu_(menu), card_(card) {
+    reader_.setSingleShot(true);
+    reader_.setInterval(0);
+    connect(&reader_, &QTimer::timeout, this, &ProfileChecks::ReadNext);
+  }
+
+  // The items of the menu as it was just filled from `folder`.
+  void Refresh(const std::string& folder) {
+    folder_ = folder;
+    stale_.clear();
+    std::map<std::string, Known> kept;
+    for (const std::string& name : Listed()) {
+      const FileStamp stamp = StampOf(ProfilePath(folder, name));
+      auto known = known_.find(name);
+      if (known == known_.end() || !(known->second.stamp == stamp)) {
+        stale_.push_back(name);
+        continue;
+      }
+      kept.insert(known_.extract(known));
+    }
+    known_ = std::move(kept);
+    const auto until = std::chrono::steady_clock::now() + kReadingAtOpening;
+    while (!stale_.empty() && std::chrono::steady_clock::now() < until) ReadOne();
+    Mark(card_.State());
+    if (!stale_.empty()) reader_.start();
+  }
+
+  // Each item checked while the card holds what its profile names, as far as it is known.
+  void Mark(const CardState& state) {
+    for (QAction* action : menu_.actions()) {
+      const QByteArray name = action->property(kNameProperty).toByteArray();
+      if (name.isEmpty()) continue;
+      const auto known = known_.find(name.toStdString());
+      action->setChecked(known != known_.end() && known->second.entries && CardHoldsProfile(state, *known->second.entries));
+    }
+  }
+
+ private:
+  struct Known {
+    FileStamp stamp;
+    std::optional<std::vector<ProfileEntry>> entries;  // none: it cannot be read, so the card never holds it
+  };
+
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> names;
+    for (const QAction* action : menu_.actions()) {
+      const QByteArray name = action->property(kNameProperty).toByteArray();
+      if (!name.isEmpty()) names.push_back(name.toStdString());
+    }
+    return names;
+  }
+
+  void ReadOne() {
+    const std::string name = std::move(stale_.front());
+    stale_.pop_front();
+    Known known{StampOf(ProfilePath(folder_, name)), std::nullopt};
+    std::string error;
+    known.entries = ReadEntries(folder_, name, error);
+    known_[name] = std::move(known);
+  }
+
+  void ReadNext() {
+    if (stale_.empty()) return;
+    ReadOne();
+    Mark(card_.State());
+    if (!stale_.empty()) reader_.start();
+  }
+
+  QMenu& menu_;
+  PanelCard& card_;
+  std::string folder_;
+  std::map<std::string, Known> known_;
+  std::deque<std::string> stale_;
+  QTimer reader_;
+};
+
+// A name as it is, never a mnemonic: "a&b" is not "ab" with the b underlined.
+QString ItemText(const std::string& name) { return FromUtf8(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+void ShowPicker(PanelCard& card, QWidget* window, const std::vector<std::string>& names) {
+  auto* picker = new ProfilePicker(names, window);
+  picker->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(picker, &ProfilePicker::chosen, window,
+                   [&card, window](const std::string& name) { ApplyProfile(card, window, name); });
+  picker->open();
+}
+
+void Fill(QMenu& menu, PanelCard& card, QWidget* window, ProfileChecks& checks) {
   menu.clear();
+  QAction* save = menu.addAction(ProfileMenu::SaveItem());
+  save->setObjectName(QStringLiteral("saveProfile"));
+  QObject::connect(save, &QAction::triggered, window, [&card, window] { AskAndSaveProfile(card, window); });
+  menu.addSeparator();
   std::vector<std::string> names;
   std::string error;
   const std::string folder = ProfileFolder();
   if (!folder.empty()) ListProfiles(folder, names, error);
-  for (const std::string& name : names) {
-    QAction* item = menu.addAction(FromUtf8(name));
+  for (std::size_t i = 0; i < names.size() && i < kMostListed; ++i) {
+    const std::string& name = names[i];
+    QAction* item = menu.addAction(ItemText(name));
     item->setCheckable(true);
     item->setProperty(kNameProperty, QByteArray::fromStdString(name));
     QObject::connect(item, &QAction::triggered, window, [&card, window, name] { ApplyProfile(card, window, name); });
   }
+  if (names.size() > kMostListed) {
+    QAction* more = menu.addAction(ProfileMenu::More());
+    more->setObjectName(QStringLiteral("moreProfiles"));
+    QObject::connect(more, &QAction::triggered, window, [&card, window, names] { ShowPicker(card, window, names); });
+  }
   if (names.empty()) menu.addAction(ProfileMenu::None())->setEnabled(false);
-  menu.addSeparator();
-  QAction* save = menu.addAction(ProfileMenu::SaveItem());
-  save->setObjectName(QStringLiteral("saveProfile"));
-  QObject::connect(save, &QAction::triggered, window, [&card, window] { AskAndSaveProfile(card, window); });
-  MarkHeld(menu, card.State());
+  checks.Refresh(folder);
 }
 
 }  // namespace
@@ -116,10 +228,12 @@ void AddProfileItems(QMenu& menu, PanelCard& card, QWidget* window) {
   QMenu* profiles = menu.addMenu(ProfileMenu::Title());
   profiles->setObjectName(QStringLiteral("profiles"));
   profiles->menuAction()->setObjectName(QStringLiteral("profiles"));
-  Fill(*profiles, card, window);
-  QObject::connect(profiles, &QMenu::aboutToShow, profiles, [profiles, &card, window] { Fill(*profiles, card, window); });
-  QObject::connect(&card, &PanelCard::changed, profiles, [profiles](const CardState& state, const CardChanges&) {
-    if (profiles->isVisible()) MarkHeld(*profiles, state);
+  auto* checks = new ProfileChecks(*profiles, card);
+  Fill(*profiles, card, window, *checks);
+  QObject::connect(profiles, &QMenu::aboutToShow, profiles,
+                   [profiles, &card, window, checks] { Fill(*profiles, card, window, *checks); });
+  QObject::connect(&card, &PanelCard::changed, profiles, [profiles, checks](const CardState& state, const CardChanges&) {
+    if (profiles->isVisible()) checks->Mark(state);
   });
 }
 

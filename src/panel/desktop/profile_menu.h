@@ -11,10 +11,12 @@ namespace t6::panel {
 
 class PanelCard;
 
-// The profiles' submenu, added to `menu` (the tray's or the window's): the profiles of the
-// folder, read again each time it opens so that one saved by t6ctl shows, each checked while the
-// card holds every value it names; choosing one applies it; and an item that saves the card's
-// settings as a new one. Messages go over `window`.
+// The profiles' submenu, added to `menu` (the tray's or the window's): an item that saves the
+// card's settings as a new profile, then the profiles of the folder by name, listed again each
+// time it opens so that one saved by t6ctl shows, the first 50 of them (the rest through "More
+// profiles…", a list to search), each checked while the card holds every value it names (each
+// file read once per version of it, after the menu opened); choosing one reads and applies it.
+// Messages go over `window`.
 void AddProfileItems(QMenu& menu, PanelCard& card, QWidget* window);
 
 // Puts profile NAME on the card all or nothing, as t6ctl apply does; a profile that cannot be

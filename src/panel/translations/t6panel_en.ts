@@ -611,6 +611,17 @@
     </message>
 </context>
 <context>
+    <name>t6::panel::ProfilePicker</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>搜索配置文件</source>
+        <translation>Search profiles</translation>
+    </message>
+</context>
+<context>
     <name>t6::panel::ProfileMenu</name>
     <message>
         <source>配置文件</source>
@@ -619,6 +630,10 @@
     <message>
         <source>（无）</source>
         <translation>(none)</translation>
+    </message>
+    <message>
+        <source>更多配置文件…</source>
+        <translation>More profiles…</translation>
     </message>
     <message>
         <source>将当前设置另存为…</source>
