@@ -10,7 +10,7 @@
 namespace t6::panel {
 
 // The one card of the panel, run on Qt's loop, and told to every view of it: the window and the
-// bus adaptor each connect to its signals and call its Card; neither knows the other.
+// bus service each connect to its signals and call its Card; neither knows the other.
 class PanelCard final : public QObject, private CardListener {
   Q_OBJECT
 
