@@ -246,6 +246,8 @@ TEST_F(CtlScripting, ABadProfileSendsNothing) {
       {"{\"micVol\": 3, \"volume\": 1}", "unknown field 'volume'"},
       {"{\"micVol\": \"3\"}", "bad value \"3\" for micVol"},
       {"{\"micVol\": 3.5}", "bad value 3.5 for micVol"},
+      {"{\"micVol\": 18446744073709551615}", "bad value 18446744073709551615 for micVol"},  // past a signed 64-bit
+      {"{\"micVol\": -1e300}", "bad value -1e+300 for micVol"},
       {"{\"micVol\": 3, \"mic-volume\": 3}", "micVol is given twice"},
       {"{\"micVol\": 3, \"micVol\": 4}", "not a JSON profile"},
       {"[1, 2]", "a profile is one JSON object"},
