@@ -11,6 +11,7 @@
 
 #include "sim/service/version_service.h"
 #include "support/ctl_run.h"
+#include "support/json_document.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -26,21 +27,6 @@ CtlRun Execute(const char* program, const std::vector<std::string>& arguments) {
 }
 
 CtlRun Ctl(const std::vector<std::string>& arguments) { return Execute(T6CTL_PATH, arguments); }
-
-Json::Value ParseJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string problem;
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &problem)) << problem << "\n" << text;
-  return value;
-}
-
-std::set<std::string> Members(const Json::Value& object) {
-  const auto names = object.getMemberNames();
-  return {names.begin(), names.end()};
-}
 
 std::string Contents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <json/json.h>
-
-#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -17,6 +14,7 @@
 #include "support/engine_host.h"
 #include "support/fault_server.h"
 #include "support/hid_card_socket.h"
+#include "support/json_document.h"
 
 namespace t6::test {
 namespace {
@@ -188,22 +186,6 @@ std::string UnescapedBody(const std::string& hardware, const std::string& firmwa
          "\",\"softwareVersion\" : \"" + firmware + "\",\"type\" : \"t6-release\"}}";
 }
 
-// Strictly, so that a member given twice is no JSON either.
-std::optional<Json::Value> StrictJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr)) return std::nullopt;
-  return root;
-}
-
-std::vector<std::string> MemberNames(const Json::Value& object) {
-  std::vector<std::string> names = object.getMemberNames();
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Whatever the card's texts hold, the service, reading the body as form decoders and JSON readers
 // do, finds one field and each text whole in its own member; ordinary texts go as they always
 // went, byte for byte.
@@ -232,11 +214,10 @@ TEST_F(FirmwareCheckNoOffer, EachCardTextArrivesWholeInItsOwnMember) {
     const auto fields = service::FormFields(body);
     ASSERT_EQ(fields.size(), 1u) << body;
     EXPECT_EQ(fields[0].name, "json");
-    const auto root = StrictJson(fields[0].value);
-    ASSERT_TRUE(root) << fields[0].value;
-    EXPECT_EQ(MemberNames(*root), (std::vector<std::string>{"method", "parameters"}));
-    const Json::Value& parameters = (*root)["parameters"];
-    EXPECT_EQ(MemberNames(parameters), (std::vector<std::string>{"hardwareVersion", "softwareVersion", "type"}));
+    const Json::Value root = ParseJson(fields[0].value);
+    EXPECT_EQ(Members(root), (std::set<std::string>{"method", "parameters"}));
+    const Json::Value& parameters = root["parameters"];
+    EXPECT_EQ(Members(parameters), (std::set<std::string>{"hardwareVersion", "softwareVersion", "type"}));
     EXPECT_EQ(parameters["hardwareVersion"], c.hardware);
     EXPECT_EQ(parameters["softwareVersion"], c.firmware);
     EXPECT_EQ(parameters["type"], kFirmwareType);
