@@ -1,5 +1,5 @@
-// Writes the seed corpora of fuzz_receive_path and fuzz_card_identity into their folders under
-// the one given as the argument. The seeds are kept in the repository; this program exists so
+// Writes the seed corpora of fuzz_receive_path, fuzz_card_identity and fuzz_profile into their
+// folders under the one given as the argument. The seeds are kept in the repository; this program exists so
 // that they can be remade when the framing changes, with lengths and checksums that are right by
 // construction.
 //
@@ -20,6 +20,7 @@
 #include "core/link/link_checksum.h"
 #include "core/link/link_packet.h"
 #include "core/link/mfi.h"
+#include "core/profile/profile_text.h"
 
 namespace {
 
@@ -164,6 +165,36 @@ bool WriteCardIdentity(const std::filesystem::path& folder) {
   return ok;
 }
 
+// What `t6ctl save` writes, by the card's names and by the English aliases, every field of a
+// card whose firmware knows them all at one end of its range; and hand-written faults.
+bool WriteProfile(const std::filesystem::path& folder) {
+  t6::CardState state;
+  state.identity.model = "t6";
+  state.identity.firmwareVersion = "1.0.9";
+  state.firmwareNumber = 109;
+  state.received = {true, true, true};
+  const auto saved = [&state](bool atMaximum, bool english) {
+    for (const t6::RecordKind kind : t6::kRecordKinds) {
+      for (const t6::FieldInfo& field : t6::RecordFields(kind)) {
+        state.records.Bytes(kind)[field.byte] = atMaximum ? field.max : field.min;
+      }
+    }
+    const std::string text = t6::CardProfileText(state, english);
+    return Bytes(text.begin(), text.end());
+  };
+  const auto text = [](std::string_view profile) { return Bytes(profile.begin(), profile.end()); };
+  bool ok = true;
+  ok &= Write(folder, "saved_names", saved(true, false));
+  ok &= Write(folder, "saved_aliases", saved(false, true));
+  ok &= Write(folder, "empty_object", text("{}"));
+  ok &= Write(folder, "name_and_alias", text("{\"micVol\": 3, \"mic-volume\": 4}"));
+  ok &= Write(folder, "twice", text("{\"micVol\": 3, \"micVol\": 4}"));
+  ok &= Write(folder, "out_of_range", text("{\"micVol\": 4294967296, \"model\": [1, {\"a\": null}]}"));
+  ok &= Write(folder, "fraction_and_text", text("{\"micVol\": 2.5, \"firmware\": \"1.0\\u0000\"}"));
+  ok &= Write(folder, "not_an_object", text("[{\"micVol\": 1}] // trailing"));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +203,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  if (!WriteReceivePath(folder / "receive_path") || !WriteCardIdentity(folder / "card_identity")) {
+  if (!WriteReceivePath(folder / "receive_path") || !WriteCardIdentity(folder / "card_identity") ||
+      !WriteProfile(folder / "profile")) {
     std::fprintf(stderr, "could not write the corpus into %s\n", folder.c_str());
     return 1;
   }

@@ -405,16 +405,18 @@ TEST_F(CtlUpdate, UpdateWritesTheVerifiedImage) {
   EXPECT_NE(run.output.find("firmware written: 3000 bytes"), std::string::npos) << run.output;
 }
 
-// What the service says reaches the terminal as text: no escape sequence gets through raw.
+// What the service says reaches the terminal as text: no escape sequence and no bidirectional
+// control gets through raw.
 TEST_F(CtlUpdate, TheServicesTextsArePrintedEscaped) {
   StartCard();
   service::VersionConfig config;
   config.firmware = std::vector<std::uint8_t>(1000, 0x5A);
-  config.description = "\x1b]0;signed\x07<b>safe</b>\r[y/N] ";
+  config.description = "\x1b]0;signed\x07<b>safe</b>\r[y/N] \u202Eevil\u202C";
   StartService(config);
   const CtlRun run = Ctl({"check-update"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.output.find("version: 1.0.5\ndescription: \\x1b]0;signed\\x07<b>safe</b>\\x0d[y/N] \n"),
+  EXPECT_NE(run.output.find(
+                "version: 1.0.5\ndescription: \\x1b]0;signed\\x07<b>safe</b>\\x0d[y/N] \\u202eevil\\u202c\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);

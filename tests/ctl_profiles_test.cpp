@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/service/utf8.h"
 #include "support/ctl_run.h"
 #include "support/hid_card_socket.h"
+#include "support/json_document.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -143,6 +146,66 @@ TEST_F(CtlProfiles, ASaveNeverGoesThroughALinkAnotherUserPlaced) {
     EXPECT_NE(saved.errors.find(reason), std::string::npos) << saved.errors;
     std::ifstream kept(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  }
+}
+
+// Names as a user types them to save, and as other programs leave them in the folder. save makes
+// only a name that shows as it is; profiles lists every file all the same, its lines escaping
+// what would not show as it is, its JSON UTF-8 whatever the names' bytes; apply takes what
+// profiles lists.
+TEST_F(CtlProfiles, SaveRefusesNamesThatDoNotShowAsTheyAreAndProfilesListsThemEscaped) {
+  const struct {
+    std::string name;
+    const char* refusal;  // why save refuses the name; null: it saves it
+    std::string line;     // profiles' line
+    std::string json;     // profiles --json's text for it
+  } cases[] = {
+      {"stage", nullptr, "stage", "stage"},
+      {"歌 2", nullptr, "歌 2", "歌 2"},
+      {"bad\xff\xfe", "must be UTF-8 text", "bad\\xff\\xfe", "bad\\xff\\xfe"},
+      {"cut\xe6\xad", "must be UTF-8 text", "cut\\xe6\\xad", "cut\\xe6\\xad"},
+      {"evil\u202Enosj.exe", "bidirectional controls", "evil\\u202enosj.exe", "evil\u202Enosj.exe"},
+      {"m\u200F\u2066x\u2069\u061C", "bidirectional controls", "m\\u200f\\u2066x\\u2069\\u061c",
+       "m\u200F\u2066x\u2069\u061C"},
+      {"csi\xc2\x9b" "2J", "control characters", "csi\\x9b2J", "csi\xc2\x9b" "2J"},
+  };
+  ASSERT_EQ(Ctl({"set", "micVol=8"}).status, 0);
+  std::filesystem::create_directories(profiles);
+  std::vector<std::pair<std::string, std::size_t>> listed;  // by the name's bytes, as profiles sorts
+  for (std::size_t at = 0; at < std::size(cases); ++at) {
+    const auto& c = cases[at];
+    SCOPED_TRACE(c.line);
+    const CtlRun saved = Ctl({"save", c.name});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(saved.status, 0) << saved.errors;
+    } else {
+      EXPECT_EQ(saved.status, 2);
+      EXPECT_NE(saved.errors.find(c.refusal), std::string::npos) << saved.errors;
+      EXPECT_NE(saved.errors.find("'" + c.line + "'"), std::string::npos) << "named escaped: " << saved.errors;
+      EXPECT_FALSE(std::filesystem::exists(profiles + "/" + c.name + ".json"));
+      std::ofstream(profiles + "/" + c.name + ".json") << "{\"micVol\": 8}";
+    }
+    listed.emplace_back(c.name, at);
+  }
+  std::sort(listed.begin(), listed.end());
+
+  const CtlRun lines = Ctl({"profiles"});
+  const CtlRun json = Ctl({"profiles", "--json"});
+  std::string expectedLines;
+  Json::Value expectedJson(Json::arrayValue);
+  for (const auto& [name, at] : listed) {
+    expectedLines += cases[at].line + "\n";
+    expectedJson.append(cases[at].json);
+  }
+  EXPECT_EQ(lines.output, expectedLines);
+  EXPECT_TRUE(service::IsUtf8(json.output)) << json.output;
+  EXPECT_EQ(ParseJson(json.output), expectedJson);
+
+  for (const auto& c : cases) {
+    ASSERT_EQ(Ctl({"set", "micVol=2"}).status, 0);
+    const CtlRun applied = Ctl({"apply", c.name});
+    EXPECT_EQ(applied.status, 0) << c.line << ": " << applied.errors;
+    EXPECT_EQ(MicVolume(), "micVol=8\n") << c.line;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "sim/service/version_service.h"
 #include "support/ctl_run.h"
+#include "support/json_document.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -26,21 +27,6 @@ CtlRun Execute(const char* program, const std::vector<std::string>& arguments) {
 }
 
 CtlRun Ctl(const std::vector<std::string>& arguments) { return Execute(T6CTL_PATH, arguments); }
-
-Json::Value ParseJson(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value value;
-  std::string problem;
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &problem)) << problem << "\n" << text;
-  return value;
-}
-
-std::set<std::string> Members(const Json::Value& object) {
-  const auto names = object.getMemberNames();
-  return {names.begin(), names.end()};
-}
 
 std::string Contents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -246,6 +232,8 @@ TEST_F(CtlScripting, ABadProfileSendsNothing) {
       {"{\"micVol\": 3, \"volume\": 1}", "unknown field 'volume'"},
       {"{\"micVol\": \"3\"}", "bad value \"3\" for micVol"},
       {"{\"micVol\": 3.5}", "bad value 3.5 for micVol"},
+      {"{\"micVol\": 18446744073709551615}", "bad value 18446744073709551615 for micVol"},  // past a signed 64-bit
+      {"{\"micVol\": -1e300}", "bad value -1e+300 for micVol"},
       {"{\"micVol\": 3, \"mic-volume\": 3}", "micVol is given twice"},
       {"{\"micVol\": 3, \"micVol\": 4}", "not a JSON profile"},
       {"[1, 2]", "a profile is one JSON object"},

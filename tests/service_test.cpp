@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -315,7 +316,8 @@ TEST_F(VersionServiceTest, AMalformedCheckGetsAShortRefusal) {
       {Get("/admin/appios"), 400},
       {Post("/admin/appios", CheckBody("t6-release").substr(5)), 400},  // no json=
       {Post("/admin/appios", "json={\"method\":"), 400},
-      {Post("/admin/appios", "json=%7B%22method%22%3A%22checkVersion%22%7D"), 400},  // URL-encoded
+      {Post("/admin/appios", CheckBody("t6-release") + "&type=panel-t6-release"), 400},  // a second field
+      {Post("/admin/appios", "json=%7B%22method%22%3A%22checkVersion%22%7D"), 400},  // decoded, no parameters
       {Post("/admin/appios", R"(json={"method":"getVersion",)" + parameters + "}"), 400},
       {Post("/admin/appios", R"(json={"method":"checkVersion","parameters":{"type":"t6-release"}})"), 400},
       {Post("/admin/appios", R"(json={"method":"checkVersion",)" + parameters + "}x"), 400},
@@ -329,6 +331,21 @@ TEST_F(VersionServiceTest, AMalformedCheckGetsAShortRefusal) {
     EXPECT_FALSE(answer->body.empty());
     EXPECT_LT(answer->body.size(), 200u);
   }
+}
+
+// A client that encodes the whole value, spaces as '+' and every other byte as %XX.
+TEST_F(VersionServiceTest, AFormEncodedCheckIsReadAsFormDecodersReadIt) {
+  ASSERT_TRUE(Start(WithImage()));
+  std::string body = "json=";
+  for (const char c : CheckBody("t6-release").substr(5)) {
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+    body += c == ' ' ? std::string("+") : std::string(escape);
+  }
+  const auto answer = Exchange(service->Port(), Post("/admin/appios", body));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200) << answer->body;
+  EXPECT_EQ(ParseObject(answer->body)["status"], "112304");
 }
 
 struct Outcome {

@@ -9,10 +9,12 @@
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
 #include "sim/service/check_reply.h"
+#include "sim/service/check_request.h"
 #include "sim/service/version_service.h"
 #include "support/engine_host.h"
 #include "support/fault_server.h"
 #include "support/hid_card_socket.h"
+#include "support/json_document.h"
 
 namespace t6::test {
 namespace {
@@ -176,6 +178,50 @@ TEST_F(FirmwareCheckNoOffer, OtherStatusIsNoUpdate) {
 TEST_F(FirmwareCheckNoOffer, TheCardsTextsGoOutAsTheyCame) {
   CheckFirmwareVersion("声卡", "1.0.4", service->CheckUrl(), context);
   EXPECT_NE(service->Requests().at(0).body.find("\"hardwareVersion\":\"声卡\""), std::string::npos);
+}
+
+// The body as the texts went into it before they were escaped, spaced as the maker's panel.
+std::string UnescapedBody(const std::string& hardware, const std::string& firmware) {
+  return "json={\"method\" : \"checkVersion\", \"parameters\" : { \"hardwareVersion\":\"" + hardware +
+         "\",\"softwareVersion\" : \"" + firmware + "\",\"type\" : \"t6-release\"}}";
+}
+
+// Whatever the card's texts hold, the service, reading the body as form decoders and JSON readers
+// do, finds one field and each text whole in its own member; ordinary texts go as they always
+// went, byte for byte.
+TEST_F(FirmwareCheckNoOffer, EachCardTextArrivesWholeInItsOwnMember) {
+  const struct {
+    std::string hardware;
+    std::string firmware;
+    bool ordinary;
+  } cases[] = {
+      {"V2", "1.0.4", true},
+      {"V2版", "1.0.4", true},
+      {"HW 2 = rev (b)", "1.0.4", true},
+      {"1.0&x=1+2%00", "1.0.4", false},
+      {"V2", "1.0.4\",\"type\":\"panel-t6-release", false},
+      {"V2\\\"}}&json={", "1.0.4;x=1", false},
+      {"\x01 \x1f\n\t", "%41+%2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hardware + " / " + c.firmware);
+    EXPECT_EQ(CheckFirmwareVersion(c.hardware, c.firmware, service->CheckUrl(), context).outcome, Outcome::kNoUpdate)
+        << "the service could not read the request";
+    const std::string body = service->Requests().back().body;
+    if (c.ordinary) {
+      EXPECT_EQ(body, UnescapedBody(c.hardware, c.firmware));
+    }
+    const auto fields = service::FormFields(body);
+    ASSERT_EQ(fields.size(), 1u) << body;
+    EXPECT_EQ(fields[0].name, "json");
+    const Json::Value root = ParseJson(fields[0].value);
+    EXPECT_EQ(Members(root), (std::set<std::string>{"method", "parameters"}));
+    const Json::Value& parameters = root["parameters"];
+    EXPECT_EQ(Members(parameters), (std::set<std::string>{"hardwareVersion", "softwareVersion", "type"}));
+    EXPECT_EQ(parameters["hardwareVersion"], c.hardware);
+    EXPECT_EQ(parameters["softwareVersion"], c.firmware);
+    EXPECT_EQ(parameters["type"], kFirmwareType);
+  }
 }
 
 struct TrustCase {

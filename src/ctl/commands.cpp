@@ -42,7 +42,8 @@ constexpr CommandInfo kCommands[] = {
      "FIFO or a directory there is refused (exit status 2). - writes standard output. A NAME (no\n"
      "slash, not ending in .json) is the profile NAME.json in $XDG_CONFIG_HOME/t6panel/profiles,\n"
      "which the panel's menus list; the folder is made when missing. A NAME may not be empty,\n"
-     "start with a dot, hold a control character or be longer than 128 bytes (exit status 2).\n"
+     "start with a dot, hold a control character or a bidirectional control (U+202E and the\n"
+     "like), be other than UTF-8 text or be longer than 128 bytes (exit status 2).\n"
      "  --english   the fields by their English aliases\n"
      "\nexamples:\n  t6ctl save ~/singing.json\n  t6ctl save singing\n"},
     {"apply", Kind::kApply, 0, "FILE|-|NAME", "puts a saved profile's settings on the card",
@@ -54,8 +55,10 @@ constexpr CommandInfo kCommands[] = {
     {"profiles", Kind::kProfiles, kFlagJson, "[--json]",
      "the profiles saved by NAME, one a line, sorted",
      "Needs no card. The profiles are the files NAME.json in $XDG_CONFIG_HOME/t6panel/profiles\n"
-     "(~/.config/t6panel/profiles); a missing folder lists none.\n"
-     "  --json    one JSON array of the NAMEs\n"
+     "(~/.config/t6panel/profiles); a missing folder lists none. A NAME that another program left\n"
+     "there is shown with its controls and bytes that are no UTF-8 as \\xNN, and its\n"
+     "bidirectional controls as \\uNNNN.\n"
+     "  --json    one JSON array of the NAMEs, always UTF-8: a byte that is no UTF-8 as the text \\xNN\n"
      "\nexample:\n  t6ctl profiles\n"},
     {"mix", Kind::kMix, 0, "on|off", "stereo mix", "\nexample:\n  t6ctl mix on\n"},
     {"charge", Kind::kCharge, 0, "on|off", "charging", "\nexample:\n  t6ctl charge off\n"},

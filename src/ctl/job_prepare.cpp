@@ -125,12 +125,14 @@ bool OneFile(const std::vector<std::string>& arguments, std::string& path, std::
   return true;
 }
 
-// save's and apply's FILE, "-" or NAME; a NAME is checked before the card is looked for.
+// save's and apply's FILE, "-" or NAME; a NAME is checked before the card is looked for. apply
+// takes every NAME that profiles lists; save makes only one that shows as it is.
 bool OneProfile(const std::vector<std::string>& arguments, Job& job, std::string& error) {
   if (!OneFile(arguments, job.path, error)) return false;
   if (!NamesAProfile(job.path)) return true;
   std::string reason;
-  if (!CheckProfileName(job.path, reason)) {
+  const bool saving = job.kind == Job::Kind::kSave;
+  if (!(saving ? CheckProfileName(job.path, reason) : CheckExistingProfileName(job.path, reason))) {
     error = "bad profile name '" + job.path + "': " + reason;
     return false;
   }

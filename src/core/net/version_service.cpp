@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+
+#include "core/base/json_text.h"
 
 namespace t6 {
 
@@ -27,6 +30,33 @@ bool ReadSize(const Json::Value& root, const char* name, std::uint32_t& size) {
   return true;
 }
 
+// The text between the quotes of a JSON string: the quote, the backslash and the control
+// characters escaped as JSON writes them, every other byte (UTF-8 among them) as it is.
+std::string JsonStringContent(const std::string& text) {
+  std::string quoted = JsonText(Json::Value(text));
+  return quoted.substr(1, quoted.size() - 3);  // without the quotes and the line's end
+}
+
+// A form field's value as a form decoder reads it back: '%' starts an escape, '+' is a space
+// and '&' (';' too for older decoders) ends the field, so those are percent-encoded; every
+// other byte decodes to itself and goes as it is.
+std::string FormValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string value;
+  value.reserve(text.size());
+  for (const char c : text) {
+    if (c == '%' || c == '+' || c == '&' || c == ';') {
+      const auto byte = static_cast<unsigned char>(c);
+      value += '%';
+      value += kHex[byte >> 4];
+      value += kHex[byte & 0x0f];
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 std::string VersionServiceUrl() {
@@ -40,8 +70,11 @@ std::string MakerSiteHost() { return T6_MAKER_SITE_HOST; }
 
 std::string CheckVersionBody(const std::string& hardwareVersion, const std::string& softwareVersion,
                              const std::string& type) {
-  return "json={\"method\" : \"checkVersion\", \"parameters\" : { \"hardwareVersion\":\"" + hardwareVersion +
-         "\",\"softwareVersion\" : \"" + softwareVersion + "\",\"type\" : \"" + type + "\"}}";
+  // Spaced as the maker's panel spaces it.
+  const std::string json = "{\"method\" : \"checkVersion\", \"parameters\" : { \"hardwareVersion\":\"" +
+                           JsonStringContent(hardwareVersion) + "\",\"softwareVersion\" : \"" +
+                           JsonStringContent(softwareVersion) + "\",\"type\" : \"" + JsonStringContent(type) + "\"}}";
+  return "json=" + FormValue(json);
 }
 
 std::optional<VersionReply> ParseVersionReply(const std::string& text) {

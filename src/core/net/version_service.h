@@ -12,8 +12,10 @@ std::string VersionServiceUrl();
 std::string DefaultDownloadPage();
 std::string MakerSiteHost();
 
-// The "checkVersion" request for the given versions and type, before its UTF-8 conversion;
-// the texts go in as they are.
+// The "checkVersion" request for the given versions and type: a form whose one field "json"
+// holds the request as JSON. Each text is escaped for JSON and the field for the form, so a
+// card's text can add no member and no field, and ordinary versions ("1.0.4", "V2版") go as
+// they are.
 std::string CheckVersionBody(const std::string& hardwareVersion, const std::string& softwareVersion,
                              const std::string& type);
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/base/user_file.h"
+#include "core/base/visible_text.h"
 #include "core/base/xdg_folders.h"
 
 namespace t6 {
@@ -50,7 +51,7 @@ std::string_view ProfileNameOf(std::string_view file) {
   if (!file.ends_with(kExtension)) return {};
   const std::string_view name = file.substr(0, file.size() - kExtension.size());
   std::string reason;
-  return CheckProfileName(name, reason) ? name : std::string_view{};
+  return CheckExistingProfileName(name, reason) ? name : std::string_view{};
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ bool NamesAProfile(std::string_view argument) {
   return argument != "-" && argument.find('/') == std::string_view::npos && !argument.ends_with(kExtension);
 }
 
-bool CheckProfileName(std::string_view name, std::string& reason) {
+bool CheckExistingProfileName(std::string_view name, std::string& reason) {
   if (name.empty()) {
     reason = "a profile's name may not be empty";
   } else if (name.front() == '.') {
@@ -75,6 +76,20 @@ bool CheckProfileName(std::string_view name, std::string& reason) {
     reason = "a profile's name may not hold control characters";
   } else if (name.size() > kMaxProfileNameBytes) {
     reason = "a profile's name may be at most " + std::to_string(kMaxProfileNameBytes) + " bytes long";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool CheckProfileName(std::string_view name, std::string& reason) {
+  if (!CheckExistingProfileName(name, reason)) return false;
+  if (!IsUtf8(name)) {
+    reason = "a profile's name must be UTF-8 text";
+  } else if (HasBidiControl(name)) {
+    reason = "a profile's name may not hold bidirectional controls (such as U+202E), which show it in another order";
+  } else if (VisibleText(name) != name) {  // past the two above, only a C1 control shows otherwise
+    reason = "a profile's name may not hold control characters";
   } else {
     return true;
   }

@@ -20,16 +20,22 @@ std::string ProfileFolder();
 // input or output, and a word with a slash or ending in ".json" is a file's path.
 bool NamesAProfile(std::string_view argument);
 
-// A NAME is a file name of the folder that a menu can show: not empty, not hidden (a leading
-// dot), without a slash or a control character, at most kMaxProfileNameBytes bytes. False, with
-// the reason, for any other.
+// A NAME is a file name of the folder that a menu can list: not empty, not hidden (a leading
+// dot), without a slash or a C0 control character, at most kMaxProfileNameBytes bytes. Files
+// that other programs or hands left there may have such names that are no UTF-8 or hold other
+// controls; they are listed and read, and shown escaped. False, with the reason, for any other.
+bool CheckExistingProfileName(std::string_view name, std::string& reason);
+
+// A NAME a profile may be saved under, by t6ctl or the window: one that CheckExistingProfileName
+// takes, UTF-8 text without a C1 control or a bidirectional control (U+202E and the like), so
+// that every menu and terminal shows it as it is. False, with the reason, for any other.
 bool CheckProfileName(std::string_view name, std::string& reason);
 
 // The file of profile NAME in `folder`.
 std::string ProfilePath(const std::string& folder, std::string_view name);
 
 // The NAMEs of the profiles in `folder`, sorted: each regular file NAME.json (or a symbolic link
-// to one) whose NAME is a good one. A missing folder holds none; false, with the reason, when
+// to one) whose NAME CheckExistingProfileName takes. A missing folder holds none; false, with the reason, when
 // the folder cannot be read.
 bool ListProfiles(const std::string& folder, std::vector<std::string>& names, std::string& error);
 

@@ -76,13 +76,14 @@ std::optional<ProfileEntry> MemberEntry(const std::string& name, const Json::Val
     error = "unknown field '" + name + "' (t6ctl fields lists them)";
     return std::nullopt;
   }
-  if (!value.isIntegral() || value.asLargestInt() < field->min || value.asLargestInt() > field->max) {
+  // Only a number isInt() holds may be read as one: jsoncpp throws for a larger one.
+  if (!value.isInt() || value.asInt() < field->min || value.asInt() > field->max) {
     error = "bad value " + JsonText(value).substr(0, 40);
     error.erase(error.find_last_not_of('\n') + 1);
     error += " for " + name + ": the range is " + RangeText(*field);
     return std::nullopt;
   }
-  return ProfileEntry{field, static_cast<int>(value.asLargestInt()), name};
+  return ProfileEntry{field, value.asInt(), name};
 }
 
 bool NamedBefore(const std::vector<ProfileEntry>& entries, const FieldInfo* field) {

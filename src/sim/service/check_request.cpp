@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sim/service/utf8.h"
@@ -10,7 +11,32 @@ namespace t6::service {
 
 namespace {
 
-constexpr std::string_view kFormName = "json=";
+constexpr std::string_view kFieldName = "json";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// As a form decoder reads a name or a value: '+' is a space and %XX the byte XX; a '%' without
+// two hexadecimal digits stays as it is.
+std::string FormDecoded(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const int high = text[at] == '%' && at + 2 < text.size() ? HexValue(text[at + 1]) : -1;
+    const int low = high >= 0 ? HexValue(text[at + 2]) : -1;
+    if (low >= 0) {
+      decoded += static_cast<char>(high << 4 | low);
+      at += 2;
+    } else {
+      decoded += text[at] == '+' ? ' ' : text[at];
+    }
+  }
+  return decoded;
+}
 
 // jsoncpp throws on input nested deeper than its stack limit; no exception leaves here.
 std::optional<Json::Value> ParseJson(std::string_view text) {
@@ -36,12 +62,27 @@ bool TakeText(const Json::Value& parameters, const char* name, std::string& text
 
 }  // namespace
 
+std::vector<FormField> FormFields(std::string_view body) {
+  std::vector<FormField> fields;
+  for (std::size_t start = 0; start <= body.size();) {
+    const std::size_t end = std::min(body.find('&', start), body.size());
+    const std::string_view field = body.substr(start, end - start);
+    start = end + 1;
+    if (field.empty()) continue;  // "a&&b" or a trailing '&' holds no field there
+    const std::size_t equals = std::min(field.find('='), field.size());
+    fields.push_back({FormDecoded(field.substr(0, equals)),
+                      equals < field.size() ? FormDecoded(field.substr(equals + 1)) : std::string()});
+  }
+  return fields;
+}
+
 std::optional<CheckRequest> ParseCheckRequest(std::string_view body, std::string& problem) {
-  if (!body.starts_with(kFormName)) {
-    problem = "expected a form body json={...}";
+  const std::vector<FormField> fields = FormFields(body);
+  if (fields.size() != 1 || fields[0].name != kFieldName) {
+    problem = "expected a form body of one field, json={...}";
     return std::nullopt;
   }
-  const auto root = ParseJson(body.substr(kFormName.size()));
+  const auto root = ParseJson(fields[0].value);
   if (!root || !root->isObject()) {
     problem = "the json value is no JSON object";
     return std::nullopt;
