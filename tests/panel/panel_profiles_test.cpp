@@ -279,15 +279,18 @@ TEST_F(PanelProfilesTest, AFolderOfManyLargeProfilesKeepsThePanelAnswering) {
   EXPECT_TRUE(WaitUntil([this] { return CardMicVolume() == 9; }));
 }
 
-// A name is shown as it is: an ampersand is no mnemonic.
+// A name is shown as it is written: an ampersand is no mnemonic, and a right-to-left override
+// left in the folder by another program cannot make one name look like another.
 TEST_F(PanelProfilesTest, ANameIsShownLiterally) {
   Start();
   std::filesystem::create_directories(profiles);
   std::ofstream(profiles + "/a&b.json") << "{\"micVol\": 3}";
-  QAction* item = TrayProfiles()->actions().value(2);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(), QStringLiteral("a&&b"));
-  EXPECT_EQ(item->iconText(), QStringLiteral("a&b"));
+  std::ofstream(profiles + "/\u202egnp.exe.json") << "{\"micVol\": 3}";
+  const QList<QAction*> items = TrayProfiles()->actions();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[2]->text(), QStringLiteral("a&&b"));
+  EXPECT_EQ(items[2]->iconText(), QStringLiteral("a&b"));
+  EXPECT_EQ(items[3]->text(), QStringLiteral("\\u202egnp.exe"));
 }
 
 }  // namespace

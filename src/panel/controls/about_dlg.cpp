@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/base/visible_text.h"
 #include "core/link/card_identity.h"
 #include "core/net/text_encoding.h"
 #include "panel/controls/dialog_units.h"
@@ -41,7 +42,7 @@ QRect ValueRect(const DialogUnits& units, int top) { return units.Rect(62, top, 
 
 QString CardText(const CardIdentity* identity, CardIdentity::Id item) {
   if (identity == nullptr) return {};
-  return QString::fromStdString(GbkToUtf8(identity->texts[item]));
+  return QString::fromStdString(VisibleText(GbkToUtf8(identity->texts[item])));
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {

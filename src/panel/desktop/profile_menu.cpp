@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/visible_text.h"
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
 #include "panel/desktop/profile_picker.h"
@@ -185,8 +186,11 @@ class ProfileChecks final : public QObject {
   QTimer reader_;
 };
 
-// A name as it is, never a mnemonic: "a&b" is not "ab" with the b underlined.
-QString ItemText(const std::string& name) { return FromUtf8(name).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// A name as it is written, never a mnemonic ("a&b" is not "ab" with the b underlined), what would
+// not show as it is escaped.
+QString ItemText(const std::string& name) {
+  return FromUtf8(VisibleText(name)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 void ShowPicker(PanelCard& card, QWidget* window, const std::vector<std::string>& names) {
   auto* picker = new ProfilePicker(names, window);

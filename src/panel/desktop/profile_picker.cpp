@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "core/base/visible_text.h"
+
 namespace t6::panel {
 
 namespace {
@@ -22,7 +24,7 @@ ProfilePicker::ProfilePicker(const std::vector<std::string>& names, QWidget* par
   search_->setClearButtonEnabled(true);
   list_->setObjectName(QStringLiteral("profileList"));
   for (const std::string& name : names) {
-    auto* item = new QListWidgetItem(QString::fromStdString(name), list_);
+    auto* item = new QListWidgetItem(QString::fromStdString(VisibleText(name)), list_);
     item->setData(kNameRole, QByteArray::fromStdString(name));
   }
   list_->setCurrentRow(0);

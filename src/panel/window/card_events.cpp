@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/base/visible_text.h"
 #include "panel/window/control_ids.h"
 #include "panel/window/ct6panel_dlg.h"
 
@@ -20,7 +21,7 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
   }
   if (changes.Has(CardChanges::kIdentity) && state.identified && m_restartTimer->isActive()) {
     m_restartTimer->stop();
-    ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(state.identity.firmwareVersion)));
+    ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
   }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
   if (changes.Has(CardChanges::kRecords)) OnRecords(changes);

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "core/base/visible_text.h"
 #include "core/hid/device_address.h"
 #include "panel/window/control_ids.h"
 #include "panel/window/ct6panel_dlg.h"
@@ -17,7 +18,7 @@ namespace {
 QString InUseText(const OpenResult& opened) {
   if (!opened.holder) return Ct6panelDlg::tr("声卡正被其他程序使用");
   return Ct6panelDlg::tr("声卡正被 %1（PID %2）使用")
-      .arg(QString::fromStdString(opened.holder->name), QString::number(opened.holder->pid));
+      .arg(QString::fromStdString(VisibleText(opened.holder->name)), QString::number(opened.holder->pid));
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
   EXPECT_LT(name->sizeHint().height(), 2 * metrics.lineSpacing());
 }
 
+// Control characters a card sends show as visible escapes, not as what they would do.
+TEST(AboutDlg, ControlCharactersFromTheCardShowEscaped) {
+  const CardIdentity identity = Identity("t6\x1b]0;x\x07 \x7f");
+  const CAboutDlg dialog(&identity);
+  EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("t6\\x1b]0;x\\x07 \\x7f"));
+}
+
 // Each caption ends before its value begins, its whole text in its own room; the panel's own
 // version is the last row.
 TEST(AboutDlg, CaptionsStandApartFromTheirValues) {
