@@ -194,6 +194,9 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
   ChildProcess watch(T6CTL_PATH, {"--device", watchCard.Address(), "watch"});
   ASSERT_TRUE(WaitUntil([&] { return CardAskedForSettings(panelCard) && CardAskedForSettings(watchCard); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Growth is what a flood could cause; a sanitized build starts far higher.
+  const long panelBefore = ResidentMiB(panel.process->Pid());
+  const long watchBefore = ResidentMiB(watch.Pid());
 
   const auto flood = [high = false](sim::VirtualCard& card) mutable {
     high = !high;
@@ -221,8 +224,8 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
   watchCard.Calm();
 
   EXPECT_GT(sent, 20000u);
-  EXPECT_LT(panelMost, 200) << "MiB";
-  EXPECT_LT(watchMost, 200) << "MiB";
+  EXPECT_LT(panelMost - panelBefore, 150) << "MiB, from " << panelBefore;
+  EXPECT_LT(watchMost - watchBefore, 150) << "MiB, from " << watchBefore;
   EXPECT_EQ(answered, 16);
   ASSERT_FALSE(watch.ExitStatusNow()) << watch.ErrorText();
   // The link lives on: what the flood carried is read.
@@ -249,7 +252,9 @@ TEST(PanelProgram, AHugeFlashIsRefusedAndItsMemoryGivenBack) {
   EXPECT_EQ(reply.errorMessage().toStdString(), "the image is 31457280 bytes: it must be 1..98304");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long after = ResidentMiB(program.panel.process->Pid());
+#ifndef T6_SANITIZED_BUILD  // AddressSanitizer keeps freed memory in quarantine
   EXPECT_LT(after, before + 20) << "MiB: " << before << " before the call";
+#endif
   std::cout << "a refused 30 MB write: resident " << before << " MiB before, " << after << " MiB after\n";
 }
 
