@@ -194,7 +194,7 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
   ChildProcess watch(T6CTL_PATH, {"--device", watchCard.Address(), "watch"});
   ASSERT_TRUE(WaitUntil([&] { return CardAskedForSettings(panelCard) && CardAskedForSettings(watchCard); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // Growth is what a flood could cause; a sanitized build starts far higher.
+  // Growth is what a flood could cause.
   const long panelBefore = ResidentMiB(panel.process->Pid());
   const long watchBefore = ResidentMiB(watch.Pid());
 
@@ -224,14 +224,16 @@ TEST(PanelProgram, AFloodingCardIsHeldWithinBounds) {
   watchCard.Calm();
 
   EXPECT_GT(sent, 20000u);
+#ifndef T6_SANITIZED_BUILD  // a sanitizer keeps freed memory in quarantine: resident memory says nothing
   EXPECT_LT(panelMost - panelBefore, 150) << "MiB, from " << panelBefore;
   EXPECT_LT(watchMost - watchBefore, 150) << "MiB, from " << watchBefore;
+#endif
   EXPECT_EQ(answered, 16);
   ASSERT_FALSE(watch.ExitStatusNow()) << watch.ErrorText();
   // The link lives on: what the flood carried is read.
   EXPECT_TRUE(watch.WaitForOutput("battery=")) << watch.Output();
-  std::cout << "flood: " << sent << " reports in 8 s; most resident: panel " << panelMost << " MiB, watch "
-            << watchMost << " MiB\n";
+  std::cout << "flood: " << sent << " reports in 8 s; resident: panel " << panelBefore << " MiB before, "
+            << panelMost << " MiB at most; watch " << watchBefore << " MiB before, " << watchMost << " MiB at most\n";
 }
 
 // A write of 30 MB (the test bus carries at most 32 MB in one message) is refused by its size
