@@ -54,7 +54,7 @@ int CheckAndUpdate(const Job& job, const UpdateTarget& target, TraceSink& trace,
       target.hardwareVersion, target.firmwareVersion, VersionServiceUrl(), context, TrustedDigestFiles());
   if (result.outcome == FirmwareCheckResult::Outcome::kFailed ||
       result.outcome == FirmwareCheckResult::Outcome::kUntrusted) {
-    Say(result.reason);
+    Say(TerminalText(result.reason));  // names the service and quotes what it answered
     return kExitNoService;
   }
   std::fputs(OfferText(result.offer ? &*result.offer : nullptr, target.firmwareVersion, job.json).c_str(), stdout);
