@@ -51,7 +51,7 @@ struct CardState {
   bool connected = false;
   bool identified = false;     // the card told its texts in this link
   CardTexts identity;          // UTF-8
-  CardIdentity identityAsSent; // the card's own bytes, as the version service is asked with them
+  CardIdentity identityAsSent; // the card's own bytes (GBK), as the About box takes them
   std::string cpSerial;        // empty until the card told it in this link
   std::optional<int> firmwareNumber;  // the firmware version as a number, when it reads as one
   std::optional<double> batteryVolts;  // the last battery report in this link
