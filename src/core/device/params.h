@@ -114,15 +114,6 @@ std::span<std::uint8_t> RecordBytes(Record& record) {
   return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
 }
 
-// Fills a record from a received part: at most the record's length taken, zeros behind a short part.
-template <typename Record>
-Record RecordFrom(std::span<const std::uint8_t> part) {
-  Record record{};
-  const std::size_t length = part.size() < sizeof(Record) ? part.size() : sizeof(Record);
-  for (std::size_t i = 0; i < length; ++i) RecordBytes(record)[i] = part[i];
-  return record;
-}
-
 // 0, or the check code of the first field out of range, fields tested in the order of their codes
 // (-1 first). Fields with a code below `lowestCode` are not looked at.
 int ValidateRecord(RecordKind kind, std::span<const std::uint8_t> bytes, int lowestCode);
