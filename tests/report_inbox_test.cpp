@@ -54,7 +54,8 @@ TEST(ReportInbox, AFullInboxDropsTheOldestBatteryReport) {
   }
   const auto newBattery = make.Battery();
   EXPECT_EQ(inbox.Add(newBattery), ReportInbox::Put::kQueued);
-  EXPECT_EQ(inbox.TakeDropped(), 1u);
+  EXPECT_TRUE(inbox.DroppingBegan());
+  EXPECT_FALSE(inbox.DroppingBegan()) << "told once";
   const auto taken = inbox.TakeAll();
   ASSERT_EQ(taken.size(), ReportInbox::kLimit);
   EXPECT_EQ(taken.front(), others.front());

@@ -228,11 +228,11 @@ bool ReplaceOwnFile(const std::string& path, std::string_view contents, std::str
   return ReplaceUserFile(path, contents, reason);
 }
 
-bool MakePrivateFolder(const std::string& path, std::string& reason) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    reason = SystemMessage(errno);
-    return false;
-  }
+namespace {
+
+// The folder at `path` itself (a link not followed) when it is this user's own and its mode has
+// none of the `forbidden` bits; `what` names a mode that has.
+bool OwnFolderClosed(const std::string& path, mode_t forbidden, const char* what, std::string& reason) {
   const UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
   if (!folder.Valid() || ::fstat(folder.Get(), &status) != 0) {
@@ -243,36 +243,25 @@ bool MakePrivateFolder(const std::string& path, std::string& reason) {
     reason = "owned by another user (uid " + std::to_string(status.st_uid) + ")";
     return false;
   }
-  if ((status.st_mode & 077) != 0) {
-    reason = "open to other users (mode " + ModeText(status.st_mode) + ")";
+  if ((status.st_mode & forbidden) != 0) {
+    reason = std::string(what) + " (mode " + ModeText(status.st_mode) + ")";
     return false;
   }
   return true;
 }
 
-bool FolderOnlyUserWrites(const std::string& path, std::string& reason) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
+}  // namespace
+
+bool MakePrivateFolder(const std::string& path, std::string& reason) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     reason = SystemMessage(errno);
     return false;
   }
-  if (S_ISLNK(status.st_mode)) {
-    reason = kLinkNotFollowed.reason;
-    return false;
-  }
-  if (!S_ISDIR(status.st_mode)) {
-    reason = "not a directory";
-    return false;
-  }
-  if (status.st_uid != ::geteuid()) {
-    reason = "owned by another user (uid " + std::to_string(status.st_uid) + ")";
-    return false;
-  }
-  if ((status.st_mode & 022) != 0) {
-    reason = "writable by other users (mode " + ModeText(status.st_mode) + ")";
-    return false;
-  }
-  return true;
+  return OwnFolderClosed(path, 077, "open to other users", reason);
+}
+
+bool FolderOnlyUserWrites(const std::string& path, std::string& reason) {
+  return OwnFolderClosed(path, 022, "writable by other users", reason);
 }
 
 }  // namespace t6

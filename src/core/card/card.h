@@ -147,6 +147,8 @@ class Card {
 
   // What is wrong with an image whatever card it goes to: its size and the trusted lists.
   static CardOutcome CheckImage(std::span<const std::uint8_t> image);
+  // Its size alone, which a front can ask before it copies an image it was handed.
+  static CardOutcome CheckImageSize(std::size_t size);
 
  private:
   struct Impl;

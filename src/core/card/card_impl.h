@@ -94,7 +94,6 @@ struct Card::Impl final : EngineListener {
 
   // Posts from the reader carry the connection they belong to and a token that dies with the Card.
   std::uint64_t connection = 0;
-  bool flooding = false;  // said once per link that battery reports are being dropped
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
 
   std::unique_ptr<LoopTimer> stepTimer;

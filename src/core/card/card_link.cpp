@@ -87,7 +87,6 @@ OpenResult Card::Impl::Reopen(const std::string& address) {
 void Card::Impl::StartReader() {
   const std::uint64_t link = connection;
   const std::weak_ptr<Impl*> token = alive;
-  flooding = false;
   auto inbox = std::make_shared<ReportInbox>();
   device.StartReader(
       [this, link, token, inbox](std::span<const std::uint8_t> chunk) {
@@ -122,8 +121,7 @@ Card::Impl* Card::Impl::Live(const std::weak_ptr<Impl*>& token, std::uint64_t li
 
 void Card::Impl::TakeReports(const std::weak_ptr<Impl*>& token, std::uint64_t link, ReportInbox& inbox) {
   std::deque<std::vector<std::uint8_t>> reports = inbox.TakeAll();
-  if (Impl* self = Live(token, link); self && inbox.TakeDropped() > 0 && !self->flooding) {
-    self->flooding = true;
+  if (Impl* self = Live(token, link); self && inbox.DroppingBegan()) {
     self->trace.WriteLine("the card sends battery reports faster than they are read: older ones dropped");
   }
   for (const std::vector<std::uint8_t>& report : reports) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <climits>
+
 #include "core/base/image_digest.h"
 #include "core/base/trusted_digests.h"
 #include "core/card/card_impl.h"
@@ -16,12 +19,15 @@ constexpr std::chrono::milliseconds kFirstBatteryReportWait{600};
 
 }  // namespace
 
+CardOutcome Card::CheckImageSize(std::size_t size) {
+  if (size != 0 && size <= kMaxImageBytes) return {};
+  CardOutcome outcome = RefusedOutcome(CardRefusal::kBadImage);
+  outcome.value = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+  return outcome;
+}
+
 CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
-  if (image.empty() || image.size() > kMaxImageBytes) {
-    CardOutcome outcome = RefusedOutcome(CardRefusal::kBadImage);
-    outcome.value = static_cast<int>(image.size());
-    return outcome;
-  }
+  if (CardOutcome sized = CheckImageSize(image.size()); !sized.Ok()) return sized;
   const std::string sha256 = ImageSha256(image);
   TrustVerdict verdict = CheckTrustedDigest(sha256);
   if (verdict.trust != DigestTrust::kRefused) return {};

@@ -24,9 +24,11 @@ std::deque<std::vector<std::uint8_t>> ReportInbox::TakeAll() {
   return std::exchange(reports_, {});
 }
 
-std::size_t ReportInbox::TakeDropped() {
+bool ReportInbox::DroppingBegan() {
   std::lock_guard lock(mutex_);
-  return std::exchange(dropped_, 0);
+  if (!dropping_ || dropTold_) return false;
+  dropTold_ = true;
+  return true;
 }
 
 bool ReportInbox::DropOldestBatteryReport() {
@@ -34,14 +36,14 @@ bool ReportInbox::DropOldestBatteryReport() {
                                     [](const std::vector<std::uint8_t>& report) { return IsLoneBatteryReport(report); });
   if (battery == reports_.end()) return false;
   reports_.erase(battery);
-  ++dropped_;
+  dropping_ = true;
   return true;
 }
 
 bool IsLoneBatteryReport(std::span<const std::uint8_t> report) {
   constexpr std::size_t kOpcodeAt = offset::kPayload + kEaSessionIdentifier.size();
   if (report.size() <= kOpcodeAt || report[0] != kPacketStart1 || report[1] != kPacketStart2) return false;
-  const std::size_t length = (std::size_t{report[offset::kLength]} << 8) | report[offset::kLength + 1];
+  const std::size_t length = ReadBigEndian16(report, offset::kLength);
   return length > kOpcodeAt && length <= report.size() && report[offset::kSession] == kSessionEa &&
          report[kOpcodeAt] == opcode::kBatteryReport;
 }

@@ -27,15 +27,16 @@ class ReportInbox {
   Put Add(std::span<const std::uint8_t> report);
   // Everything queued, oldest first; the inbox is empty afterwards.
   std::deque<std::vector<std::uint8_t>> TakeAll();
-  // Battery reports dropped to make room since the last call.
-  std::size_t TakeDropped();
+  // True once, the first time it is asked after the inbox began dropping battery reports.
+  bool DroppingBegan();
 
  private:
   bool DropOldestBatteryReport();
 
   std::mutex mutex_;
   std::deque<std::vector<std::uint8_t>> reports_;
-  std::size_t dropped_ = 0;
+  bool dropping_ = false;
+  bool dropTold_ = false;
   bool overflowed_ = false;
 };
 

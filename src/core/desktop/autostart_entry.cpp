@@ -230,10 +230,12 @@ bool TurnAutostartOn(const std::string& path, std::string_view entry, std::strin
   }
   // A user's own entry keeps every line of it: only what kept it from starting goes.
   const FileStatus status = LookAtPath(path, reason);
-  const bool written = status == FileStatus::kAbsent ? ReplaceOwnFile(path, HiddenStartEntry(entry), reason)
-                       : status == FileStatus::kOk
-                           ? RewriteEntry(path, [](std::string_view was) { return WithStartAtLogin(was, false); }, reason)
-                           : false;
+  bool written = false;
+  if (status == FileStatus::kAbsent) {
+    written = ReplaceOwnFile(path, HiddenStartEntry(entry), reason);
+  } else if (status == FileStatus::kOk) {
+    written = RewriteEntry(path, [](std::string_view was) { return WithStartAtLogin(was, false); }, reason);
+  }
   if (!written) reason = WithPath(path, reason);
   return written;
 }

@@ -69,12 +69,12 @@ WriteStatus HidDevice::WriteReport(std::span<const std::uint8_t> packet) {
   const std::size_t length = BuildOutputReport(packet, backend_->Lengths().output, report);
   if (length == 0) return WriteStatus::kTooLong;
   const auto now = std::chrono::steady_clock::now();
-  const bool notTaking = lastTimeout_ && now - *lastTimeout_ < kNotTakingSpell;
+  const bool notTaking = notTakingSince_ && now - *notTakingSince_ < kNotTakingSpell;
   const WriteStatus status = backend_->Write(std::span(report).first(length), notTaking ? 0 : kWriteTimeoutMs);
   if (status == WriteStatus::kTimedOut) {
-    if (!notTaking) lastTimeout_ = now;
+    if (!notTaking) notTakingSince_ = now;
   } else {
-    lastTimeout_.reset();
+    notTakingSince_.reset();
   }
   return status;
 }
@@ -106,7 +106,7 @@ void HidDevice::StopReader() {
 void HidDevice::Close() {
   StopReader();
   backend_.reset();
-  lastTimeout_.reset();
+  notTakingSince_.reset();
 }
 
 void HidDevice::ReadLoop(HidBackend& backend, int stopFd, const ReportCallback& onReport, const EndCallback& onEnd) {

@@ -120,8 +120,8 @@ class HidDevice {
   TraceSink* trace_;
   CardOpener open_;
   std::unique_ptr<HidBackend> backend_;
-  // When the first write of the current spell of writes not taken timed out.
-  std::optional<std::chrono::steady_clock::time_point> lastTimeout_;
+  // When the first write of the current spell of writes the device did not take timed out.
+  std::optional<std::chrono::steady_clock::time_point> notTakingSince_;
   // An eventfd, one per reader: the reader sleeps in poll on it and on the device alone, so that
   // StopReader wakes it at once without any polling interval.
   UniqueFd stopFd_;

@@ -77,8 +77,8 @@ void CardBusService::PlayEffect(uint effect, const QDBusMessage& message) {
 // An image past the bound is refused before a copy of it is made: the call may carry megabytes.
 void CardBusService::Flash(const QByteArray& image, const QDBusMessage& message) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size()));
-  if (bytes.size() > kMaxImageBytes) {
-    Reply(message, BusRefusal(Card::CheckImage(bytes), card_.State(), {.flash = true}));
+  if (CardOutcome sized = Card::CheckImageSize(bytes.size()); !sized.Ok()) {
+    Reply(message, BusRefusal(sized, card_.State(), {.flash = true}));
     return;
   }
   card_.Flash(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), FlashOptions{}, Answer(message, {.flash = true}));
