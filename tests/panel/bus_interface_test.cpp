@@ -126,14 +126,19 @@ TEST_F(BusCallerTest, ACallerOfAnotherUserIsRefusedEverything) {
   };
   for (const auto& ask : asks) {
     SCOPED_TRACE(ask[0]);
-    std::vector<std::string> arguments{"-u", "nobody", "--", "dbus-send", "--bus=" + bus.Address(), "--print-reply",
+    // setpriv changes the ids without a login session, which a bare root may lack.
+    std::vector<std::string> arguments{"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/dbus-send",
+                                       "--bus=" + bus.Address(), "--print-reply",
                                        "--dest=" + panel::bus::kServiceName.toStdString(), object};
     arguments.insert(arguments.end(), ask.begin(), ask.end());
-    ChildProcess nobody("/usr/sbin/runuser", arguments);
+    ChildProcess nobody("/usr/bin/setpriv", arguments);
     std::optional<int> status;
     ASSERT_TRUE(WaitUntil([&] { return (status = nobody.ExitStatusNow()).has_value(); }));
     EXPECT_EQ(*status, 1);
-    EXPECT_NE(nobody.ErrorText().find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos);
+    // The panel's own refusal, not the bus daemon's.
+    const std::string errors = nobody.ErrorText();
+    EXPECT_NE(errors.find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the panel serves the user it runs as (uid 0) only"), std::string::npos) << errors;
   }
   EXPECT_EQ(commands(), commandsBefore);
 
