@@ -15,7 +15,7 @@
 
 #include "core/link/card_identity.h"
 #include "core/link/mfi.h"
-#include "core/net/text_encoding.h"
+#include "core/base/text_encoding.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/net/ini_file.h"
+#include "core/base/ini_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/net/text_encoding.h"
+#include "core/base/text_encoding.h"
 
 namespace t6 {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/base/image_digest.h"
 #include "core/net/firmware_check.h"
-#include "core/net/ini_file.h"
+#include "core/base/ini_file.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
 #include "sim/service/check_reply.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/device/opcodes.h"
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "core/link/link_packet.h"
 #include "sim/virtual_card.h"
 #include "support/card_reports.h"

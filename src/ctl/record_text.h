@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/card/card_state.h"
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 namespace t6::ctl {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 namespace t6::sim {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 namespace t6::sim {
 

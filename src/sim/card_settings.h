@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "sim/card_command.h"
 #include "sim/card_config.h"
 #include "sim/card_faults.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "sim/card_config.h"
 #include "sim/card_faults.h"
 #include "sim/card_store.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "core/base/image_digest.h"
 #include "core/device/opcodes.h"
-#include "core/net/ini_file.h"
+#include "core/base/ini_file.h"
 #include "core/net/version_service.h"
 #include "panel/window/control_ids.h"
 #include "panel/support/message_box_answer.h"

@@ -3,7 +3,7 @@
 
 #include "core/card/card_impl.h"
 #include "core/device/firmware_version.h"
-#include "core/net/text_encoding.h"
+#include "core/base/text_encoding.h"
 #include "core/update/battery_check.h"
 
 namespace t6 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "core/link/card_identity.h"
 #include "core/link/steps.h"
 

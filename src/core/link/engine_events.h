@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 namespace t6 {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/base/trace_sink.h"
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "core/link/card_identity.h"
 #include "core/link/engine_events.h"
 #include "core/link/link_packet.h"

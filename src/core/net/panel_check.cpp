@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/base/xdg_folders.h"
-#include "core/net/ini_file.h"
-#include "core/net/text_encoding.h"
+#include "core/base/ini_file.h"
+#include "core/base/text_encoding.h"
 #include "core/net/url_host.h"
 #include "core/net/version_service.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/base/visible_text.h"
 #include "core/link/card_identity.h"
-#include "core/net/text_encoding.h"
+#include "core/base/text_encoding.h"
 #include "panel/controls/dialog_units.h"
 
 namespace t6::panel {

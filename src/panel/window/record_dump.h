@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/base/trace_sink.h"
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 namespace t6::panel {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "core/device/params.h"
+#include "core/model/params.h"
 #include "sim/program/option_numbers.h"
 
 namespace t6::cardsim {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/device/opcodes.h"
-#include "core/net/ini_file.h"
+#include "core/base/ini_file.h"
 #include "core/net/panel_check.h"
 #include "panel/window/ct6panel_dlg.h"
 #include "panel/bus/card_bus_service.h"

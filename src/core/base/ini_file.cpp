@@ -1,4 +1,4 @@
-#include "core/net/ini_file.h"
+#include "core/base/ini_file.h"
 
 #include <algorithm>
 #include <cctype>

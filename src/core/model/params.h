@@ -71,7 +71,8 @@ enum class ControlKind { kNone, kSlider, kSwitch, kChoice, kEffect };
 // window's caption (its source text, which the translation catalogues carry) and kind of control;
 // and the firmware version number it needs the card's to be above (0: every firmware has it);
 // the English names of its values, from `min` on, that a user may type for the numbers; and how
-// far the window's reading is from the card's value (the pitch reads -4..+4 for 0..8).
+// far the window's reading is from the card's value (the pitch reads -4..+4 for 0..8); and the
+// switch field whose being on the field's control follows (the keys follow the electronic voice).
 struct FieldInfo {
   std::string_view name;
   std::uint8_t byte;
@@ -86,6 +87,7 @@ struct FieldInfo {
   int firmwareAbove;
   std::span<const std::string_view> valueNames = {};
   int shownOffset = 0;
+  std::string_view enabledBy = {};
 };
 
 // A field that is on (1) or off (0).

@@ -1,4 +1,4 @@
-#include "core/net/text_encoding.h"
+#include "core/base/text_encoding.h"
 
 #include <iconv.h>
 

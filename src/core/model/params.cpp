@@ -1,4 +1,4 @@
-#include "core/device/params.h"
+#include "core/model/params.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ constexpr FieldInfo kAdvancedFields[] = {
     {"effectSwitch", 10, 0, 1, -16, "voice-effect", "electronic voice on",
      RecordKind::kAdvanced, "电音开关", ControlKind::kSwitch, 0},
     {"effectTone", 11, 0, 11, -17, "voice-effect-key", "key of the electronic voice",
-     RecordKind::kAdvanced, "电音", ControlKind::kChoice, 0, kKeys},
+     RecordKind::kAdvanced, "电音", ControlKind::kChoice, 0, kKeys, 0, "effectSwitch"},
     {"eqTone", 12, 0, 8, -18, "pitch", "pitch step; 4 is unchanged",
      RecordKind::kAdvanced, "音调", ControlKind::kSlider, 0, {}, -4},
     {"autoTouchApp", 13, 0, 1, -8, "auto-touch-app", "kept by the card; the panel has no control for it",
@@ -71,9 +71,9 @@ constexpr FieldInfo kAdvancedFields[] = {
     {"denoise_switch", 19, 0, 1, -20, "noise-reduction", "noise reduction on",
      RecordKind::kAdvanced, "开关", ControlKind::kSwitch, kVersionFullAdvanced},
     {"denoise_thr", 20, 0, 16, -21, "noise-reduction-range", "noise-reduction range",
-     RecordKind::kAdvanced, "降噪范围", ControlKind::kSlider, kVersionFullAdvanced},
+     RecordKind::kAdvanced, "降噪范围", ControlKind::kSlider, kVersionFullAdvanced, {}, 0, "denoise_switch"},
     {"noise_ctr", 21, 0, 16, -22, "noise-floor-range", "noise-floor range",
-     RecordKind::kAdvanced, "底噪范围", ControlKind::kSlider, kVersionFullAdvanced},
+     RecordKind::kAdvanced, "底噪范围", ControlKind::kSlider, kVersionFullAdvanced, {}, 0, "denoise_switch"},
 };
 
 constexpr FieldInfo kTexiaoFields[] = {
