@@ -3,10 +3,10 @@
 #include <fstream>
 #include <set>
 
-#include "ctl/commands.h"
-#include "ctl/job.h"
-#include "ctl/options.h"
-#include "ctl/record_text.h"
+#include "ctl/commands/commands.h"
+#include "ctl/commands/job.h"
+#include "ctl/commands/options.h"
+#include "ctl/text/record_text.h"
 
 namespace t6::ctl {
 namespace {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "ctl/panel_bus_names.h"
+#include "ctl/panel/panel_bus_names.h"
 
 namespace t6::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ctl/card_text.h"
-#include "ctl/terminal_text.h"
+#include "ctl/text/card_text.h"
+#include "ctl/text/terminal_text.h"
 #include "sim/service/utf8.h"
 #include "support/json_document.h"
 

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "core/base/sentence.h"
-#include "ctl/card_list.h"
-#include "ctl/commands.h"
-#include "ctl/local_card.h"
-#include "ctl/field_list.h"
-#include "ctl/job.h"
+#include "ctl/commands/card_list.h"
+#include "ctl/commands/commands.h"
+#include "ctl/local/local_card.h"
+#include "ctl/text/field_list.h"
+#include "ctl/commands/job.h"
 #include "core/base/json_text.h"
-#include "ctl/network.h"
-#include "ctl/options.h"
-#include "ctl/panel_bus.h"
-#include "ctl/panel_card.h"
-#include "ctl/profile.h"
-#include "ctl/terminal_text.h"
-#include "ctl/watch.h"
+#include "ctl/system/network.h"
+#include "ctl/commands/options.h"
+#include "ctl/panel/panel_bus.h"
+#include "ctl/panel/panel_card.h"
+#include "ctl/commands/profile.h"
+#include "ctl/text/terminal_text.h"
+#include "ctl/commands/watch.h"
 
 namespace {
 

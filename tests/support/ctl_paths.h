@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ctl/panel_bus.h"
+#include "ctl/panel/panel_bus.h"
 #include "support/bus_config.h"
 #include "support/ctl_run.h"
 #include "support/hid_card_socket.h"

@@ -9,8 +9,8 @@
 
 #include "core/base/trace_sink.h"
 #include "core/card/card_state.h"
-#include "ctl/options.h"
-#include "ctl/record_text.h"
+#include "ctl/commands/options.h"
+#include "ctl/text/record_text.h"
 
 namespace t6::ctl {
 

@@ -7,7 +7,7 @@
 
 #include "core/base/trace_sink.h"
 #include "core/hid/lock_holder.h"
-#include "ctl/panel_state.h"
+#include "ctl/panel/panel_state.h"
 
 namespace t6::ctl {
 

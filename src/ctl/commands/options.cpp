@@ -1,4 +1,4 @@
-#include "ctl/options.h"
+#include "ctl/commands/options.h"
 
 #include <charconv>
 #include <string_view>

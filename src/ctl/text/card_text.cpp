@@ -1,4 +1,4 @@
-#include "ctl/card_text.h"
+#include "ctl/text/card_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <json/value.h>
 
 #include "core/base/json_text.h"
-#include "ctl/terminal_text.h"
+#include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
 

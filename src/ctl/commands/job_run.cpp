@@ -6,14 +6,14 @@
 
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
-#include "ctl/atomic_file.h"
-#include "ctl/card_access.h"
-#include "ctl/card_text.h"
-#include "ctl/job.h"
-#include "ctl/profile.h"
-#include "ctl/terminal_text.h"
-#include "ctl/watch.h"
-#include "ctl/write_guard.h"
+#include "ctl/system/atomic_file.h"
+#include "ctl/commands/card_access.h"
+#include "ctl/text/card_text.h"
+#include "ctl/commands/job.h"
+#include "ctl/commands/profile.h"
+#include "ctl/text/terminal_text.h"
+#include "ctl/commands/watch.h"
+#include "ctl/commands/write_guard.h"
 
 namespace t6::ctl {
 

@@ -1,4 +1,4 @@
-#include "ctl/atomic_file.h"
+#include "ctl/system/atomic_file.h"
 
 #include <cstdio>
 

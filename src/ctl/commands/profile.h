@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ctl/record_text.h"
+#include "ctl/text/record_text.h"
 
 namespace t6::ctl {
 

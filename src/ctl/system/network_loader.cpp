@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ctl/network.h"
+#include "ctl/system/network.h"
 
 namespace t6::ctl {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ctl/job.h"
-#include "ctl/options.h"
+#include "ctl/commands/job.h"
+#include "ctl/commands/options.h"
 
 namespace t6::ctl {
 

@@ -1,11 +1,11 @@
-#include "ctl/write_guard.h"
+#include "ctl/commands/write_guard.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
 
-#include "ctl/job.h"
+#include "ctl/commands/job.h"
 
 namespace t6::ctl {
 

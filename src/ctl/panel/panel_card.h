@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "ctl/card_access.h"
-#include "ctl/panel_bus.h"
+#include "ctl/commands/card_access.h"
+#include "ctl/panel/panel_bus.h"
 
 namespace t6::ctl {
 

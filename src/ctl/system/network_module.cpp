@@ -1,5 +1,5 @@
 // The shared object t6ctl loads for check-update and update; it exports nothing but its entry.
-#include "ctl/network.h"
+#include "ctl/system/network.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ctl/sleep_inhibitor.h"
+#include "ctl/local/sleep_inhibitor.h"
 
 #include <fcntl.h>
 #include <systemd/sd-bus.h>

@@ -1,12 +1,12 @@
-#include "ctl/profile.h"
+#include "ctl/commands/profile.h"
 
 #include <cstdio>
 
 #include "core/base/json_text.h"
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
-#include "ctl/options.h"
-#include "ctl/terminal_text.h"
+#include "ctl/commands/options.h"
+#include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
 

@@ -1,13 +1,13 @@
-#include "ctl/watch.h"
+#include "ctl/commands/watch.h"
 
 #include <cstdio>
 #include <map>
 #include <string>
 
-#include "ctl/card_access.h"
-#include "ctl/options.h"
-#include "ctl/job.h"
-#include "ctl/record_text.h"
+#include "ctl/commands/card_access.h"
+#include "ctl/commands/options.h"
+#include "ctl/commands/job.h"
+#include "ctl/text/record_text.h"
 
 namespace t6::ctl {
 

@@ -1,4 +1,4 @@
-#include "ctl/record_text.h"
+#include "ctl/text/record_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,9 +6,9 @@
 #include "core/base/user_file.h"
 #include "core/card/card.h"
 #include "core/profile/profile_folder.h"
-#include "ctl/commands.h"
-#include "ctl/job.h"
-#include "ctl/profile.h"
+#include "ctl/commands/commands.h"
+#include "ctl/commands/job.h"
+#include "ctl/commands/profile.h"
 
 namespace t6::ctl {
 

@@ -1,8 +1,8 @@
-#include "ctl/panel_card.h"
+#include "ctl/panel/panel_card.h"
 
 #include "core/device/firmware_version.h"
 #include "core/update/battery_check.h"
-#include "ctl/terminal_text.h"
+#include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
 

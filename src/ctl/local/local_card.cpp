@@ -1,4 +1,4 @@
-#include "ctl/local_card.h"
+#include "ctl/local/local_card.h"
 
 #include <poll.h>
 
@@ -8,9 +8,9 @@
 
 #include "core/device/opcodes.h"
 #include "core/update/battery_check.h"
-#include "ctl/record_text.h"
-#include "ctl/sleep_inhibitor.h"
-#include "ctl/terminal_text.h"
+#include "ctl/text/record_text.h"
+#include "ctl/local/sleep_inhibitor.h"
+#include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
 

@@ -12,8 +12,8 @@
 
 #include <systemd/sd-bus.h>
 
-#include "ctl/panel_bus_names.h"
-#include "ctl/panel_state.h"
+#include "ctl/panel/panel_bus_names.h"
+#include "ctl/panel/panel_state.h"
 
 namespace t6::ctl {
 

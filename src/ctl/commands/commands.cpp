@@ -1,4 +1,4 @@
-#include "ctl/commands.h"
+#include "ctl/commands/commands.h"
 
 
 namespace t6::ctl {

@@ -1,4 +1,4 @@
-#include "ctl/card_list.h"
+#include "ctl/commands/card_list.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@
 #include "core/hid/card_lock.h"
 #include "core/hid/device_address.h"
 #include "core/hid/hidraw_enumerate.h"
-#include "ctl/local_card.h"
+#include "ctl/local/local_card.h"
 #include "core/base/json_text.h"
-#include "ctl/terminal_text.h"
+#include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
 

@@ -1,10 +1,10 @@
-#include "ctl/field_list.h"
+#include "ctl/text/field_list.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "ctl/record_text.h"
+#include "ctl/text/record_text.h"
 
 namespace t6::ctl {
 

@@ -1,4 +1,4 @@
-#include "ctl/panel_bus.h"
+#include "ctl/panel/panel_bus.h"
 
 #include <systemd/sd-bus.h>
 

@@ -5,11 +5,11 @@
 #include <json/value.h>
 
 #include "core/net/version_service.h"
-#include "ctl/job.h"
+#include "ctl/commands/job.h"
 #include "core/base/json_text.h"
-#include "ctl/network.h"
-#include "ctl/terminal_text.h"
-#include "ctl/write_guard.h"
+#include "ctl/system/network.h"
+#include "ctl/text/terminal_text.h"
+#include "ctl/commands/write_guard.h"
 
 namespace t6::ctl {
 
