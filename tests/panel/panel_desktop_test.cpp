@@ -17,7 +17,7 @@
 
 #include "core/desktop/autostart_entry.h"
 #include "panel/desktop/battery_notifier.h"
-#include "panel/desktop/hidden_start.h"
+#include "panel/app/hidden_start.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/notifications_standin.h"
 #include "panel/support/panel_fixture.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "panel/desktop/hidden_start.h"
+#include "panel/app/hidden_start.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/status_notifier_watcher.h"
 

@@ -25,7 +25,7 @@
 #include "panel/app/single_instance.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/desktop/battery_notifier.h"
-#include "panel/desktop/hidden_start.h"
+#include "panel/app/hidden_start.h"
 #include "panel/desktop/global_shortcuts.h"
 
 namespace t6::panel {

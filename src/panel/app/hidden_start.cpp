@@ -1,4 +1,4 @@
-#include "panel/desktop/hidden_start.h"
+#include "panel/app/hidden_start.h"
 
 #include "panel/window/ct6panel_dlg.h"
 
