@@ -1,6 +1,3 @@
-#include "panel/app/ct6panel_app.h"
+#include "panel/app/panel_app.h"
 
-int main(int argc, char** argv) {
-  t6::panel::Ct6panelApp application;
-  return application.InitInstance(argc, argv);
-}
+int main(int argc, char** argv) { return t6::panel::RunPanel(argc, argv); }

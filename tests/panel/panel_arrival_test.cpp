@@ -27,7 +27,7 @@ class PanelArrivalTest : public PanelTest {
       return {nullptr, {OpenStatus::kPermissionDenied, kDenied}};
     };
     MakeWindow(std::move(settings));
-    dialog->OnInitDialog();
+    dialog->Start();
     dialog->show();
   }
 
@@ -61,7 +61,7 @@ TEST_F(PanelArrivalTest, ACardStillDeniedWhenTheWaitEndsIsLeftWithTheReasonInThe
   ASSERT_TRUE(WaitUntil([this] { return StatusTip() == QString::fromStdString(kDenied); }));
   const int tries = deniedOpens;
   EXPECT_GE(tries, 2);
-  QTest::qWait(2 * panel::Ct6panelDlg::kAccessRetryMs);
+  QTest::qWait(2 * panel::PanelWindow::kAccessRetryMs);
   EXPECT_EQ(deniedOpens, tries);
   EXPECT_FALSE(dialog->Connected());
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
@@ -75,7 +75,7 @@ TEST_F(PanelArrivalTest, ACardDeniedAtStartIsNotTriedAgain) {
   StartWithoutCard();
 
   EXPECT_EQ(StatusTip(), QString::fromStdString(kDenied));
-  QTest::qWait(2 * panel::Ct6panelDlg::kAccessRetryMs);
+  QTest::qWait(2 * panel::PanelWindow::kAccessRetryMs);
   EXPECT_EQ(deniedOpens, 1);
 }
 

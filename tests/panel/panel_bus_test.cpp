@@ -304,7 +304,7 @@ TEST_F(PanelBusTest, AFlashRightAfterArrivalWaitsForTheBatteryAndRespectsTheFloo
 
 TEST_F(PanelBusTest, WithoutACardEveryCommandIsAnsweredNoCard) {
   MakeWindow(Settings("unix:" + folder.Path() + "/no-card"));
-  dialog->OnInitDialog();
+  dialog->Start();
   Serve();
   EXPECT_FALSE(Property(QStringLiteral("Connected")).toBool());
   EXPECT_TRUE(SettingsFrom(Property(QStringLiteral("Settings"))).isEmpty());

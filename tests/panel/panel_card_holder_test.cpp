@@ -25,7 +25,7 @@ TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
   const std::string named = "the card is in use by PID " + std::to_string(::getpid()) + " (" + OwnName() + ")";
 
   MakeWindow(Settings(card->Address()));
-  dialog->OnInitDialog();
+  dialog->Start();
   dialog->show();
   // The status line in the window's language, the tip and the trace in the card layer's words.
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正被 ") + QString::fromStdString(OwnName()) +

@@ -35,7 +35,7 @@ class CtlThroughPanel : public PanelTest {
   // The window against a card, served on the bus, with the card's settings shown.
   void StartServedPanel(const std::string& address) {
     MakeWindow(Settings(address));
-    dialog->OnInitDialog();
+    dialog->Start();
     dialog->show();
     Serve();
     ASSERT_TRUE(WaitForRecords());

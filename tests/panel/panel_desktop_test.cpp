@@ -58,7 +58,7 @@ class PanelLowBatteryNoticeTest : public PanelTest {
     card = std::make_unique<SocketCard>(folder.Path() + "/card", std::move(config));
     MakeWindow(Settings(card->Address()));
     notifier = std::make_unique<panel::BatteryNotifier>(*panelCard, bus.Connect(QStringLiteral("panel")), trace);
-    dialog->OnInitDialog();
+    dialog->Start();
     dialog->show();
   }
 
@@ -237,7 +237,7 @@ TEST_F(PanelTest, HiddenWithoutATrayShowsTheWindow) {
   trayAvailable = false;
   card = std::make_unique<SocketCard>(folder.Path() + "/card");
   MakeWindow(Settings(card->Address()));
-  dialog->OnInitDialog();
+  dialog->Start();
 
   panel::ShowAtStart(*dialog, true, false, trace);
   EXPECT_TRUE(dialog->isVisible());

@@ -4,7 +4,7 @@
 
 #include "core/device/opcodes.h"
 #include "panel/controls/effect_names.h"
-#include "panel/controls/texiao_edit.h"
+#include "panel/controls/effect_chooser.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -17,7 +17,7 @@ class EffectDialogUser {
   EffectDialogUser(int pick, bool preview, const char* endButton) {
     poll_.setInterval(5);
     QObject::connect(&poll_, &QTimer::timeout, [this, pick, preview, endButton] {
-      auto* dialog = qobject_cast<panel::CTeXiaoEdit*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<panel::EffectChooser*>(QApplication::activeModalWidget());
       if (!dialog) return;
       poll_.stop();
       startIndex_ = dialog->findChild<QComboBox*>(QStringLiteral("1064"))->currentIndex();

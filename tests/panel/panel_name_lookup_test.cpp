@@ -100,7 +100,7 @@ TEST_F(PanelNameLookupTest, ClosingTheWindowDoesNotWaitForTheLookup) {
   StartWithLookupsHanging();
   QElapsedTimer took;
   took.start();
-  dialog->DestroyWindow();
+  dialog->Stop();
   dialog.reset();
   EXPECT_LT(milliseconds(took.elapsed()), kResponsive);
 }

@@ -188,7 +188,7 @@ TEST_F(QuickActionsPanelTest, TheLevelBeforeAMuteOutlivesThePanel) {
   // The panel ends and starts again, with a bus connection and a portal session of its own.
   shortcuts.reset();
   MakeWindow(Settings(card->Address()));
-  dialog->OnInitDialog();
+  dialog->Start();
   ASSERT_TRUE(WaitUntil([this] { return State().received == RecordSet{true, true, true}; }));
   Bind(QStringLiteral("second panel"));
   portal->Press(QStringLiteral("mute"));

@@ -2,7 +2,7 @@
 #include <QTimer>
 
 #include "panel/window/last_active_popup.h"
-#include "panel/controls/texiao_edit.h"
+#include "panel/controls/effect_chooser.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -19,7 +19,7 @@ TEST_F(PanelTest, ASecondStartRaisesTheOpenHostEffectDialog) {
   QTimer poll;
   poll.setInterval(5);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* chooser = qobject_cast<panel::CTeXiaoEdit*>(QApplication::activeModalWidget());
+    auto* chooser = qobject_cast<panel::EffectChooser*>(QApplication::activeModalWidget());
     if (!chooser) return;
     poll.stop();
     elsewhere.activateWindow();

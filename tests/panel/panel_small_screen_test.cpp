@@ -44,7 +44,7 @@ class PanelScreenTest : public PanelTest {
   void ShowOn(QScreen* screen) {
     MakeWindow(Settings("unix:" + folder.Path() + "/absent"));
     dialog->move(screen->availableGeometry().topLeft());
-    dialog->OnInitDialog();
+    dialog->Start();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   }

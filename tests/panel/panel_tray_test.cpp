@@ -59,7 +59,7 @@ TEST_F(PanelTrayTest, TheTrayHostGoingAwayShowsTheHiddenWindowAndClosingThenEnds
 
   ASSERT_TRUE(WaitUntil([this] { return dialog->isVisible(); }));
   bool finished = false;
-  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  QObject::connect(dialog.get(), &panel::PanelWindow::finished, [&finished] { finished = true; });
   dialog->close();
   EXPECT_TRUE(finished);
 }
@@ -88,7 +88,7 @@ TEST_F(PanelTrayTest, TheTrayHostSeesTheBatteryInTheItemsToolTip) {
   config.batteryRaw = 385;
   card = std::make_unique<SocketCard>(folder.Path() + "/battery-card", std::move(config));
   MakeWindow(Settings(card->Address()));
-  dialog->OnInitDialog();
+  dialog->Start();
   dialog->show();
   HideBehindTheItem();
   ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
@@ -103,7 +103,7 @@ TEST_F(PanelTrayTest, TheTrayHostSeesTheBatteryInTheItemsToolTip) {
 // As at login: no window, only the item; activating it brings the window as usual.
 TEST_F(PanelTrayTest, AHiddenStartShowsOnlyTheItem) {
   MakeWindow(Settings(card->Address()));
-  dialog->OnInitDialog();
+  dialog->Start();
   panel::ShowAtStart(*dialog, true, QSystemTrayIcon::isSystemTrayAvailable(), trace);
 
   ASSERT_TRUE(WaitUntil([this] { return !host->Items().empty(); }));

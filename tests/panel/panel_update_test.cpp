@@ -311,7 +311,7 @@ TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
   SimProcess sim({"--socket", socket, "--version-after-update", "1.0.5", "--restart-ms", "1500"});
   ASSERT_TRUE(sim.WaitForLine("listening on"));
   MakeWindow(Settings("unix:" + socket));
-  dialog->OnInitDialog();
+  dialog->Start();
   dialog->show();
   ASSERT_TRUE(WaitForOffer());
   dialog->StartFirmwareUpdate();
@@ -336,7 +336,7 @@ TEST_F(PanelUpdateTest, ACardNotBackAfterAWriteIsNoCardOnceTheWaitIsOver) {
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
   ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("没有找到Oroval声卡"); },
-                        panel::Ct6panelDlg::kRestartWaitMs + 5000));
+                        panel::PanelWindow::kRestartWaitMs + 5000));
   EXPECT_EQ(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 0);
   EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
 }
@@ -373,7 +373,7 @@ TEST_F(PanelTest, ClosingHidesBehindTheTrayUntilDoubleClicked) {
   EXPECT_FALSE(dialog->TrayIcon()->isVisible());
 
   bool finished = false;
-  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  QObject::connect(dialog.get(), &panel::PanelWindow::finished, [&finished] { finished = true; });
   dialog->close();
   for (QAction* action : dialog->TrayIcon()->contextMenu()->actions()) {
     if (action->text() == QString::fromUtf8("关闭")) action->trigger();
@@ -385,7 +385,7 @@ TEST_F(PanelTest, WithoutATrayClosingEndsTheProgram) {
   trayAvailable = false;
   StartPanel();
   bool finished = false;
-  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  QObject::connect(dialog.get(), &panel::PanelWindow::finished, [&finished] { finished = true; });
   dialog->close();
   EXPECT_TRUE(finished);
   EXPECT_EQ(dialog->TrayIcon(), nullptr);

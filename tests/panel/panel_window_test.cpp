@@ -375,7 +375,7 @@ TEST_F(PanelTest, InADarkPaletteTheProgressTextReadsOnTheBar) {
 TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {
   StartPanel();
   bool finished = false;
-  QObject::connect(dialog.get(), &panel::Ct6panelDlg::finished, [&finished] { finished = true; });
+  QObject::connect(dialog.get(), &panel::PanelWindow::finished, [&finished] { finished = true; });
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   QTest::keyClick(dialog.get(), Qt::Key_Return);
   EXPECT_TRUE(dialog->isVisible());
@@ -384,8 +384,8 @@ TEST_F(PanelTest, EnterAndEscapeDoNotEndTheWindow) {
 
 TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
   MakeWindow(Settings("unix:" + folder.Path() + "/absent"));
-  panel::Ct6panelDlg& window = *dialog;
-  window.OnInitDialog();
+  panel::PanelWindow& window = *dialog;
+  window.Start();
   auto* status = window.findChild<QLabel*>(QString::number(panel::IDC_STATUS));
   EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_EQ(trace.Count("in"), 1);
@@ -401,7 +401,7 @@ TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
   SocketCard late(folder.Path() + "/absent");
   ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));
   EXPECT_EQ(window.StartMode(), kStartModeArrival);
-  window.DestroyWindow();
+  window.Stop();
 }
 
 }  // namespace

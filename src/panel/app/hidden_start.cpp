@@ -1,10 +1,10 @@
 #include "panel/app/hidden_start.h"
 
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 
 namespace t6::panel {
 
-void ShowAtStart(Ct6panelDlg& dialog, bool hidden, bool trayAvailable, TraceSink& trace) {
+void ShowAtStart(PanelWindow& dialog, bool hidden, bool trayAvailable, TraceSink& trace) {
   if (hidden && trayAvailable) {
     dialog.HideToTray();
     return;

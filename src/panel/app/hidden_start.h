@@ -4,11 +4,11 @@
 
 namespace t6::panel {
 
-class Ct6panelDlg;
+class PanelWindow;
 
 // The window at the program's start: shown or, asked for `hidden` on a desktop with a tray, only
 // its tray icon, as after closing it. Without a tray it is shown all the same, since a hidden
 // window without a tray icon could never be brought back.
-void ShowAtStart(Ct6panelDlg& dialog, bool hidden, bool trayAvailable, TraceSink& trace);
+void ShowAtStart(PanelWindow& dialog, bool hidden, bool trayAvailable, TraceSink& trace);
 
 }  // namespace t6::panel

@@ -38,13 +38,13 @@ QColor Fill(const QPalette& palette, bool pressed) {
 
 }  // namespace
 
-CRoundButton::CRoundButton(QWidget* parent) : QAbstractButton(parent) {}
+RoundButton::RoundButton(QWidget* parent) : QAbstractButton(parent) {}
 
 // Masks are not honoured everywhere (some platforms, and events sent straight to the widget), so
 // the press itself is refused outside the ellipse as well.
-bool CRoundButton::hitButton(const QPoint& position) const { return Ellipse(rect()).contains(position); }
+bool RoundButton::hitButton(const QPoint& position) const { return Ellipse(rect()).contains(position); }
 
-void CRoundButton::paintEvent(QPaintEvent*) {
+void RoundButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRegion(Ellipse(rect()));
   painter.setRenderHint(QPainter::Antialiasing);
@@ -58,7 +58,7 @@ void CRoundButton::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-void CRoundButton::resizeEvent(QResizeEvent* event) {
+void RoundButton::resizeEvent(QResizeEvent* event) {
   QAbstractButton::resizeEvent(event);
   setMask(Ellipse(rect()));
 }

@@ -9,11 +9,11 @@ namespace t6::panel {
 
 // A button that is the ellipse filling its rectangle: only that area is drawn and only that area
 // takes the mouse, so the corners belong to whatever lies beneath.
-class CRoundButton : public QAbstractButton {
+class RoundButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit CRoundButton(QWidget* parent = nullptr);
+  explicit RoundButton(QWidget* parent = nullptr);
 
  protected:
   bool hitButton(const QPoint& position) const override;

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
-    <name>t6::panel::Ct6panelDlg</name>
+    <name>t6::panel::PanelWindow</name>
     <message>
         <source>Ventra面板-Oroval</source>
         <translation>Ventra Panel - Oroval</translation>
@@ -318,7 +318,7 @@
     </message>
 </context>
 <context>
-    <name>t6::panel::Ct6panelApp</name>
+    <name>t6::panel::PanelApp</name>
     <message>
         <source>Windows 套接字初始化失败。</source>
         <translation>The network library (libcurl) could not be started.</translation>
@@ -527,7 +527,7 @@
     </message>
 </context>
 <context>
-    <name>t6::panel::CAboutDlg</name>
+    <name>t6::panel::AboutBox</name>
     <message>
         <source>关于Ventra面板</source>
         <translation>About Ventra Panel</translation>
@@ -562,7 +562,7 @@
     </message>
 </context>
 <context>
-    <name>t6::panel::CTeXiaoEdit</name>
+    <name>t6::panel::EffectChooser</name>
     <message>
         <source>主持特效编辑</source>
         <translation>Host Effects</translation>

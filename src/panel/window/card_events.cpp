@@ -6,21 +6,21 @@
 
 #include "core/base/visible_text.h"
 #include "panel/window/control_ids.h"
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 
 namespace t6::panel {
 
-void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& changes) {
+void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& changes) {
   if (changes.Has(CardChanges::kConnection) && !state.connected) OnCardGone();
   if (changes.Has(CardChanges::kBattery) && state.batteryVolts) {
     ControlAs<QLabel>(IDC_BATTERY)->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
   }
   if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
-    m_trayBattery.Follow(state, m_card.BatteryLow());
-    if (m_trayIcon) m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
+    trayBattery_.Follow(state, card_.BatteryLow());
+    if (trayIcon_) trayBattery_.ShowOn(*trayIcon_, windowIcon());
   }
-  if (changes.Has(CardChanges::kIdentity) && state.identified && m_restartTimer->isActive()) {
-    m_restartTimer->stop();
+  if (changes.Has(CardChanges::kIdentity) && state.identified && restartTimer_->isActive()) {
+    restartTimer_->stop();
     ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
   }
   if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
@@ -34,7 +34,7 @@ void Ct6panelDlg::OnCardChanged(const CardState& state, const CardChanges& chang
 
 // A record the card sent that does not pass its checks, or an error it reports during a write.
 // Shown without a modal loop of its own, so that nothing waits for the click.
-void Ct6panelDlg::OnCardFailed(const QString& text) {
+void PanelWindow::OnCardFailed(const QString& text) {
   auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok, this);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -45,10 +45,10 @@ void Ct6panelDlg::OnCardFailed(const QString& text) {
 // brought, also after a write the card answered by bringing its link up again without leaving.
 // Then only the fields whose values moved are shown, so the card's echo of the user's own change
 // moves nothing.
-void Ct6panelDlg::OnRecords(const CardChanges& changes) {
+void PanelWindow::OnRecords(const CardChanges& changes) {
   const CardState& state = State();
   if (changes.Has(CardChanges::kReply)) {
-    for (const RecordKind kind : kRecordKinds) m_dumper.Dump(*m_settings.trace, kind, state.records.Bytes(kind));
+    for (const RecordKind kind : kRecordKinds) dumper_.Dump(*settings_.trace, kind, state.records.Bytes(kind));
     if (!Updating() && !Control(kSceneIds[0])->isEnabled()) EnableReceivedControls();
   }
   ShowFields(changes.fields);
@@ -56,26 +56,26 @@ void Ct6panelDlg::OnRecords(const CardChanges& changes) {
 
 // A write started by the window or over the bus alike: the controls stay off until the card is
 // found again, and the machine does not sleep while the write runs.
-void Ct6panelDlg::OnWrite() {
+void PanelWindow::OnWrite() {
   const std::optional<WriteProgress>& write = State().write;
   if (!write) {
-    m_writing = false;
-    m_sleepLock.Release();
-    m_silenceShown = false;
+    writing_ = false;
+    sleepLock_.Release();
+    silenceShown_ = false;
     return;
   }
-  if (!m_writing) {
-    m_writing = true;
-    m_restartTimer->stop();
+  if (!writing_) {
+    writing_ = true;
+    restartTimer_->stop();
     EnableDeviceControls(false);
-    m_upgradeButton->setEnabled(false);
-    m_updateOverShown = false;
+    upgradeButton_->setEnabled(false);
+    updateOverShown_ = false;
     ShowConnectedStatus();
-    m_sleepLock.Take(*m_settings.trace);
+    sleepLock_.Take(*settings_.trace);
   }
   // The waiting command goes on being sent; the user hears why nothing moves.
-  if (write->silent != m_silenceShown) {
-    m_silenceShown = write->silent;
+  if (write->silent != silenceShown_) {
+    silenceShown_ = write->silent;
     if (write->silent) {
       ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡没有应答，正在重试…"));
     } else {
@@ -83,25 +83,25 @@ void Ct6panelDlg::OnWrite() {
     }
   }
   if (write->updateOverSent) {
-    if (!m_updateOverShown) SetPercentText(tr("下载完成，等待写入"));
-    m_updateOverShown = true;
+    if (!updateOverShown_) SetPercentText(tr("下载完成，等待写入"));
+    updateOverShown_ = true;
     return;
   }
-  if (m_progress->value() == write->percent) return;
-  m_progress->setValue(write->percent);
+  if (progress_->value() == write->percent) return;
+  progress_->setValue(write->percent);
   SetPercentText(QString::number(write->percent) + QStringLiteral("%"));
 }
 
 // Success is shown only for an image the card took whole: a confirmation that comes before the
 // image was sent confirms nothing. The card then restarts into it.
-void Ct6panelDlg::OnWriteEnded(const CardOutcome& outcome) {
+void PanelWindow::OnWriteEnded(const CardOutcome& outcome) {
   if (outcome.refusal == CardRefusal::kAnsweredEarly) Trace("the card confirmed an image that was not written whole");
-  if (m_silenceShown && Connected()) ShowConnectedStatus();
-  m_silenceShown = false;
+  if (silenceShown_ && Connected()) ShowConnectedStatus();
+  silenceShown_ = false;
   if (outcome.Ok()) {
-    m_progress->setValue(100);
+    progress_->setValue(100);
     SetPercentText(tr("写入完成，更新成功"));
-    m_restartTimer->start(kRestartWaitMs);
+    restartTimer_->start(kRestartWaitMs);
     return;
   }
   if (Connected()) OnWriteFailed(outcome);
@@ -109,7 +109,7 @@ void Ct6panelDlg::OnWriteEnded(const CardOutcome& outcome) {
 
 // The card stays connected and was sent nothing that commits the image: the window says what it
 // answered, and the controls and the offer come back.
-void Ct6panelDlg::OnWriteFailed(const CardOutcome& outcome) {
+void PanelWindow::OnWriteFailed(const CardOutcome& outcome) {
   const BlockAnswer& block = outcome.block;
   const QString status = outcome.status ? QStringLiteral("0x%1").arg(*outcome.status, 2, 16, QLatin1Char('0')) : QString();
   QString text;
@@ -139,7 +139,7 @@ void Ct6panelDlg::OnWriteFailed(const CardOutcome& outcome) {
   ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件写入失败"));
   if (!text.isEmpty()) OnCardFailed(text);
   if (State().received != RecordSet{}) EnableReceivedControls();
-  m_upgradeButton->setEnabled(m_firmwareSize > 0);
+  upgradeButton_->setEnabled(firmwareSize_ > 0);
 }
 
 }  // namespace t6::panel

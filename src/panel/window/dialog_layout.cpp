@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "panel/window/control_ids.h"
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 #include "panel/controls/dialog_units.h"
 #include "panel/controls/overlay_text.h"
 #include "panel/controls/round_button.h"
@@ -25,7 +25,7 @@ namespace {
 
 // Every caption of the layout is a source text of the window's catalogue; one source text that
 // names different things in another language tells which one it is.
-QString Text(const char* utf8, const char* disambiguation = nullptr) { return Ct6panelDlg::tr(utf8, disambiguation); }
+QString Text(const char* utf8, const char* disambiguation = nullptr) { return PanelWindow::tr(utf8, disambiguation); }
 QString IdName(int id) { return QString::number(id); }
 
 template <typename Widget, typename... Args>
@@ -74,14 +74,14 @@ QButtonGroup* RadioGroup(QWidget* parent, const DialogUnits& units, std::span<co
 
 }  // namespace
 
-void Ct6panelDlg::BuildControls() {
+void PanelWindow::BuildControls() {
   setWindowTitle(Text("Ventra面板-Oroval"));
   QFont font = this->font();
   font.setPointSize(9);
   setFont(font);
   // The controls lie on a page of the dialog's fixed size, which scrolls where the screen is
   // smaller than it.
-  m_content = new QWidget(this);
+  content_ = new QWidget(this);
   BuildSceneGroups();
   BuildVolumeGroups();
   BuildNoiseAndUpgradeGroups();
@@ -89,35 +89,35 @@ void Ct6panelDlg::BuildControls() {
   BuildGeneralAndEffectGroups();
   BuildStatusLine();
   const DialogUnits units(font);
-  m_content->setFixedSize(units.X(295), units.Y(439));
-  m_scroller = new QScrollArea;
-  m_scroller->setObjectName(QStringLiteral("scroller"));
-  m_scroller->setFrameShape(QFrame::NoFrame);
-  m_scroller->setWidget(m_content);
+  content_->setFixedSize(units.X(295), units.Y(439));
+  scroller_ = new QScrollArea;
+  scroller_->setObjectName(QStringLiteral("scroller"));
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidget(content_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_scroller);
-  setFixedSize(m_content->size());
+  layout->addWidget(scroller_);
+  setFixedSize(content_->size());
 }
 
-void Ct6panelDlg::BuildSceneGroups() {
+void PanelWindow::BuildSceneGroups() {
   const DialogUnits units(font());
-  Group(m_content, units, "场景", {7, 4, 130, 31});
+  Group(content_, units, "场景", {7, 4, 130, 31});
   std::vector<QRect> sceneRects;
   for (int i = 0; i < 4; ++i) sceneRects.emplace_back(13 + i * 31, 17, 30, 11);
-  m_sceneGroup = RadioGroup(m_content, units, kSceneIds, {Text("聊天"), Text("唱歌"), Text("喊麦"), Text("其他")}, sceneRects);
+  sceneGroup_ = RadioGroup(content_, units, kSceneIds, {Text("聊天"), Text("唱歌"), Text("喊麦"), Text("其他")}, sceneRects);
 
-  Group(m_content, units, "效果选择", {7, 36, 130, 63});
+  Group(content_, units, "效果选择", {7, 36, 130, 63});
   std::vector<QRect> presetRects;
   std::vector<QString> presetCaptions;
   for (int i = 0; i < 9; ++i) {
     presetRects.emplace_back(13 + (i % 3) * 41, 49 + (i / 3) * 16, 40, 11);
     presetCaptions.push_back(Text("自定1"));
   }
-  m_presetGroup = RadioGroup(m_content, units, kPresetIds, presetCaptions, presetRects);
+  presetGroup_ = RadioGroup(content_, units, kPresetIds, presetCaptions, presetRects);
 }
 
-void Ct6panelDlg::BuildVolumeGroups() {
+void PanelWindow::BuildVolumeGroups() {
   const DialogUnits units(font());
   constexpr const char* kVolumeCaptions[] = {"监听", "话筒", "伴奏", "直播"};
   constexpr const char* kReverbCaptions[] = {"音量", "延时", "高切", "低切"};
@@ -126,62 +126,62 @@ void Ct6panelDlg::BuildVolumeGroups() {
   constexpr int kReverbMaximum[] = {16, 20, 20, 20};
   constexpr const char* kVolumeFields[] = {"monitorVol", "micVol", "musicVol", "recordVol"};
   constexpr const char* kReverbFields[] = {"rebvol", "delay", "hpfCutoff", "lpfCutoff"};
-  Group(m_content, units, "音量", {7, 102, 130, 125}, "group");
-  Group(m_content, units, "混响", {7, 229, 130, 125});
+  Group(content_, units, "音量", {7, 102, 130, 125}, "group");
+  Group(content_, units, "混响", {7, 229, 130, 125});
   for (std::size_t i = 0; i < 4; ++i) {
     const int x = 12 + static_cast<int>(i) * 31;
-    Caption(m_content, units, kVolumeLabelIds[i], "0", {x, 113, 28, 9}, Qt::AlignCenter);
-    m_volumeSliders[i] = Slider(m_content, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
-    m_volumeSliders[i]->setAccessibleName(Text(kVolumeCaptions[i]));
+    Caption(content_, units, kVolumeLabelIds[i], "0", {x, 113, 28, 9}, Qt::AlignCenter);
+    volumeSliders_[i] = Slider(content_, units, kVolumeIds[i], Qt::Vertical, 0, 9, {x + 6, 123, 16, 88});
+    volumeSliders_[i]->setAccessibleName(Text(kVolumeCaptions[i]));
     PlaceField(kVolumeFields[i], kVolumeIds[i], kVolumeLabelIds[i]);
-    Caption(m_content, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
+    Caption(content_, units, 0, kVolumeCaptions[i], {x, 213, 28, 9}, Qt::AlignCenter);
 
-    Caption(m_content, units, kReverbLabelIds[i], "0", {x, 240, 28, 9}, Qt::AlignCenter);
-    m_reverbSliders[i] =
-        Slider(m_content, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
-    m_reverbSliders[i]->setAccessibleName(Text(kReverbNames[i]));
+    Caption(content_, units, kReverbLabelIds[i], "0", {x, 240, 28, 9}, Qt::AlignCenter);
+    reverbSliders_[i] =
+        Slider(content_, units, kReverbIds[i], Qt::Vertical, kReverbMinimum[i], kReverbMaximum[i], {x + 6, 250, 16, 88});
+    reverbSliders_[i]->setAccessibleName(Text(kReverbNames[i]));
     PlaceField(kReverbFields[i], kReverbIds[i], kReverbLabelIds[i]);
-    Caption(m_content, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
+    Caption(content_, units, 0, kReverbCaptions[i], {x, 340, 28, 9}, Qt::AlignCenter);
   }
 }
 
-void Ct6panelDlg::BuildNoiseAndUpgradeGroups() {
+void PanelWindow::BuildNoiseAndUpgradeGroups() {
   const DialogUnits units(font());
-  Group(m_content, units, "降噪", {7, 355, 281, 30});
-  Place<QCheckBox>(m_content, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
-  Caption(m_content, units, 0, "降噪范围：", {50, 367, 40, 11});
-  Slider(m_content, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
-  Caption(m_content, units, IDC_DENOISE_RANGE_LABEL, "0", {146, 367, 12, 11});
-  Caption(m_content, units, 0, "底噪范围：", {163, 367, 40, 11});
-  Slider(m_content, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
-  Caption(m_content, units, IDC_NOISE_FLOOR_LABEL, "0", {259, 367, 12, 11});
+  Group(content_, units, "降噪", {7, 355, 281, 30});
+  Place<QCheckBox>(content_, units, IDC_DENOISE_SWITCH, {13, 367, 34, 11}, Text("开关"));
+  Caption(content_, units, 0, "降噪范围：", {50, 367, 40, 11});
+  Slider(content_, units, IDC_DENOISE_RANGE, Qt::Horizontal, 0, 16, {89, 365, 56, 15})->setAccessibleName(Text("降噪范围"));
+  Caption(content_, units, IDC_DENOISE_RANGE_LABEL, "0", {146, 367, 12, 11});
+  Caption(content_, units, 0, "底噪范围：", {163, 367, 40, 11});
+  Slider(content_, units, IDC_NOISE_FLOOR, Qt::Horizontal, 0, 16, {202, 365, 56, 15})->setAccessibleName(Text("底噪范围"));
+  Caption(content_, units, IDC_NOISE_FLOOR_LABEL, "0", {259, 367, 12, 11});
   PlaceField("denoise_switch", IDC_DENOISE_SWITCH);
   PlaceField("denoise_thr", IDC_DENOISE_RANGE, IDC_DENOISE_RANGE_LABEL);
   PlaceField("noise_ctr", IDC_NOISE_FLOOR, IDC_NOISE_FLOOR_LABEL);
 
-  Group(m_content, units, "在线升级", {7, 387, 280, 35});
-  m_upgradeButton = Place<QPushButton>(m_content, units, IDC_UPGRADE, {13, 399, 76, 16}, Text("无新版本"));
-  m_upgradeButton->setAutoDefault(false);
-  Caption(m_content, units, 0, "进度：", {91, 402, 33, 11}, Qt::AlignRight | Qt::AlignVCenter);
-  m_progress = Place<QProgressBar>(m_content, units, IDC_PROGRESS, {125, 400, 155, 14});
-  m_progress->setRange(0, 100);
-  m_progress->setTextVisible(false);
+  Group(content_, units, "在线升级", {7, 387, 280, 35});
+  upgradeButton_ = Place<QPushButton>(content_, units, IDC_UPGRADE, {13, 399, 76, 16}, Text("无新版本"));
+  upgradeButton_->setAutoDefault(false);
+  Caption(content_, units, 0, "进度：", {91, 402, 33, 11}, Qt::AlignRight | Qt::AlignVCenter);
+  progress_ = Place<QProgressBar>(content_, units, IDC_PROGRESS, {125, 400, 155, 14});
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
   // Drawn over the bar without a background of its own.
-  m_percent = Place<OverlayText>(m_content, units, IDC_PERCENT, {125, 400, 155, 14}, Text("０％"));
-  m_percent->setAlignment(Qt::AlignCenter);
-  m_percent->raise();
+  percent_ = Place<OverlayText>(content_, units, IDC_PERCENT, {125, 400, 155, 14}, Text("０％"));
+  percent_->setAlignment(Qt::AlignCenter);
+  percent_->raise();
 }
 
-void Ct6panelDlg::BuildPitchAndVoiceGroups() {
+void PanelWindow::BuildPitchAndVoiceGroups() {
   const DialogUnits units(font());
-  Group(m_content, units, "音调调节", {140, 4, 148, 47});
-  Caption(m_content, units, 0, "音调", {150, 15, 30, 10});
-  Caption(m_content, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
-  Slider(m_content, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
+  Group(content_, units, "音调调节", {140, 4, 148, 47});
+  Caption(content_, units, 0, "音调", {150, 15, 30, 10});
+  Caption(content_, units, IDC_PITCH_LABEL, "0", {199, 15, 30, 10}, Qt::AlignCenter);
+  Slider(content_, units, IDC_PITCH, Qt::Horizontal, 0, 8, {148, 28, 132, 16})->setAccessibleName(Text("音调"));
   PlaceField("eqTone", IDC_PITCH, IDC_PITCH_LABEL);
 
-  Group(m_content, units, "电音", {140, 52, 148, 60});
-  Place<QCheckBox>(m_content, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
+  Group(content_, units, "电音", {140, 52, 148, 60});
+  Place<QCheckBox>(content_, units, IDC_EFFECT_SWITCH, {148, 63, 70, 11}, Text("电音开关"));
   PlaceField("effectSwitch", IDC_EFFECT_SWITCH);
   const std::vector<QString> keyNames = {QStringLiteral("C"),  QStringLiteral("C#"), QStringLiteral("D"),
                                          QStringLiteral("D#"), QStringLiteral("E"),  QStringLiteral("F"),
@@ -191,44 +191,44 @@ void Ct6panelDlg::BuildPitchAndVoiceGroups() {
   // circle, the circle not growing with the font as the dialog units do.
   std::vector<QRect> keyRects;
   for (int i = 0; i < 12; ++i) keyRects.emplace_back(148 + (i % 4) * 34, 76 + (i / 4) * 11, 34, 10);
-  m_keyGroup = RadioGroup(m_content, units, kKeyIds, keyNames, keyRects);
+  keyGroup_ = RadioGroup(content_, units, kKeyIds, keyNames, keyRects);
 }
 
-void Ct6panelDlg::BuildGeneralAndEffectGroups() {
+void PanelWindow::BuildGeneralAndEffectGroups() {
   const DialogUnits units(font());
-  Group(m_content, units, "综合", {140, 115, 148, 60});
+  Group(content_, units, "综合", {140, 115, 148, 60});
   constexpr int kIds[] = {IDC_DUCKING, IDC_PROMPT_TONE, IDC_IN_EAR, IDC_GUOBIAO, IDC_STEREO_MIX, IDC_CHARGING};
   constexpr const char* kCaptions[] = {"闪避", "提示音", "耳返", "国标", "立体混音", "充电"};
   // Stereo mix and charging are commands, not fields the card reports.
   constexpr const char* kFields[] = {"dondge_en", "promptSwitch", "erfan", "guobiao", nullptr, nullptr};
   for (int i = 0; i < 6; ++i) {
-    Place<QCheckBox>(m_content, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
+    Place<QCheckBox>(content_, units, kIds[i], {148 + (i % 3) * 46, 129 + (i / 3) * 22, 45, 14}, Text(kCaptions[i]));
     if (kFields[i] != nullptr) PlaceField(kFields[i], kIds[i]);
   }
 
   // The plug standards are known by their names abroad, by 国标/港标 at home: the tip says which is which.
   ControlAs<QCheckBox>(IDC_GUOBIAO)->setToolTip(Text("耳机插头的接线标准：国标（CTIA），或港标（OMTP）"));
 
-  Group(m_content, units, "特效设置", {140, 180, 148, 174});
+  Group(content_, units, "特效设置", {140, 180, 148, 174});
   // Left, top, right and bottom, about the centres the four had: the bottom one is an ellipse.
   constexpr int kButtonRects[4][4] = {{153, 235, 36, 36}, {196, 197, 36, 36}, {239, 236, 36, 35}, {186, 273, 56, 53}};
   for (std::size_t k = 0; k < 4; ++k) {
     const auto& r = kButtonRects[k];
-    m_effectButtons[k] = Place<CRoundButton>(m_content, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
+    effectButtons_[k] = Place<RoundButton>(content_, units, kEffectButtonIds[k], {r[0], r[1], r[2], r[3]});
   }
-  Caption(m_content, units, 0, "音量", {148, 333, 20, 11});
-  Slider(m_content, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
-  Caption(m_content, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
+  Caption(content_, units, 0, "音量", {148, 333, 20, 11});
+  Slider(content_, units, IDC_EFFECT_VOLUME, Qt::Horizontal, 0, 9, {170, 331, 94, 15})->setAccessibleName(Text("特效音量"));
+  Caption(content_, units, IDC_EFFECT_VOLUME_LABEL, "0", {266, 333, 16, 11});
   PlaceField("texiaoVol", IDC_EFFECT_VOLUME, IDC_EFFECT_VOLUME_LABEL);
 }
 
-void Ct6panelDlg::BuildStatusLine() {
+void PanelWindow::BuildStatusLine() {
   const DialogUnits units(font());
   // It names what the card reports and the program that holds the card: shown as they are.
-  Caption(m_content, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10})->setTextFormat(Qt::PlainText);
-  Caption(m_content, units, 0, "电池：", {200, 426, 46, 10}, Qt::AlignRight | Qt::AlignVCenter);
+  Caption(content_, units, IDC_STATUS, "没有找到Oroval声卡", {7, 426, 190, 10})->setTextFormat(Qt::PlainText);
+  Caption(content_, units, 0, "电池：", {200, 426, 46, 10}, Qt::AlignRight | Qt::AlignVCenter);
   // The battery text carries its unit ("3.85 V"); a "V" of its own after it would say it twice.
-  Caption(m_content, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
+  Caption(content_, units, IDC_BATTERY, "", {246, 426, 40, 10}, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace t6::panel

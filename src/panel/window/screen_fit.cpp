@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 
 namespace t6::panel {
 
@@ -36,18 +36,18 @@ QSize FittedWindowSize(QSize content, QSize available, int scrollBarExtent) {
 
 // The dialog keeps its fixed size wherever it fits; on a screen smaller than it (a laptop with a
 // panel bar) it takes what the screen has free and its content scrolls, nothing shrunk or cut.
-void Ct6panelDlg::FitToScreen() {
+void PanelWindow::FitToScreen() {
   const QScreen* screen = this->screen();
-  const QSize content = m_content->size();
+  const QSize content = content_->size();
   if (!screen) {
     setFixedSize(content);
     return;
   }
   const QSize available = screen->availableGeometry().size().shrunkBy(FrameOf(*this));
-  setFixedSize(FittedWindowSize(content, available, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller)));
+  setFixedSize(FittedWindowSize(content, available, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_)));
 }
 
-void Ct6panelDlg::setVisible(bool visible) {
+void PanelWindow::setVisible(bool visible) {
   if (visible) FitToScreen();
   QDialog::setVisible(visible);
   if (visible) FollowScreen(windowHandle() ? windowHandle()->screen() : nullptr);
@@ -55,13 +55,13 @@ void Ct6panelDlg::setVisible(bool visible) {
 
 // Moved to another screen, the screen's free area changed (a panel bar added), or framed by the
 // window manager, which moves the window's inside: fit again.
-void Ct6panelDlg::FollowScreen(QScreen* screen) {
+void PanelWindow::FollowScreen(QScreen* screen) {
   if (QWindow* window = windowHandle()) {
-    connect(window, &QWindow::screenChanged, this, &Ct6panelDlg::FollowScreen, Qt::UniqueConnection);
-    connect(window, &QWindow::yChanged, this, &Ct6panelDlg::FitToScreen, Qt::UniqueConnection);
+    connect(window, &QWindow::screenChanged, this, &PanelWindow::FollowScreen, Qt::UniqueConnection);
+    connect(window, &QWindow::yChanged, this, &PanelWindow::FitToScreen, Qt::UniqueConnection);
   }
   if (!screen) return;
-  connect(screen, &QScreen::availableGeometryChanged, this, &Ct6panelDlg::FitToScreen, Qt::UniqueConnection);
+  connect(screen, &QScreen::availableGeometryChanged, this, &PanelWindow::FitToScreen, Qt::UniqueConnection);
   FitToScreen();
 }
 

@@ -7,9 +7,9 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 #include "panel/window/last_active_popup.h"
-#include "panel/controls/about_dlg.h"
+#include "panel/controls/about_box.h"
 #include "panel/desktop/profile_menu.h"
 #include "panel/desktop/quick_action_menu.h"
 #include "panel/desktop/start_at_login.h"
@@ -19,10 +19,10 @@ namespace t6::panel {
 // The panel keeps running while the user sings: closing the window only hides it behind the
 // tray icon. Without a tray a hidden window could never come back, so closing then ends the
 // program.
-void Ct6panelDlg::closeEvent(QCloseEvent* event) {
-  if (m_ending || !m_settings.trayAvailable) {
+void PanelWindow::closeEvent(QCloseEvent* event) {
+  if (ending_ || !settings_.trayAvailable) {
     event->accept();
-    m_ending = true;
+    ending_ = true;
     emit finished();
     return;
   }
@@ -30,9 +30,9 @@ void Ct6panelDlg::closeEvent(QCloseEvent* event) {
   HideToTray();
 }
 
-void Ct6panelDlg::changeEvent(QEvent* event) {
+void PanelWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !m_settings.trayAvailable) return;
+  if (event->type() != QEvent::WindowStateChange || !settings_.trayAvailable) return;
   if (windowState() & Qt::WindowMinimized) HideToTray();
 }
 
@@ -48,30 +48,30 @@ QDBusServiceWatcher* WatchStatusNotifierHost(QObject* parent) {
 
 }  // namespace
 
-void Ct6panelDlg::HideToTray() {
-  if (!m_trayIcon) CreateTrayIcon();
-  m_trayIcon->show();
+void PanelWindow::HideToTray() {
+  if (!trayIcon_) CreateTrayIcon();
+  trayIcon_->show();
   hide();
 }
 
-void Ct6panelDlg::CreateTrayIcon() {
-  m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-  m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
-  m_trayBattery.ShowOn(*m_trayIcon, windowIcon());
-  m_trayMenu = new QMenu(this);
-  AddProfileItems(*m_trayMenu, m_card, this);
-  AddQuickActionItems(*m_trayMenu, m_card, *m_settings.trace);
-  AddStartAtLoginItem(*m_trayMenu, this);
-  QAction* close = m_trayMenu->addAction(tr("关闭"));
+void PanelWindow::CreateTrayIcon() {
+  trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
+  trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+  trayBattery_.ShowOn(*trayIcon_, windowIcon());
+  trayMenu_ = new QMenu(this);
+  AddProfileItems(*trayMenu_, card_, this);
+  AddQuickActionItems(*trayMenu_, card_, *settings_.trace);
+  AddStartAtLoginItem(*trayMenu_, this);
+  QAction* close = trayMenu_->addAction(tr("关闭"));
   close->setObjectName(QStringLiteral("trayClose"));
   connect(close, &QAction::triggered, this, [this] {
-    m_ending = true;
+    ending_ = true;
     emit finished();
   });
-  m_trayIcon->setContextMenu(m_trayMenu);
+  trayIcon_->setContextMenu(trayMenu_);
   // StatusNotifier hosts (KDE Plasma, GNOME's AppIndicator extension) tell a click as Trigger
   // and never as a double-click.
-  connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreFromTray();
   });
   WatchTrayHost();
@@ -79,48 +79,48 @@ void Ct6panelDlg::CreateTrayIcon() {
 
 // With the host gone a hidden window shows itself rather than be lost, and closing ends the
 // program until a tray is back.
-void Ct6panelDlg::WatchTrayHost() {
+void PanelWindow::WatchTrayHost() {
   QDBusServiceWatcher* host = WatchStatusNotifierHost(this);
   connect(host, &QDBusServiceWatcher::serviceRegistered, this,
-          [this] { m_settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(); });
+          [this] { settings_.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable(); });
   connect(host, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-    m_settings.trayAvailable = false;
+    settings_.trayAvailable = false;
     if (isHidden()) RestoreFromTray();
   });
 }
 
-void Ct6panelDlg::RestoreFromTray() {
+void PanelWindow::RestoreFromTray() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   showNormal();
-  if (m_trayIcon) m_trayIcon->hide();
+  if (trayIcon_) trayIcon_->hide();
 }
 
 // A second start of the program: the window comes back to the front, and the dialog the user
 // had last above it when one is open. The tray icon stays until it is double-clicked.
-void Ct6panelDlg::RestoreAndRaise() {
+void PanelWindow::RestoreAndRaise() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   showNormal();
   raise();
   activateWindow();
-  if (QDialog* popup = m_lastPopup->Get()) {
+  if (QDialog* popup = lastPopup_->Get()) {
     popup->raise();
     popup->activateWindow();
   }
 }
 
 // Linux window managers own the window menu, so the About item sits in the window's own menu.
-void Ct6panelDlg::contextMenuEvent(QContextMenuEvent* event) {
+void PanelWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  AddProfileItems(menu, m_card, this);
-  AddQuickActionItems(menu, m_card, *m_settings.trace);
+  AddProfileItems(menu, card_, this);
+  AddQuickActionItems(menu, card_, *settings_.trace);
   AddStartAtLoginItem(menu, this);
   menu.addSeparator();
   QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));
   if (menu.exec(event->globalPos()) == about) ShowAbout();
 }
 
-void Ct6panelDlg::ShowAbout() {
-  CAboutDlg about(&State().identityAsSent, this);
+void PanelWindow::ShowAbout() {
+  AboutBox about(&State().identityAsSent, this);
   about.exec();
 }
 

@@ -31,7 +31,7 @@ class Beneath : public QWidget {
 
 class RoundButtonTest : public testing::Test {
  protected:
-  RoundButtonTest() : beneath(new Beneath(&window)), button(new CRoundButton(&window)) {
+  RoundButtonTest() : beneath(new Beneath(&window)), button(new RoundButton(&window)) {
     window.resize(200, 200);
     beneath->setGeometry(window.rect());
     button->move(10, 10);
@@ -49,7 +49,7 @@ class RoundButtonTest : public testing::Test {
 
   QWidget window;
   Beneath* beneath;
-  CRoundButton* button;
+  RoundButton* button;
 };
 
 struct HitCase {

@@ -1,1 +1,1 @@
-set(T6_PANEL_CONTROLS_TESTS about_dlg_test.cpp effect_names_test.cpp round_button_test.cpp texiao_edit_test.cpp)
+set(T6_PANEL_CONTROLS_TESTS about_box_test.cpp effect_names_test.cpp round_button_test.cpp effect_chooser_test.cpp)

@@ -19,9 +19,9 @@
 #include "core/hid/card_lock.h"
 #include "panel/window/control_ids.h"
 #include "panel/app/language.h"
-#include "panel/controls/about_dlg.h"
+#include "panel/controls/about_box.h"
 #include "panel/controls/effect_names.h"
-#include "panel/controls/texiao_edit.h"
+#include "panel/controls/effect_chooser.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
@@ -150,7 +150,7 @@ class WindowLanguageTest : public PanelTest {
         WalkMenu(QStringLiteral("window menu"), *menu, shown);
         menu->setActiveAction(menu->actions().value(menu->actions().size() - 1));
         QTest::keyClick(menu, Qt::Key_Return);
-      } else if (auto* about = qobject_cast<panel::CAboutDlg*>(QApplication::activeModalWidget())) {
+      } else if (auto* about = qobject_cast<panel::AboutBox*>(QApplication::activeModalWidget())) {
         const std::size_t before = shown.size();
         WalkWindow(QStringLiteral("about from the menu"), *about, shown);
         // The box goes when it is closed; the fit check measures the one WalkDialogs keeps open.
@@ -196,10 +196,10 @@ class WindowLanguageTest : public PanelTest {
 
   // Kept open until the test ends: the fit check measures their widgets.
   void WalkDialogs(std::vector<Shown>& shown) {
-    about_ = std::make_unique<panel::CAboutDlg>(nullptr);
+    about_ = std::make_unique<panel::AboutBox>(nullptr);
     WalkWindow(QStringLiteral("about"), *about_, shown);
     for (int position = 0; position < panel::kEffectPositionCount; ++position) {
-      edits_.push_back(std::make_unique<panel::CTeXiaoEdit>(1, position, [](int, int) {}));
+      edits_.push_back(std::make_unique<panel::EffectChooser>(1, position, [](int, int) {}));
       WalkWindow(QStringLiteral("effects %1").arg(position), *edits_.back(), shown);
     }
   }
@@ -237,8 +237,8 @@ class WindowLanguageTest : public PanelTest {
   }
 
   std::unique_ptr<service::VersionService> service_;
-  std::unique_ptr<panel::CAboutDlg> about_;
-  std::vector<std::unique_ptr<panel::CTeXiaoEdit>> edits_;
+  std::unique_ptr<panel::AboutBox> about_;
+  std::vector<std::unique_ptr<panel::EffectChooser>> edits_;
 };
 
 TEST_F(WindowLanguageTest, EveryTextIsInTheDesktopsLanguage) {

@@ -22,7 +22,7 @@
 #include "core/device/opcodes.h"
 #include "core/base/ini_file.h"
 #include "core/net/panel_check.h"
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/panel_card.h"
 #include "panel/support/socket_card.h"
@@ -90,7 +90,7 @@ class PanelTest : public ::testing::Test {
   void StartPanel(sim::CardConfig config = {}) {
     card = std::make_unique<SocketCard>(folder.Path() + "/card", std::move(config));
     MakeWindow(Settings(card->Address()));
-    dialog->OnInitDialog();
+    dialog->Start();
     dialog->show();
   }
 
@@ -99,7 +99,7 @@ class PanelTest : public ::testing::Test {
     dialog.reset();
     panelCard = std::make_unique<panel::PanelCard>(trace, openCard);
     servedAddress = settings.deviceAddress;
-    dialog = std::make_unique<panel::Ct6panelDlg>(*panelCard, std::move(settings));
+    dialog = std::make_unique<panel::PanelWindow>(*panelCard, std::move(settings));
   }
 
   // The same card served on `connection`, as the program serves it.
@@ -159,7 +159,7 @@ class PanelTest : public ::testing::Test {
   std::unique_ptr<SocketCard> card;
   std::unique_ptr<panel::PanelCard> panelCard;
   std::string servedAddress;
-  std::unique_ptr<panel::Ct6panelDlg> dialog;
+  std::unique_ptr<panel::PanelWindow> dialog;
 };
 
 }  // namespace t6::test

@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "core/link/card_identity.h"
-#include "panel/controls/about_dlg.h"
+#include "panel/controls/about_box.h"
 
 namespace t6::panel {
 namespace {
 
 // Id 0: the panel's own version.
-QString FieldText(const CAboutDlg& dialog, int id) {
+QString FieldText(const AboutBox& dialog, int id) {
   const QString name = id == 0 ? QStringLiteral("panelVersion") : QString::number(id);
   const auto* label = dialog.findChild<QLabel*>(name);
   return label == nullptr ? QStringLiteral("(missing)") : label->text();
@@ -28,7 +28,7 @@ CardIdentity Identity(std::string name) {
 
 TEST(AboutDlg, ShowsTheCardsTextsFromGbk) {
   const CardIdentity identity = Identity("\xC9\xF9\xBF\xA8 t6");
-  const CAboutDlg dialog(&identity);
+  const AboutBox dialog(&identity);
   EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("声卡 t6"));
   EXPECT_EQ(FieldText(dialog, 1053), QStringLiteral("t6"));
   EXPECT_EQ(FieldText(dialog, 1054), QStringLiteral("1.0.4"));
@@ -38,14 +38,14 @@ TEST(AboutDlg, ShowsTheCardsTextsFromGbk) {
 }
 
 TEST(AboutDlg, EmptyWithoutACard) {
-  const CAboutDlg dialog(nullptr);
+  const AboutBox dialog(nullptr);
   for (int id = 1052; id <= 1056; ++id) EXPECT_EQ(FieldText(dialog, id), QString()) << id;
 }
 
 // A card's text is data: markup in it shows as typed and is never rendered.
 TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
   const CardIdentity identity = Identity("<b>x</b><br>y");
-  const CAboutDlg dialog(&identity);
+  const AboutBox dialog(&identity);
   const auto* name = dialog.findChild<QLabel*>(QStringLiteral("1052"));
   ASSERT_NE(name, nullptr);
   const QFontMetrics metrics(name->font());
@@ -56,14 +56,14 @@ TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
 // Control characters a card sends show as visible escapes, not as what they would do.
 TEST(AboutDlg, ControlCharactersFromTheCardShowEscaped) {
   const CardIdentity identity = Identity("t6\x1b]0;x\x07 \x7f");
-  const CAboutDlg dialog(&identity);
+  const AboutBox dialog(&identity);
   EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("t6\\x1b]0;x\\x07 \\x7f"));
 }
 
 // Each caption ends before its value begins, its whole text in its own room; the panel's own
 // version is the last row.
 TEST(AboutDlg, CaptionsStandApartFromTheirValues) {
-  const CAboutDlg dialog(nullptr);
+  const AboutBox dialog(nullptr);
   int rows = 0;
   for (const QLabel* caption : dialog.findChildren<QLabel*>()) {
     if (!caption->objectName().endsWith(QStringLiteral("Caption"))) continue;

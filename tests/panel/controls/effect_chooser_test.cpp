@@ -14,7 +14,7 @@
 
 #include "core/link/engine_events.h"
 #include "panel/controls/effect_names.h"
-#include "panel/controls/texiao_edit.h"
+#include "panel/controls/effect_chooser.h"
 
 namespace t6::panel {
 namespace {
@@ -27,26 +27,26 @@ struct Notification {
 
 class TeXiaoEditTest : public testing::Test {
  protected:
-  std::unique_ptr<CTeXiaoEdit> Open(int effectNumber, int buttonIndex) {
-    return std::make_unique<CTeXiaoEdit>(effectNumber, buttonIndex, [this](int code, int argument) {
+  std::unique_ptr<EffectChooser> Open(int effectNumber, int buttonIndex) {
+    return std::make_unique<EffectChooser>(effectNumber, buttonIndex, [this](int code, int argument) {
       notifications.push_back({code, argument});
     });
   }
 
   // Runs the dialog modally, doing `actions` inside its event loop the way a user would.
-  static int Run(CTeXiaoEdit& dialog, std::function<void()> actions) {
+  static int Run(EffectChooser& dialog, std::function<void()> actions) {
     QTimer::singleShot(0, &dialog, std::move(actions));
     return dialog.exec();
   }
 
-  static QComboBox* List(CTeXiaoEdit& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("1064")); }
-  static QPushButton* Button(CTeXiaoEdit& dialog, const char* id) {
+  static QComboBox* List(EffectChooser& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("1064")); }
+  static QPushButton* Button(EffectChooser& dialog, const char* id) {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(id));
   }
-  static void Click(CTeXiaoEdit& dialog, const char* id) { QTest::mouseClick(Button(dialog, id), Qt::LeftButton); }
+  static void Click(EffectChooser& dialog, const char* id) { QTest::mouseClick(Button(dialog, id), Qt::LeftButton); }
 
   // Moves the list's choice the way the keyboard does.
-  static void Pick(CTeXiaoEdit& dialog, int index) {
+  static void Pick(EffectChooser& dialog, int index) {
     QComboBox* list = List(dialog);
     while (list->currentIndex() < index) QTest::keyClick(list, Qt::Key_Down);
     while (list->currentIndex() > index) QTest::keyClick(list, Qt::Key_Up);
@@ -161,7 +161,7 @@ TEST_F(TeXiaoEditTest, EscapeCancels) {
 }
 
 TEST_F(TeXiaoEditTest, PreviewWithoutAListenerIsHarmless) {
-  CTeXiaoEdit dialog(7, 0, nullptr);
+  EffectChooser dialog(7, 0, nullptr);
   Button(dialog, "3")->click();
   EXPECT_EQ(dialog.ChosenIndex(), 6);
 }

@@ -10,11 +10,11 @@ namespace t6::panel {
 
 // Shows what the connected card reported about itself: name, model, firmware and hardware
 // version, serial number. With no card the five fields are empty.
-class CAboutDlg : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CAboutDlg(const t6::CardIdentity* identity, QWidget* parent = nullptr);
+  explicit AboutBox(const t6::CardIdentity* identity, QWidget* parent = nullptr);
 };
 
 }  // namespace t6::panel

@@ -1,4 +1,4 @@
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,103 +20,103 @@ static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
 
 namespace t6::panel {
 
-Ct6panelDlg::Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* parent)
+PanelWindow::PanelWindow(PanelCard& card, PanelSettings settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_card(card),
-      m_settings(std::move(settings)) {
+      card_(card),
+      settings_(std::move(settings)) {
   InitPanelResources();
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
-  m_mailbox = new WindowMailbox(this);
-  m_lastPopup = new LastActivePopup(this);
-  m_searchTimer = new QTimer(this);
-  connect(m_searchTimer, &QTimer::timeout, this, &Ct6panelDlg::SearchAgain);
-  m_accessTimer = new QTimer(this);
-  connect(m_accessTimer, &QTimer::timeout, this, &Ct6panelDlg::RetryAccess);
-  m_restartTimer = new QTimer(this);
-  m_restartTimer->setSingleShot(true);
-  connect(m_restartTimer, &QTimer::timeout, this, [this] {
+  mailbox_ = new WindowMailbox(this);
+  lastPopup_ = new LastActivePopup(this);
+  searchTimer_ = new QTimer(this);
+  connect(searchTimer_, &QTimer::timeout, this, &PanelWindow::SearchAgain);
+  accessTimer_ = new QTimer(this);
+  connect(accessTimer_, &QTimer::timeout, this, &PanelWindow::RetryAccess);
+  restartTimer_ = new QTimer(this);
+  restartTimer_->setSingleShot(true);
+  connect(restartTimer_, &QTimer::timeout, this, [this] {
     if (!Connected()) ShowNoCard();
   });
 }
 
-Ct6panelDlg::~Ct6panelDlg() { DestroyWindow(); }
+PanelWindow::~PanelWindow() { Stop(); }
 
-bool Ct6panelDlg::OnInitDialog() {
+bool PanelWindow::Start() {
   WatchForCard();
-  m_upgradeButton->setText(tr("无新版本"));
-  m_upgradeButton->setEnabled(false);
-  m_firmwareSize = 0;
-  m_progress->setValue(0);
+  upgradeButton_->setText(tr("无新版本"));
+  upgradeButton_->setEnabled(false);
+  firmwareSize_ = 0;
+  progress_->setValue(0);
   SetPercentText(QStringLiteral("0%"));
   ConnectHandlers();
-  connect(&m_card, &PanelCard::changed, this, &Ct6panelDlg::OnCardChanged);
-  connect(&m_card, &PanelCard::failed, this, &Ct6panelDlg::OnCardFailed);
-  connect(&m_card, &PanelCard::writeEnded, this, &Ct6panelDlg::OnWriteEnded);
+  connect(&card_, &PanelCard::changed, this, &PanelWindow::OnCardChanged);
+  connect(&card_, &PanelCard::failed, this, &PanelWindow::OnCardFailed);
+  connect(&card_, &PanelCard::writeEnded, this, &PanelWindow::OnWriteEnded);
   EnableDeviceControls(false);
   Connect();
-  m_lastDate = GetTodayText();
-  if (IsPanelCheckDue(m_settings.settingsPath, m_lastDate)) StartPanelCheck();
+  lastDate_ = GetTodayText();
+  if (IsPanelCheckDue(settings_.settingsPath, lastDate_)) StartPanelCheck();
   return true;
 }
 
-void Ct6panelDlg::DestroyWindow() {
-  if (m_destroyed) return;
-  m_destroyed = true;
-  m_searchTimer->stop();
-  m_accessTimer->stop();
-  m_restartTimer->stop();
-  delete m_watcherNotifier;
-  m_watcherNotifier = nullptr;
-  m_watcher.reset();
-  disconnect(&m_card, nullptr, this, nullptr);
-  m_card.Get().Close();
-  m_firmwareCheck.Stop();
-  m_panelCheck.Stop();
-  m_sleepLock.Release();
-  if (m_trayIcon) m_trayIcon->hide();
+void PanelWindow::Stop() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  searchTimer_->stop();
+  accessTimer_->stop();
+  restartTimer_->stop();
+  delete watcherNotifier_;
+  watcherNotifier_ = nullptr;
+  watcher_.reset();
+  disconnect(&card_, nullptr, this, nullptr);
+  card_.Get().Close();
+  firmwareCheck_.Stop();
+  panelCheck_.Stop();
+  sleepLock_.Release();
+  if (trayIcon_) trayIcon_->hide();
 }
 
-QWidget* Ct6panelDlg::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+QWidget* PanelWindow::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
 
-void Ct6panelDlg::EnableDeviceControls(bool enable) {
+void PanelWindow::EnableDeviceControls(bool enable) {
   for (const int id : kDeviceControlIds) Control(id)->setEnabled(enable);
 }
 
-void Ct6panelDlg::EnableKeys(bool enable) {
+void PanelWindow::EnableKeys(bool enable) {
   for (const int id : kKeyIds) Control(id)->setEnabled(enable);
 }
 
-void Ct6panelDlg::EnableDenoiseSliders(bool enable) {
+void PanelWindow::EnableDenoiseSliders(bool enable) {
   Control(IDC_DENOISE_RANGE)->setEnabled(enable);
   Control(IDC_NOISE_FLOOR)->setEnabled(enable);
 }
 
-void Ct6panelDlg::RelabelPresets(int scene) {
+void PanelWindow::RelabelPresets(int scene) {
   static const char* const kFixedNames[] = {QT_TR_NOOP("主持1"), QT_TR_NOOP("主持2"), QT_TR_NOOP("电台1"),
                                             QT_TR_NOOP("电台2"), QT_TR_NOOP("电话1"), QT_TR_NOOP("电话2"),
                                             QT_TR_NOOP("男变女"), QT_TR_NOOP("女变男"), QT_TR_NOOP("娃娃音")};
   static const char* const kSceneNames[] = {QT_TR_NOOP("聊天"), QT_TR_NOOP("唱歌"), QT_TR_NOOP("喊麦")};
   for (int i = 0; i < 9; ++i) {
     const QString caption = scene >= 0 && scene <= 2 ? tr(kSceneNames[scene]) + QString::number(i + 1) : tr(kFixedNames[i]);
-    m_presetGroup->button(i)->setText(caption);
+    presetGroup_->button(i)->setText(caption);
   }
 }
 
-void Ct6panelDlg::SetGuobiaoCaption(bool hongKong) {
+void PanelWindow::SetGuobiaoCaption(bool hongKong) {
   ControlAs<QCheckBox>(IDC_GUOBIAO)->setText(hongKong ? tr("港标") : tr("国标"));
 }
 
-void Ct6panelDlg::SetPercentText(const QString& text) {
-  m_percent->setText(text);
+void PanelWindow::SetPercentText(const QString& text) {
+  percent_->setText(text);
   // The text has no background: the bar under it is drawn again with it, at once.
-  m_progress->repaint();
-  m_percent->repaint();
+  progress_->repaint();
+  percent_->repaint();
 }
 
 // Enter and Escape would end a dialog; this one ends only when the user closes it.
-void Ct6panelDlg::keyPressEvent(QKeyEvent* event) {
+void PanelWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
     return;

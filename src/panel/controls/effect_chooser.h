@@ -11,14 +11,14 @@ namespace t6::panel {
 class DialogUnits;
 
 // Picks another host effect for one of the four effect buttons, with a preview on the card.
-class CTeXiaoEdit : public QDialog {
+class EffectChooser : public QDialog {
   Q_OBJECT
 
  public:
   // effectNumber: the button's current effect, 1..36 (anything else starts at the first effect);
   // buttonIndex: 0..3 for left, top, right, bottom (anything else counts as left). notify carries
   // the preview request to the main window, synchronously.
-  CTeXiaoEdit(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
+  EffectChooser(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
               QWidget* parent = nullptr);
 
   // The chosen list index 0..35: the effect number less one.

@@ -1,4 +1,4 @@
-#include "panel/app/ct6panel_app.h"
+#include "panel/app/panel_app.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -19,7 +19,7 @@
 #include "core/net/http_client.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
-#include "panel/window/ct6panel_dlg.h"
+#include "panel/window/panel_window.h"
 #include "panel/app/instance_lock.h"
 #include "panel/app/language.h"
 #include "panel/app/single_instance.h"
@@ -131,7 +131,7 @@ int HandOver(const QString& applicationName, const std::string& device) {
 
 }  // namespace
 
-int Ct6panelApp::InitInstance(int argc, char** argv) {
+int RunPanel(int argc, char** argv) {
   if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv)) return *answered;
   // Before anything starts: of two starts in the same instant, exactly one takes the lock.
   const QString applicationName = ApplicationName(argv[0]);
@@ -159,7 +159,7 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);
   if (!networkReady) {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QCoreApplication::translate("t6::panel::Ct6panelApp", "Windows 套接字初始化失败。"),
+    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), QCoreApplication::translate("t6::panel::PanelApp", "Windows 套接字初始化失败。"),
                          QMessageBox::Ok);
     return 0;
   }
@@ -170,20 +170,20 @@ int Ct6panelApp::InitInstance(int argc, char** argv) {
   settings.settingsPath = PanelSettingsPath();
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   PanelCard card(*settings.trace);
-  Ct6panelDlg dialog(card, settings);
-  dialog.OnInitDialog();
+  PanelWindow dialog(card, settings);
+  dialog.Start();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
   const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), *settings.trace);
   GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, *settings.trace);
   shortcuts.Start();
   QApplication::setQuitOnLastWindowClosed(false);
-  QObject::connect(&dialog, &Ct6panelDlg::finished, &application, &QApplication::quit);
+  QObject::connect(&dialog, &PanelWindow::finished, &application, &QApplication::quit);
   ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, *settings.trace);
   QApplication::exec();
   // Callers still waiting are answered before the card is let go.
   service.reset();
-  dialog.DestroyWindow();
+  dialog.Stop();
   return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "panel/controls/texiao_edit.h"
+#include "panel/controls/effect_chooser.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +23,7 @@ QString PositionName(int buttonIndex) {
 }
 
 QString Prompt(int buttonIndex) {
-  return CTeXiaoEdit::tr("请选择 %1 按键需要替换的主持特效：").arg(PositionName(buttonIndex));
+  return EffectChooser::tr("请选择 %1 按键需要替换的主持特效：").arg(PositionName(buttonIndex));
 }
 
 QPushButton* MakeButton(QWidget* parent, const QString& id, const QString& text, const QRect& geometry) {
@@ -35,7 +35,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& id, const QString& text,
 
 }  // namespace
 
-CTeXiaoEdit::CTeXiaoEdit(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
+EffectChooser::EffectChooser(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
                          QWidget* parent)
     : QDialog(parent), notify_(std::move(notify)) {
   if (buttonIndex < 0 || buttonIndex >= kEffectPositionCount) buttonIndex = 0;
@@ -52,7 +52,7 @@ CTeXiaoEdit::CTeXiaoEdit(int effectNumber, int buttonIndex, std::function<void(i
 // combo box itself makes a typed item name current when editing finishes; its handler runs
 // between the two handlers connected here, which ignore that change and then show the picked
 // item again, so the field never shows anything but what OK would give.
-void CTeXiaoEdit::BuildList(const DialogUnits& units) {
+void EffectChooser::BuildList(const DialogUnits& units) {
   list_ = new QComboBox(this);
   list_->setObjectName(QStringLiteral("1064"));
   auto* edit = new QLineEdit(list_);
@@ -70,7 +70,7 @@ void CTeXiaoEdit::BuildList(const DialogUnits& units) {
   list_->setGeometry(units.X(101), units.Y(45), units.X(108), list_->sizeHint().height());
 }
 
-void CTeXiaoEdit::BuildControls(int buttonIndex) {
+void EffectChooser::BuildControls(int buttonIndex) {
   setWindowTitle(tr("主持特效编辑"));
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);
@@ -88,13 +88,13 @@ void CTeXiaoEdit::BuildControls(int buttonIndex) {
   auto* replace = MakeButton(this, QStringLiteral("1"), tr("替换"), units.Rect(129, 72, 50, 24));
   auto* cancel = MakeButton(this, QStringLiteral("2"), tr("取消"), units.Rect(217, 72, 50, 24));
   replace->setDefault(true);
-  connect(preview, &QPushButton::clicked, this, &CTeXiaoEdit::Preview);
+  connect(preview, &QPushButton::clicked, this, &EffectChooser::Preview);
   connect(replace, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // The card plays whatever is picked now, confirmed or not.
-void CTeXiaoEdit::Preview() {
+void EffectChooser::Preview() {
   if (notify_) notify_(EV_TRY_LISTEN, list_->currentIndex());
 }
 

@@ -1,4 +1,4 @@
-#include "panel/controls/about_dlg.h"
+#include "panel/controls/about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +65,7 @@ void MakeRow(QWidget* parent, const DialogUnits& units, int top, const QString& 
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(const CardIdentity* identity, QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const CardIdentity* identity, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("关于Ventra面板"));
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);

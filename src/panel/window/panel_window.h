@@ -40,7 +40,7 @@ class QTimer;
 
 namespace t6::panel {
 
-class CRoundButton;
+class RoundButton;
 class LastActivePopup;
 
 struct PanelSettings {
@@ -59,7 +59,7 @@ struct PanelSettings {
 // records and sets that field alone when it is moved; a change of the card moves only the controls
 // of the fields that changed. It also looks for the card (arrival, removal, a card held or not yet
 // given to the user), runs the version checks and the upgrade, and keeps the tray.
-class Ct6panelDlg final : public QDialog {
+class PanelWindow final : public QDialog {
   Q_OBJECT
 
  public:
@@ -69,26 +69,26 @@ class Ct6panelDlg final : public QDialog {
   // How long a card that confirmed a write is awaited back, restarting into the new firmware.
   static constexpr int kRestartWaitMs = 15000;
 
-  Ct6panelDlg(PanelCard& card, PanelSettings settings, QWidget* parent = nullptr);
-  ~Ct6panelDlg() override;
+  PanelWindow(PanelCard& card, PanelSettings settings, QWidget* parent = nullptr);
+  ~PanelWindow() override;
 
   // Brings the window and everything it owns into the running state; call once, before show().
-  bool OnInitDialog();
-  // Stops what OnInitDialog started; the window may then be destroyed. Safe to call twice.
-  void DestroyWindow();
+  bool Start();
+  // Stops what Start started; the window may then be destroyed. Safe to call twice.
+  void Stop();
 
   // A second start of the program asked for the window.
   void RestoreAndRaise();
   // Hides the window behind its tray icon, as closing it does on a desktop with a tray.
   void HideToTray();
 
-  const CardState& State() const { return m_card.State(); }
+  const CardState& State() const { return card_.State(); }
   bool Connected() const { return State().connected; }
   bool Updating() const { return State().write.has_value(); }
   // How the window last brought the card's link up: at its start or on an arrival.
-  int StartMode() const { return m_startMode; }
-  std::uint32_t FirmwareSize() const { return m_firmwareSize; }
-  QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
+  int StartMode() const { return startMode_; }
+  std::uint32_t FirmwareSize() const { return firmwareSize_; }
+  QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
 
   // The host-effect dialog's answer for button k, as the button's click would take it: the
   // chosen list index (0..35). Split out so that the choice can be made without a user.
@@ -199,7 +199,7 @@ class Ct6panelDlg final : public QDialog {
   void OnUpgradeClicked();
   void ShowLowBattery(double volts);
 
-  void Trace(std::string_view line) { m_settings.trace->WriteLine(line); }
+  void Trace(std::string_view line) { settings_.trace->WriteLine(line); }
 
   // Tray and About box.
   void CreateTrayIcon();
@@ -207,66 +207,66 @@ class Ct6panelDlg final : public QDialog {
   void RestoreFromTray();
   void ShowAbout();
 
-  PanelCard& m_card;
-  PanelSettings m_settings;
-  std::string m_lastDate;
-  std::vector<std::uint8_t> m_firmwareImage = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
-  std::uint32_t m_firmwareSize = 0;
-  std::string m_offerDescription;
-  std::string m_offerSoftwareVersion;
-  std::string m_offerSha256;
+  PanelCard& card_;
+  PanelSettings settings_;
+  std::string lastDate_;
+  std::vector<std::uint8_t> firmwareImage_ = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
+  std::uint32_t firmwareSize_ = 0;
+  std::string offerDescription_;
+  std::string offerSoftwareVersion_;
+  std::string offerSha256_;
 
   // The card is moving the controls: what they do then is the card's, not the user's.
-  bool m_showing = false;
+  bool showing_ = false;
   // The window itself is opening or closing the card: a link that ends then is not lost.
-  bool m_handlingCard = false;
-  int m_startMode = kStartModeAtStartup;
+  bool handlingCard_ = false;
+  int startMode_ = kStartModeAtStartup;
   // Fields the user changed whose sets the card has not finished: their echo, or a change queued
   // behind them, must not move the control back under the user's hand.
-  std::map<const FieldInfo*, int> m_pendingFields;
-  std::map<const FieldInfo*, FieldControl> m_fieldControls;  // as the layout placed them
-  bool m_writing = false;  // a write runs on the card, whoever started it
-  bool m_updateOverShown = false;
-  bool m_silenceShown = false;  // the status line says the writing card does not answer
+  std::map<const FieldInfo*, int> pendingFields_;
+  std::map<const FieldInfo*, FieldControl> fieldControls_;  // as the layout placed them
+  bool writing_ = false;  // a write runs on the card, whoever started it
+  bool updateOverShown_ = false;
+  bool silenceShown_ = false;  // the status line says the writing card does not answer
   // Runs while a card that confirmed a write is awaited back, restarting into the new firmware:
   // while it is away the window says so, and once it is back it names the version it reports.
-  QTimer* m_restartTimer = nullptr;
-  RecordDumper m_dumper;
-  std::unique_ptr<DeviceWatcher> m_watcher;
-  QSocketNotifier* m_watcherNotifier = nullptr;
+  QTimer* restartTimer_ = nullptr;
+  RecordDumper dumper_;
+  std::unique_ptr<DeviceWatcher> watcher_;
+  QSocketNotifier* watcherNotifier_ = nullptr;
   // Bumped whenever the card goes or is opened anew, so that a late firmware offer of the old
   // card is dropped.
-  std::uint64_t m_connection = 0;
+  std::uint64_t connection_ = 0;
   // Runs while a card lost without a removal being told, or held by another program, is looked
   // for again.
-  QTimer* m_searchTimer = nullptr;
-  std::string m_holderShown;  // the message naming the program that holds the card, once traced
-  // Runs while a card that arrived is denied to the user, until m_accessWait expires.
-  QTimer* m_accessTimer = nullptr;
-  QDeadlineTimer m_accessWait;  // expired unless a card has just arrived
-  WindowMailbox* m_mailbox = nullptr;
+  QTimer* searchTimer_ = nullptr;
+  std::string holderShown_;  // the message naming the program that holds the card, once traced
+  // Runs while a card that arrived is denied to the user, until accessWait_ expires.
+  QTimer* accessTimer_ = nullptr;
+  QDeadlineTimer accessWait_;  // expired unless a card has just arrived
+  WindowMailbox* mailbox_ = nullptr;
 
-  QWidget* m_content = nullptr;  // the page that holds every control
-  QScrollArea* m_scroller = nullptr;
-  QButtonGroup* m_sceneGroup = nullptr;
-  QButtonGroup* m_presetGroup = nullptr;
-  QButtonGroup* m_keyGroup = nullptr;
-  std::array<QSlider*, 4> m_volumeSliders{};
-  std::array<QSlider*, 4> m_reverbSliders{};
-  std::array<CRoundButton*, 4> m_effectButtons{};
-  QProgressBar* m_progress = nullptr;
-  QLabel* m_percent = nullptr;
-  QPushButton* m_upgradeButton = nullptr;
-  QSystemTrayIcon* m_trayIcon = nullptr;
-  QMenu* m_trayMenu = nullptr;
-  TrayBattery m_trayBattery;
-  LastActivePopup* m_lastPopup = nullptr;
-  bool m_ending = false;
-  bool m_destroyed = false;
+  QWidget* content_ = nullptr;  // the page that holds every control
+  QScrollArea* scroller_ = nullptr;
+  QButtonGroup* sceneGroup_ = nullptr;
+  QButtonGroup* presetGroup_ = nullptr;
+  QButtonGroup* keyGroup_ = nullptr;
+  std::array<QSlider*, 4> volumeSliders_{};
+  std::array<QSlider*, 4> reverbSliders_{};
+  std::array<RoundButton*, 4> effectButtons_{};
+  QProgressBar* progress_ = nullptr;
+  QLabel* percent_ = nullptr;
+  QPushButton* upgradeButton_ = nullptr;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+  QMenu* trayMenu_ = nullptr;
+  TrayBattery trayBattery_;
+  LastActivePopup* lastPopup_ = nullptr;
+  bool ending_ = false;
+  bool destroyed_ = false;
 
-  SleepLock m_sleepLock;
-  WorkerThread m_firmwareCheck;
-  WorkerThread m_panelCheck;
+  SleepLock sleepLock_;
+  WorkerThread firmwareCheck_;
+  WorkerThread panelCheck_;
 };
 
 }  // namespace t6::panel
