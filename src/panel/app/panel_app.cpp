@@ -102,6 +102,23 @@ QString ApplicationName(const char* programPath) {
   return QString::fromLocal8Bit(slash ? slash + 1 : programPath);
 }
 
+CardSettings CardSettingsOf(const Arguments& arguments) {
+  CardSettings settings;
+  settings.deviceAddress = arguments.device;
+  settings.serviceUrl = VersionServiceUrl();
+  return settings;
+}
+
+// The panel's release is asked of the service that is asked about the card's firmware.
+ReleaseCheckSettings ReleaseCheckSettingsOf(const CardSettings& card) {
+  ReleaseCheckSettings settings;
+  settings.serviceUrl = card.serviceUrl;
+  settings.settingsPath = PanelSettingsPath();
+  settings.dnsOverHttpsUrl = card.dnsOverHttpsUrl;
+  settings.trace = card.trace;
+  return settings;
+}
+
 // Without a session bus, or with the name taken, the panel runs as it did before it had one.
 std::unique_ptr<bus::CardBusService> ServeOnSessionBus(PanelCard& card) {
   const CardSettings& settings = card.Settings();
@@ -169,20 +186,14 @@ int RunPanel(int argc, char** argv) {
 
   // The card is looked for before any view of it is made; the views are made before the loop
   // runs, so each of them hears the link the card brings up.
-  CardSettings cardSettings;
-  cardSettings.deviceAddress = arguments.device;
-  cardSettings.serviceUrl = VersionServiceUrl();
-  PanelCard card(cardSettings);
+  PanelCard card(CardSettingsOf(arguments));
   card.Start();
-  TraceSink& trace = *cardSettings.trace;
+  TraceSink& trace = *card.Settings().trace;
   PanelSettings settings;
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   PanelWindow dialog(card, settings);
   dialog.Start();
-  ReleaseCheckSettings releaseSettings;
-  releaseSettings.serviceUrl = cardSettings.serviceUrl;
-  releaseSettings.settingsPath = PanelSettingsPath();
-  PanelReleaseCheck releaseCheck(releaseSettings, &dialog);
+  PanelReleaseCheck releaseCheck(ReleaseCheckSettingsOf(card.Settings()), &dialog);
   releaseCheck.Start();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card);
