@@ -16,7 +16,7 @@
 #include "core/base/trace_sink.h"
 #include "core/profile/profile_folder.h"
 #include "panel/desktop/profile_menu.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ void Open(QMenu& menu) {
 void BM_ProfileMenuFirstOpening(benchmark::State& state) {
   const Folder folder;
   QuietTrace trace;
-  t6::panel::PanelCard card(trace);
+  t6::panel::CardSettings settings;
+  settings.trace = &trace;
+  t6::panel::PanelCard card(settings);
   QWidget window;
   for (auto _ : state) {
     state.PauseTiming();
@@ -65,7 +67,9 @@ BENCHMARK(BM_ProfileMenuFirstOpening)->Unit(benchmark::kMillisecond);
 void BM_ProfileMenuOpeningAgain(benchmark::State& state) {
   const Folder folder;
   QuietTrace trace;
-  t6::panel::PanelCard card(trace);
+  t6::panel::CardSettings settings;
+  settings.trace = &trace;
+  t6::panel::PanelCard card(settings);
   QWidget window;
   QMenu menu;
   t6::panel::AddProfileItems(menu, card, &window);

@@ -18,15 +18,15 @@ const std::string kDenied = "Permission denied opening the card at /dev/hidraw3"
 class PanelArrivalTest : public PanelTest {
  protected:
   void StartWithoutCard(int accessWaitMs = 5000) {
-    panel::PanelSettings settings = Settings("unix:" + cardPath);
-    settings.accessWaitMs = accessWaitMs;
+    PanelSetup setup = Settings("unix:" + cardPath);
+    setup.card.accessWaitMs = accessWaitMs;
     openCard = [this](const std::string& address, TraceSink& sink) -> OpenedBackend {
       if (!std::filesystem::exists(cardPath) || denials <= 0) return OpenCardAt(address, sink);
       --denials;
       ++deniedOpens;
       return {nullptr, {OpenStatus::kPermissionDenied, kDenied}};
     };
-    MakeWindow(std::move(settings));
+    MakeWindow(std::move(setup));
     dialog->Start();
     dialog->show();
   }
@@ -50,7 +50,7 @@ TEST_F(PanelArrivalTest, ACardDeniedForAMomentAfterItArrivesIsOpenedOnceAllowed)
   EXPECT_EQ(deniedOpens, 3);
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_TRUE(StatusTip().isEmpty());
-  EXPECT_EQ(dialog->StartMode(), kStartModeArrival);
+  EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
 }
 
 TEST_F(PanelArrivalTest, ACardStillDeniedWhenTheWaitEndsIsLeftWithTheReasonInTheTip) {
@@ -61,7 +61,7 @@ TEST_F(PanelArrivalTest, ACardStillDeniedWhenTheWaitEndsIsLeftWithTheReasonInThe
   ASSERT_TRUE(WaitUntil([this] { return StatusTip() == QString::fromStdString(kDenied); }));
   const int tries = deniedOpens;
   EXPECT_GE(tries, 2);
-  QTest::qWait(2 * panel::PanelWindow::kAccessRetryMs);
+  QTest::qWait(2 * panel::CardConnection::kAccessRetryMs);
   EXPECT_EQ(deniedOpens, tries);
   EXPECT_FALSE(dialog->Connected());
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
@@ -75,7 +75,7 @@ TEST_F(PanelArrivalTest, ACardDeniedAtStartIsNotTriedAgain) {
   StartWithoutCard();
 
   EXPECT_EQ(StatusTip(), QString::fromStdString(kDenied));
-  QTest::qWait(2 * panel::PanelWindow::kAccessRetryMs);
+  QTest::qWait(2 * panel::CardConnection::kAccessRetryMs);
   EXPECT_EQ(deniedOpens, 1);
 }
 

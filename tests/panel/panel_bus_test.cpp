@@ -330,6 +330,41 @@ TEST_F(PanelBusTest, ACardRemovedBeforeItAcknowledgedIsAnsweredNoCard) {
   EXPECT_TRUE(IsError(Answer(set), panel::bus::kErrorNoCard, "the card was removed"));
 }
 
+// The card's owner alone, with no window made: the bus's card is found, lost when the card is
+// pulled out, looked for and found again once it is back, and written to then.
+TEST_F(PanelBusTest, WithNoWindowTheCardIsFoundLostAndFoundAgain) {
+  using Phase = panel::ConnectionState::Phase;
+  card = std::make_unique<SocketCard>(folder.Path() + "/card");
+  MakeCard(Settings(card->Address()).card);
+  std::vector<Phase> told;
+  QObject::connect(panelCard.get(), &panel::PanelCard::connectionChanged,
+                   [&told](const panel::ConnectionState& state) { told.push_back(state.phase); });
+  Serve();
+  PropertiesListener listener(client);
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  EXPECT_TRUE(Property(QStringLiteral("Connected")).toBool());
+  EXPECT_EQ(panelCard->Connection().State().phase, Phase::kConnected);
+
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !State().connected; }));
+  EXPECT_EQ(panelCard->Connection().State().phase, Phase::kSearching);
+  EXPECT_FALSE(Property(QStringLiteral("Connected")).toBool());
+  card->Plug();
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
+  EXPECT_TRUE(IsReply(Set({{QStringLiteral("micVol"), 4}})));
+  EXPECT_EQ(CardAdvanced().micVol, 4);
+
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), Phase::kSearching);
+  EXPECT_EQ(told.back(), Phase::kConnected);
+  const auto connected = listener.Values(QStringLiteral("Connected"));
+  ASSERT_EQ(connected.size(), 2u);
+  EXPECT_FALSE(connected[0].toBool());
+  EXPECT_TRUE(connected[1].toBool());
+  EXPECT_EQ(trace.Count("out"), 1);
+}
+
 TEST_F(PanelBusTest, ASecondServiceFindsTheNameTaken) {
   StartServedPanel();
   QString error;

@@ -73,7 +73,7 @@ TEST_F(PanelFaultTest, AConnectionEndedWhileTheSocketStaysIsARemovalAndTheCardIs
 
   ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
-  EXPECT_EQ(dialog->StartMode(), kStartModeArrival);
+  EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
   EXPECT_TRUE(MicrophoneStepReachesTheCard());
 }
 

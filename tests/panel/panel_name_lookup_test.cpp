@@ -96,12 +96,14 @@ TEST_F(PanelNameLookupTest, RemovingTheCardDoesNotWaitForTheLookup) {
   EXPECT_LT(watch.Longest(), kResponsive);
 }
 
-TEST_F(PanelNameLookupTest, ClosingTheWindowDoesNotWaitForTheLookup) {
+TEST_F(PanelNameLookupTest, ClosingThePanelDoesNotWaitForTheLookup) {
   StartWithLookupsHanging();
   QElapsedTimer took;
   took.start();
   dialog->Stop();
+  releaseCheck.reset();
   dialog.reset();
+  panelCard.reset();
   EXPECT_LT(milliseconds(took.elapsed()), kResponsive);
 }
 

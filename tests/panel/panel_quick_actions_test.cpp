@@ -273,7 +273,7 @@ TEST_F(QuickActionsPanelTest, WhileFirmwareIsWrittenTheQuickActionsWait) {
   QMenu* menu = dialog->TrayIcon()->contextMenu();
   ASSERT_TRUE(Item(menu, "quickMute")->isEnabled());
 
-  dialog->WriteFirmware(std::vector<std::uint8_t>(kMaxImageBytes, 0x5a));
+  panelCard->Flash(std::vector<std::uint8_t>(kMaxImageBytes, 0x5a), FlashOptions{}, {});
   // The write waits for the card's battery first, which this card never reports.
   ASSERT_TRUE(WaitUntil([this] { return dialog->Updating(); }));
   EXPECT_FALSE(Item(menu, "quickMute")->isEnabled());

@@ -55,7 +55,7 @@ TEST_F(PanelUpdateTest, AnOfferedFirmwareIsWrittenToTheCardOnConfirmation) {
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
   EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
-  EXPECT_EQ(dialog->FirmwareSize(), 5003u);
+  EXPECT_EQ(panelCard->Offer().Image().size(), 5003u);
 
   MessageBoxAnswer answer(QMessageBox::Ok);
   QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
@@ -163,18 +163,18 @@ TEST_F(PanelUpdateTest, RemovalDropsTheOffer) {
   ASSERT_TRUE(WaitForOffer());
   card->Unplug();
   ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
-  EXPECT_EQ(dialog->FirmwareSize(), 0u);
+  EXPECT_EQ(panelCard->Offer().Image().size(), 0u);
   EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
   EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
 }
 
 TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
   service::VersionConfig config;
-  config.firmware = Image(kMaxFirmwareImage);
+  config.firmware = Image(kMaxImageBytes);
   StartService(config);
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
   ASSERT_TRUE(WaitUntil([progress] { return progress->value() >= 5; }));
 
@@ -200,7 +200,7 @@ TEST_F(PanelUpdateTest, AConfirmationBeforeTheImageWasSentIsNoSuccess) {
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
   card->With([](sim::VirtualCard& c) { c.faults.confirmAtStart.times = 1; });
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   ASSERT_TRUE(WaitUntil([this] { return trace.Count("the card confirmed an image that was not written whole") == 1; }));
   EXPECT_NE(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
 }
@@ -232,7 +232,7 @@ TEST_P(PanelWriteFaultTest, TheWindowTellsAndTheCardIsNeverLeftHalfWritten) {
   card->With([&row](sim::VirtualCard& c) { row.arm(c.faults); });
   const std::size_t blocks = Commands(opcode::kUpdateBlock).size();
   const std::size_t overs = Commands(opcode::kUpdateOver).size();
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   if (row.failure == nullptr) {
     ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("声卡没有应答，正在重试…"); }, 20000));
     ASSERT_NO_FATAL_FAILURE(WaitForSuccess());
@@ -257,7 +257,7 @@ TEST_P(PanelWriteFaultTest, TheWindowTellsAndTheCardIsNeverLeftHalfWritten) {
   card->With([](sim::VirtualCard& c) { c.SendSyncRequest(); });
   ASSERT_TRUE(WaitUntil([&] { return Commands(opcode::kGetPara).size() > asked; }));
   ASSERT_TRUE(WaitForRecords());
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   ASSERT_NO_FATAL_FAILURE(WaitForSuccess());
   EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.Violations(); }).empty());
 }
@@ -287,7 +287,7 @@ TEST_F(PanelUpdateTest, ACardThatRelinksAfterAWriteHasItsControlsBack) {
   service::VersionConfig config;
   config.firmware = Image(200);
   ASSERT_NO_FATAL_FAILURE(StartOffered(config));
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
   EXPECT_FALSE(Control(1015)->isEnabled());
   const int dumps = trace.Count("------------(1 start)---------------");
@@ -314,7 +314,7 @@ TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
   dialog->Start();
   dialog->show();
   ASSERT_TRUE(WaitForOffer());
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }, 30000));
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
@@ -330,7 +330,7 @@ TEST_F(PanelUpdateTest, ACardNotBackAfterAWriteIsNoCardOnceTheWaitIsOver) {
   service::VersionConfig config;
   config.firmware = Image(200);
   ASSERT_NO_FATAL_FAILURE(StartOffered(config));
-  dialog->StartFirmwareUpdate();
+  panelCard->FlashOffer({});
   ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
   card->Unplug();
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));

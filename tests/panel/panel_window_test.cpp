@@ -289,7 +289,7 @@ TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
   EXPECT_EQ(State().records.advanced.micVol, 3);
   EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_EQ(trace.Count("in"), 2);
-  EXPECT_EQ(dialog->StartMode(), kStartModeArrival);
+  EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
 }
 
 TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
@@ -400,7 +400,7 @@ TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
 
   SocketCard late(folder.Path() + "/absent");
   ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));
-  EXPECT_EQ(window.StartMode(), kStartModeArrival);
+  EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
   window.Stop();
 }
 

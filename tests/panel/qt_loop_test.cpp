@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/unique_fd.h"
-#include "panel/qt_loop.h"
+#include "panel/card/qt_loop.h"
 
 namespace t6::test {
 namespace {

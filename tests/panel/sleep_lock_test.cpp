@@ -1,7 +1,10 @@
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QProgressBar>
 
 #include <fstream>
 
+#include "panel/bus/card_bus_names.h"
 #include "panel/window/control_ids.h"
 #include "panel/support/login1_standin.h"
 #include "panel/support/panel_fixture.h"
@@ -79,7 +82,7 @@ TEST_P(WindowWrite, HoldsTheLockUntilTheWriteEnds) {
   ASSERT_TRUE(WaitForRecords());
   ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
   if (GetParam() == WriteEnd::kEraseFailed) card->With([](sim::VirtualCard& c) { c.faults.failErase.times = 1; });
-  dialog->WriteFirmware(Image(GetParam() == WriteEnd::kCardRemoved ? kMaxFirmwareImage : 2000));
+  panelCard->Flash(Image(GetParam() == WriteEnd::kCardRemoved ? kMaxImageBytes : 2000), FlashOptions{}, {});
   ExpectOneLockTakenBy("t6panel");
   EXPECT_EQ(logind.Held(), 1);
   ASSERT_TRUE(EndWrite(GetParam()));
@@ -90,11 +93,38 @@ INSTANTIATE_TEST_SUITE_P(SleepLock, WindowWrite,
                          testing::Values(WriteEnd::kWritten, WriteEnd::kEraseFailed, WriteEnd::kCardRemoved),
                          [](const auto& test) { return WriteEndName(test.param); });
 
+// A write asked for over the bus, with no window made: the card's owner holds the lock while
+// it runs and gives it back when the card confirmed it.
+TEST_F(SleepLockTest, AWriteOverTheBusHoldsTheLockWithNoWindow) {
+  PrivateSessionBus session;
+  ASSERT_TRUE(session.Running());
+  sim::CardConfig config;
+  config.batteryInterval = std::chrono::milliseconds(20);
+  card = std::make_unique<SocketCard>(folder.Path() + "/card", config);
+  MakeCard(Settings(card->Address()).card);
+  QString error;
+  const auto service = ServeCard(session.Connect(QStringLiteral("panel")), error);
+  ASSERT_TRUE(service) << error.toStdString();
+  ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
+
+  const std::vector<std::uint8_t> image = Image(2000);
+  QDBusMessage flash = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                      panel::bus::kInterfaceName, QStringLiteral("Flash"));
+  flash.setArguments({QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()))});
+  const QDBusPendingCall written = session.Connect(QStringLiteral("client")).asyncCall(flash, 5 * kHangLimitMs);
+  ASSERT_TRUE(WaitUntil([this] { return logind.Held() == 1; }));
+  ExpectOneLockTakenBy("t6panel");
+  ASSERT_TRUE(WaitUntil([&written] { return written.isFinished(); }, 5 * kHangLimitMs));
+  EXPECT_EQ(written.reply().type(), QDBusMessage::ReplyMessage) << written.reply().errorMessage().toStdString();
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), image);
+  EXPECT_TRUE(WaitUntil([this] { return logind.Held() == 0; }));
+}
+
 // t6ctl holds the lock while it writes and gives it back when it ends.
 TEST_F(SleepLockTest, CtlHoldsTheLockWhileItWrites) {
   card = std::make_unique<SocketCard>(folder.Path() + "/card", sim::CardConfig{});
   const std::string path = folder.Path() + "/image.bin";
-  const auto image = Image(kMaxFirmwareImage);
+  const auto image = Image(kMaxImageBytes);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
   ChildProcess ctl(T6CTL_PATH, {"--device", card->Address(), "--timeout", "10", "flash", path, "--yes"});

@@ -19,9 +19,11 @@
 #include "core/net/http_client.h"
 #include "core/net/panel_check.h"
 #include "core/net/version_service.h"
+#include "panel/card/panel_card.h"
 #include "panel/window/panel_window.h"
 #include "panel/app/instance_lock.h"
 #include "panel/app/language.h"
+#include "panel/app/panel_release_check.h"
 #include "panel/app/single_instance.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/desktop/battery_notifier.h"
@@ -100,8 +102,26 @@ QString ApplicationName(const char* programPath) {
   return QString::fromLocal8Bit(slash ? slash + 1 : programPath);
 }
 
+CardSettings CardSettingsOf(const Arguments& arguments) {
+  CardSettings settings;
+  settings.deviceAddress = arguments.device;
+  settings.serviceUrl = VersionServiceUrl();
+  return settings;
+}
+
+// The panel's release is asked of the service that is asked about the card's firmware.
+ReleaseCheckSettings ReleaseCheckSettingsOf(const CardSettings& card) {
+  ReleaseCheckSettings settings;
+  settings.serviceUrl = card.serviceUrl;
+  settings.settingsPath = PanelSettingsPath();
+  settings.dnsOverHttpsUrl = card.dnsOverHttpsUrl;
+  settings.trace = card.trace;
+  return settings;
+}
+
 // Without a session bus, or with the name taken, the panel runs as it did before it had one.
-std::unique_ptr<bus::CardBusService> ServeOnSessionBus(PanelCard& card, const PanelSettings& settings) {
+std::unique_ptr<bus::CardBusService> ServeOnSessionBus(PanelCard& card) {
+  const CardSettings& settings = card.Settings();
   TraceSink& trace = *settings.trace;
   QString error;
   auto service = bus::CardBusService::Start(QDBusConnection::sessionBus(), card, settings.deviceAddress, trace, error);
@@ -164,26 +184,30 @@ int RunPanel(int argc, char** argv) {
     return 0;
   }
 
+  // The card is looked for before any view of it is made; the views are made before the loop
+  // runs, so each of them hears the link the card brings up.
+  PanelCard card(CardSettingsOf(arguments));
+  card.Start();
+  TraceSink& trace = *card.Settings().trace;
   PanelSettings settings;
-  settings.deviceAddress = arguments.device;
-  settings.serviceUrl = VersionServiceUrl();
-  settings.settingsPath = PanelSettingsPath();
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-  PanelCard card(*settings.trace);
   PanelWindow dialog(card, settings);
   dialog.Start();
+  PanelReleaseCheck releaseCheck(ReleaseCheckSettingsOf(card.Settings()), &dialog);
+  releaseCheck.Start();
   instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
-  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card, settings);
-  const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), *settings.trace);
-  GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, *settings.trace);
+  std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card);
+  const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), trace);
+  GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, trace);
   shortcuts.Start();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &PanelWindow::finished, &application, &QApplication::quit);
-  ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, *settings.trace);
+  ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, trace);
   QApplication::exec();
   // Callers still waiting are answered before the card is let go.
   service.reset();
   dialog.Stop();
+  card.Stop();
   return 0;
 }
 

@@ -15,7 +15,7 @@
 #include "panel/bus/card_fields.h"
 #include "panel/bus/card_properties.h"
 #include "panel/bus/card_refusals.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace t6::panel::bus {
 

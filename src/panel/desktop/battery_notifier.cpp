@@ -9,7 +9,7 @@
 
 #include "core/desktop/autostart_entry.h"
 #include "panel/desktop/tray_battery.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace t6::panel {
 

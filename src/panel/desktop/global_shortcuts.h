@@ -8,7 +8,7 @@
 
 #include "core/base/trace_sink.h"
 #include "core/card/quick_actions.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace t6::panel {
 

@@ -21,7 +21,7 @@
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
 #include "panel/desktop/profile_picker.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace t6::panel {
 
@@ -250,8 +250,9 @@ void ApplyProfile(PanelCard& card, QWidget* window, const std::string& name) {
     Tell(window, ProfileMenu::NotApplied(shown, folder.empty() ? ProfileMenu::NoFolder() : FromUtf8(error)));
     return;
   }
+  // The card outlives the window: with the window gone the panel is ending, and nobody is told.
   card.Get().Set(ProfileSettings(*entries), SetScope::kChangedRecords, [window = QPointer<QWidget>(window), shown](const CardOutcome& outcome) {
-    if (!outcome.Ok()) Tell(window, ProfileMenu::NotApplied(shown, RefusalText(outcome)));
+    if (window && !outcome.Ok()) Tell(window, ProfileMenu::NotApplied(shown, RefusalText(outcome)));
   });
 }
 

@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "core/base/trace_sink.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
 
 namespace t6::panel {
 

@@ -257,10 +257,6 @@
         <translation>Battery low (%1 V): charge the card before updating its firmware</translation>
     </message>
     <message>
-        <source>新面板提醒</source>
-        <translation>New Panel Version</translation>
-    </message>
-    <message>
         <source>关闭</source>
         <translation>Quit</translation>
     </message>
@@ -322,6 +318,13 @@
     <message>
         <source>Windows 套接字初始化失败。</source>
         <translation>The network library (libcurl) could not be started.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::PanelReleaseCheck</name>
+    <message>
+        <source>新面板提醒</source>
+        <translation>New Panel Version</translation>
     </message>
 </context>
 <context>

@@ -23,7 +23,6 @@ void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& chang
     restartTimer_->stop();
     ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
   }
-  if (changes.Has(CardChanges::kSerial) && state.connected) StartFirmwareCheck();
   if (changes.Has(CardChanges::kRecords)) OnRecords(changes);
   if (changes.Has(CardChanges::kSwitches)) ShowSwitches();
   // A link that ends takes its write with it.
@@ -55,12 +54,11 @@ void PanelWindow::OnRecords(const CardChanges& changes) {
 }
 
 // A write started by the window or over the bus alike: the controls stay off until the card is
-// found again, and the machine does not sleep while the write runs.
+// found again.
 void PanelWindow::OnWrite() {
   const std::optional<WriteProgress>& write = State().write;
   if (!write) {
     writing_ = false;
-    sleepLock_.Release();
     silenceShown_ = false;
     return;
   }
@@ -71,7 +69,6 @@ void PanelWindow::OnWrite() {
     upgradeButton_->setEnabled(false);
     updateOverShown_ = false;
     ShowConnectedStatus();
-    sleepLock_.Take(*settings_.trace);
   }
   // The waiting command goes on being sent; the user hears why nothing moves.
   if (write->silent != silenceShown_) {
@@ -139,7 +136,7 @@ void PanelWindow::OnWriteFailed(const CardOutcome& outcome) {
   ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件写入失败"));
   if (!text.isEmpty()) OnCardFailed(text);
   if (State().received != RecordSet{}) EnableReceivedControls();
-  upgradeButton_->setEnabled(firmwareSize_ > 0);
+  upgradeButton_->setEnabled(card_.Offer().Held());
 }
 
 }  // namespace t6::panel

@@ -1,6 +1,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -142,11 +143,13 @@ void PanelWindow::SetFields(std::vector<FieldSetting> settings) {
     ++pendingFields_[setting.field];
     fields.push_back(setting.field);
   }
-  card_.Get().Set(std::move(settings), SetScope::kChangedRecords, [this, fields](const CardOutcome&) {
+  // The card outlives the window: a set that ends after the window went moves nothing.
+  card_.Get().Set(std::move(settings), SetScope::kChangedRecords, [window = QPointer<PanelWindow>(this), fields](const CardOutcome&) {
+    if (!window) return;
     for (const FieldInfo* field : fields) {
-      if (--pendingFields_[field] > 0) continue;
-      pendingFields_.erase(field);
-      ShowField(*field);
+      if (--window->pendingFields_[field] > 0) continue;
+      window->pendingFields_.erase(field);
+      window->ShowField(*field);
     }
   });
 }

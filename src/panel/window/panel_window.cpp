@@ -7,7 +7,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -28,12 +27,7 @@ PanelWindow::PanelWindow(PanelCard& card, PanelSettings settings, QWidget* paren
   InitPanelResources();
   setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
   BuildControls();
-  mailbox_ = new WindowMailbox(this);
   lastPopup_ = new LastActivePopup(this);
-  searchTimer_ = new QTimer(this);
-  connect(searchTimer_, &QTimer::timeout, this, &PanelWindow::SearchAgain);
-  accessTimer_ = new QTimer(this);
-  connect(accessTimer_, &QTimer::timeout, this, &PanelWindow::RetryAccess);
   restartTimer_ = new QTimer(this);
   restartTimer_->setSingleShot(true);
   connect(restartTimer_, &QTimer::timeout, this, [this] {
@@ -43,38 +37,27 @@ PanelWindow::PanelWindow(PanelCard& card, PanelSettings settings, QWidget* paren
 
 PanelWindow::~PanelWindow() { Stop(); }
 
+// The card's owner may have opened the card already: the window starts from how it stands.
 bool PanelWindow::Start() {
-  WatchForCard();
-  upgradeButton_->setText(tr("无新版本"));
-  upgradeButton_->setEnabled(false);
-  firmwareSize_ = 0;
   progress_->setValue(0);
   SetPercentText(QStringLiteral("0%"));
   ConnectHandlers();
   connect(&card_, &PanelCard::changed, this, &PanelWindow::OnCardChanged);
   connect(&card_, &PanelCard::failed, this, &PanelWindow::OnCardFailed);
   connect(&card_, &PanelCard::writeEnded, this, &PanelWindow::OnWriteEnded);
+  connect(&card_, &PanelCard::connectionChanged, this, &PanelWindow::ShowConnection);
+  connect(&card_, &PanelCard::offerChanged, this, &PanelWindow::ShowOffer);
   EnableDeviceControls(false);
-  Connect();
-  lastDate_ = GetTodayText();
-  if (IsPanelCheckDue(settings_.settingsPath, lastDate_)) StartPanelCheck();
+  ShowConnection(card_.Connection().State());
+  ShowOffer();
   return true;
 }
 
 void PanelWindow::Stop() {
   if (destroyed_) return;
   destroyed_ = true;
-  searchTimer_->stop();
-  accessTimer_->stop();
   restartTimer_->stop();
-  delete watcherNotifier_;
-  watcherNotifier_ = nullptr;
-  watcher_.reset();
   disconnect(&card_, nullptr, this, nullptr);
-  card_.Get().Close();
-  firmwareCheck_.Stop();
-  panelCheck_.Stop();
-  sleepLock_.Release();
   if (trayIcon_) trayIcon_->hide();
 }
 

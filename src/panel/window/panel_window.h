@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QDialog>
 
 #include <array>
@@ -8,21 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/card/card.h"
-#include "core/hid/device_watcher.h"
-#include "core/net/firmware_check.h"
-#include "core/net/panel_check.h"
+#include "panel/card/panel_card.h"
 #include "panel/window/record_dump.h"
-#include "panel/window/sleep_lock.h"
-#include "panel/window/window_mailbox.h"
-#include "panel/window/worker_thread.h"
 #include "panel/desktop/tray_battery.h"
-#include "panel/panel_card.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -34,7 +26,6 @@ class QPushButton;
 class QScreen;
 class QScrollArea;
 class QSlider;
-class QSocketNotifier;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -44,28 +35,18 @@ class RoundButton;
 class LastActivePopup;
 
 struct PanelSettings {
-  std::string deviceAddress;  // as Card::Open takes it; empty: the card among hidraw
-  std::string serviceUrl;
-  std::string settingsPath;   // VentraPanel.ini
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
-  std::string dnsOverHttpsUrl;  // the version checks' name lookups; empty: the system's resolver
-  // How long a card that has just arrived but may not be opened yet is tried again: the system
-  // may give the user its node a moment after telling of it.
-  int accessWaitMs = 5000;
 };
 
 // The panel's only window, a view of the card: each control stands for one field of the card's
 // records and sets that field alone when it is moved; a change of the card moves only the controls
-// of the fields that changed. It also looks for the card (arrival, removal, a card held or not yet
-// given to the user), runs the version checks and the upgrade, and keeps the tray.
+// of the fields that changed. It also shows how the card's owner finds it (a card absent, held or
+// not yet given to the user), offers the upgrade the owner holds, and keeps the tray.
 class PanelWindow final : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kStepPeriodMs = 1000;  // how often a card that is not there is looked for
-  // An arrived card denied to the user is tried again this often while the access wait lasts.
-  static constexpr int kAccessRetryMs = 500;
   // How long a card that confirmed a write is awaited back, restarting into the new firmware.
   static constexpr int kRestartWaitMs = 15000;
 
@@ -85,9 +66,6 @@ class PanelWindow final : public QDialog {
   const CardState& State() const { return card_.State(); }
   bool Connected() const { return State().connected; }
   bool Updating() const { return State().write.has_value(); }
-  // How the window last brought the card's link up: at its start or on an arrival.
-  int StartMode() const { return startMode_; }
-  std::uint32_t FirmwareSize() const { return firmwareSize_; }
   QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
 
   // The host-effect dialog's answer for button k, as the button's click would take it: the
@@ -95,11 +73,6 @@ class PanelWindow final : public QDialog {
   void ApplyEffectChoice(int buttonIndex, int chosenIndex);
   // The host-effect dialog's try-listen of list entry `index` (0..35).
   void OnTryListen(int index);
-
-  // The upgrade prompt's text for the held offer.
-  QString UpgradePromptText() const;
-  void StartFirmwareUpdate();
-  void WriteFirmware(std::span<const std::uint8_t> image);
 
  signals:
   // The program should end: the tray menu's close, or closing the window without a tray.
@@ -177,25 +150,11 @@ class PanelWindow final : public QDialog {
   void ShowNoCard();
   QString AbsentText() const;
 
-  // The card coming and going.
-  void Connect();
-  OpenResult OpenCard();
-  void ShowUnopened(const OpenResult& opened);
-  void SearchAgain();
-  bool WaitingForAccess(const OpenResult& opened) const;
-  void RetryAccess();
-  void LoseCard();
-  void CloseFirmwareCheck();
-  void WatchForCard();
-  void OnDeviceChanges();
-  void OnDeviceArrival();
-  void OnDeviceRemoval();
+  // The card coming and going, as its owner tells it.
+  void ShowConnection(const ConnectionState& connection);
 
-  // Version checks.
-  void StartFirmwareCheck();
-  void OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer);
-  void StartPanelCheck();
-  void OnPanelOffer(PanelOffer offer);
+  // The firmware offered for the card.
+  void ShowOffer();
   void OnUpgradeClicked();
   void ShowLowBattery(double volts);
 
@@ -209,18 +168,9 @@ class PanelWindow final : public QDialog {
 
   PanelCard& card_;
   PanelSettings settings_;
-  std::string lastDate_;
-  std::vector<std::uint8_t> firmwareImage_ = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
-  std::uint32_t firmwareSize_ = 0;
-  std::string offerDescription_;
-  std::string offerSoftwareVersion_;
-  std::string offerSha256_;
 
   // The card is moving the controls: what they do then is the card's, not the user's.
   bool showing_ = false;
-  // The window itself is opening or closing the card: a link that ends then is not lost.
-  bool handlingCard_ = false;
-  int startMode_ = kStartModeAtStartup;
   // Fields the user changed whose sets the card has not finished: their echo, or a change queued
   // behind them, must not move the control back under the user's hand.
   std::map<const FieldInfo*, int> pendingFields_;
@@ -232,19 +182,6 @@ class PanelWindow final : public QDialog {
   // while it is away the window says so, and once it is back it names the version it reports.
   QTimer* restartTimer_ = nullptr;
   RecordDumper dumper_;
-  std::unique_ptr<DeviceWatcher> watcher_;
-  QSocketNotifier* watcherNotifier_ = nullptr;
-  // Bumped whenever the card goes or is opened anew, so that a late firmware offer of the old
-  // card is dropped.
-  std::uint64_t connection_ = 0;
-  // Runs while a card lost without a removal being told, or held by another program, is looked
-  // for again.
-  QTimer* searchTimer_ = nullptr;
-  std::string holderShown_;  // the message naming the program that holds the card, once traced
-  // Runs while a card that arrived is denied to the user, until accessWait_ expires.
-  QTimer* accessTimer_ = nullptr;
-  QDeadlineTimer accessWait_;  // expired unless a card has just arrived
-  WindowMailbox* mailbox_ = nullptr;
 
   QWidget* content_ = nullptr;  // the page that holds every control
   QScrollArea* scroller_ = nullptr;
@@ -263,10 +200,6 @@ class PanelWindow final : public QDialog {
   LastActivePopup* lastPopup_ = nullptr;
   bool ending_ = false;
   bool destroyed_ = false;
-
-  SleepLock sleepLock_;
-  WorkerThread firmwareCheck_;
-  WorkerThread panelCheck_;
 };
 
 }  // namespace t6::panel

@@ -22,9 +22,10 @@
 #include "core/device/opcodes.h"
 #include "core/base/ini_file.h"
 #include "core/net/panel_check.h"
-#include "panel/window/panel_window.h"
+#include "panel/app/panel_release_check.h"
 #include "panel/bus/card_bus_service.h"
-#include "panel/panel_card.h"
+#include "panel/card/panel_card.h"
+#include "panel/window/panel_window.h"
 #include "panel/support/socket_card.h"
 #include "support/hid_card_socket.h"
 
@@ -83,6 +84,13 @@ inline bool CardAskedForSettings(SocketCard& card) {
   });
 }
 
+// What the program gives the card's owner, its window and the panel's release check.
+struct PanelSetup {
+  panel::CardSettings card;
+  panel::PanelSettings window;
+  panel::ReleaseCheckSettings release;
+};
+
 // The panel's window against a virtual card at a socket in a folder of its own, with a version
 // service that is not there.
 class PanelTest : public ::testing::Test {
@@ -94,12 +102,24 @@ class PanelTest : public ::testing::Test {
     dialog->show();
   }
 
-  // The window as the program makes it: a view of a card of its own, opened with `openCard`.
-  void MakeWindow(panel::PanelSettings settings) {
+  // The window as the program makes it: a view of a card of its own, with the panel's release
+  // check over it.
+  void MakeWindow(PanelSetup setup) {
+    MakeCard(std::move(setup.card));
+    dialog = std::make_unique<panel::PanelWindow>(*panelCard, std::move(setup.window));
+    releaseCheck = std::make_unique<panel::PanelReleaseCheck>(std::move(setup.release), dialog.get());
+    releaseCheck->Start();
+  }
+
+  // The card's owner as the program makes it, before any view: it opens the card at once, with
+  // `openCard`, once the one before has let it go.
+  void MakeCard(panel::CardSettings settings) {
+    releaseCheck.reset();
     dialog.reset();
-    panelCard = std::make_unique<panel::PanelCard>(trace, openCard);
+    panelCard.reset();
     servedAddress = settings.deviceAddress;
-    dialog = std::make_unique<panel::PanelWindow>(*panelCard, std::move(settings));
+    panelCard = std::make_unique<panel::PanelCard>(std::move(settings), openCard);
+    panelCard->Start();
   }
 
   // The same card served on `connection`, as the program serves it.
@@ -115,18 +135,18 @@ class PanelTest : public ::testing::Test {
     return std::any_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); });
   }
 
-  panel::PanelSettings Settings(const std::string& deviceAddress) {
+  PanelSetup Settings(const std::string& deviceAddress) {
     ::chmod(folder.Path().c_str(), 0700);
-    panel::PanelSettings settings;
-    settings.deviceAddress = deviceAddress;
-    settings.serviceUrl = serviceUrl;
-    settings.settingsPath = folder.Path() + "/VentraPanel.ini";
+    PanelSetup setup;
+    setup.card.deviceAddress = deviceAddress;
+    setup.card.serviceUrl = setup.release.serviceUrl = serviceUrl;
+    setup.card.dnsOverHttpsUrl = setup.release.dnsOverHttpsUrl = dnsOverHttpsUrl;
+    setup.card.trace = setup.window.trace = setup.release.trace = &trace;
+    setup.window.trayAvailable = trayAvailable;
+    setup.release.settingsPath = folder.Path() + "/VentraPanel.ini";
     // Today's check is done already: these tests are not about it.
-    if (skipPanelCheck) WriteIniValue(settings.settingsPath, "Setting", "last_date", GetTodayText());
-    settings.trayAvailable = trayAvailable;
-    settings.dnsOverHttpsUrl = dnsOverHttpsUrl;
-    settings.trace = &trace;
-    return settings;
+    if (skipPanelCheck) WriteIniValue(setup.release.settingsPath, "Setting", "last_date", GetTodayText());
+    return setup;
   }
 
   bool WaitForRecords() {
@@ -160,6 +180,7 @@ class PanelTest : public ::testing::Test {
   std::unique_ptr<panel::PanelCard> panelCard;
   std::string servedAddress;
   std::unique_ptr<panel::PanelWindow> dialog;
+  std::unique_ptr<panel::PanelReleaseCheck> releaseCheck;
 };
 
 }  // namespace t6::test

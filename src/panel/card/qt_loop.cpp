@@ -1,4 +1,4 @@
-#include "panel/qt_loop.h"
+#include "panel/card/qt_loop.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

@@ -3,14 +3,17 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "core/base/trace_sink.h"
 #include "core/net/http_abort.h"
+#include "core/net/http_client.h"
 
 namespace t6::panel {
 
 // One background job at a time (a version check): Start does nothing while the job runs, and
-// Stop ends its transfers at once and joins it, so closing the window or losing the card never
+// Stop ends its transfers at once and joins it, so closing the panel or losing the card never
 // waits on the network and nothing outlives what it uses.
 class WorkerThread {
  public:
@@ -31,5 +34,9 @@ class WorkerThread {
   std::unique_ptr<HttpAbort> abort_;
   std::thread thread_;
 };
+
+// The transfers of a job: traced to `trace`, ended by `abort`, names looked up over
+// `dnsOverHttpsUrl` (empty: the system's resolver).
+HttpContext CheckContext(TraceSink& trace, HttpAbort& abort, const std::string& dnsOverHttpsUrl);
 
 }  // namespace t6::panel

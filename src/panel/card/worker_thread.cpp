@@ -1,4 +1,4 @@
-#include "panel/window/worker_thread.h"
+#include "panel/card/worker_thread.h"
 
 namespace t6::panel {
 
@@ -18,6 +18,14 @@ void WorkerThread::Stop() {
   if (abort_) abort_->Abort();
   if (thread_.joinable()) thread_.join();
   running_.store(false);
+}
+
+HttpContext CheckContext(TraceSink& trace, HttpAbort& abort, const std::string& dnsOverHttpsUrl) {
+  HttpContext context;
+  context.trace = &trace;
+  context.abort = &abort;
+  context.dnsOverHttpsUrl = dnsOverHttpsUrl;
+  return context;
 }
 
 }  // namespace t6::panel

@@ -1,4 +1,4 @@
-#include "panel/window/sleep_lock.h"
+#include "panel/card/sleep_lock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "core/base/trace_sink.h"
+
+namespace t6::panel {
+
+// What the panel's card is kept connected and asked about with.
+struct CardSettings {
+  std::string deviceAddress;  // as Card::Open takes it; empty: the card among hidraw
+  std::string serviceUrl;     // the version service, asked what firmware there is for the card
+  std::string dnsOverHttpsUrl;  // the version check's name lookups; empty: the system's resolver
+  // How long a card that has just arrived but may not be opened yet is tried again: the system
+  // may give the user its node a moment after telling of it.
+  int accessWaitMs = 5000;
+  TraceSink* trace = &StandardOutputTrace();
+};
+
+}  // namespace t6::panel

@@ -1,0 +1,45 @@
+#include "panel/card/offered_firmware.h"
+
+#include "core/card/card.h"
+#include "core/net/firmware_check.h"
+
+namespace t6::panel {
+
+OfferedFirmware::OfferedFirmware(const CardSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
+
+// The result comes back to this object's thread as a queued call, which goes with the object.
+void OfferedFirmware::Check(std::string hardwareVersion, std::string firmwareVersion) {
+  worker_.Start([this, hardware = std::move(hardwareVersion), firmware = std::move(firmwareVersion),
+                 check = checks_](HttpAbort& abort) {
+    const HttpContext context = CheckContext(*settings_.trace, abort, settings_.dnsOverHttpsUrl);
+    FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, settings_.serviceUrl, context);
+    if (result.outcome == FirmwareCheckResult::Outcome::kUntrusted) {
+      settings_.trace->WriteLine("firmware offer refused: " + result.reason);
+    }
+    if (!result.offer || abort.Aborted()) return;
+    QMetaObject::invokeMethod(this, [this, check, offer = std::move(*result.offer)] { Take(check, offer); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void OfferedFirmware::Forget() {
+  worker_.Stop();
+  ++checks_;
+  if (!Held()) return;
+  image_.clear();
+  description_.clear();
+  softwareVersion_.clear();
+  sha256_.clear();
+  Q_EMIT changed();
+}
+
+void OfferedFirmware::Take(std::uint64_t check, const FirmwareOffer& offer) {
+  if (check != checks_ || !Card::CheckImageSize(offer.image.size()).Ok()) return;
+  image_ = offer.image;
+  description_ = offer.description;
+  softwareVersion_ = offer.softwareVersion;
+  sha256_ = offer.sha256;
+  Q_EMIT changed();
+}
+
+}  // namespace t6::panel

@@ -1,0 +1,87 @@
+#include "panel/card/panel_card.h"
+
+#include <memory>
+
+namespace t6::panel {
+
+namespace {
+
+// The refusals that come before anything was written.
+bool Started(const CardOutcome& outcome) {
+  switch (outcome.refusal) {
+    case CardRefusal::kNoCard:
+    case CardRefusal::kBusy:
+    case CardRefusal::kNotReported:
+    case CardRefusal::kBadImage:
+    case CardRefusal::kUntrusted:
+    case CardRefusal::kBatteryLow:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+PanelCard::PanelCard(CardSettings settings, CardOpener open, QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      card_(loop_, *this, *settings_.trace, std::move(open)),
+      connection_(card_, settings_),
+      offer_(settings_) {
+  connect(&connection_, &CardConnection::changed, this, &PanelCard::connectionChanged);
+  connect(&offer_, &OfferedFirmware::changed, this, &PanelCard::offerChanged);
+}
+
+// The card closes its link before the loop its timers and watches live on goes.
+PanelCard::~PanelCard() { Stop(); }
+
+void PanelCard::Start() { connection_.Start(); }
+
+void PanelCard::Stop() {
+  connection_.Stop();
+  card_.Close();
+}
+
+// A machine that suspends half-way through a write leaves the card without firmware: the lock
+// is taken as the write starts, and given back however it ends. A write refused before it started
+// (another one running) leaves the lock to that one.
+void PanelCard::Flash(std::vector<std::uint8_t> image, FlashOptions options, CardDone done) {
+  auto locked = std::make_shared<bool>(false);
+  options.onStart = [this, locked, theirs = std::move(options.onStart)] {
+    sleepLock_.Take(*settings_.trace);
+    *locked = true;
+    if (theirs) theirs();
+  };
+  card_.Flash(std::move(image), std::move(options), [this, locked, done = std::move(done)](const CardOutcome& outcome) {
+    if (*locked) sleepLock_.Release();
+    if (Started(outcome)) Q_EMIT writeEnded(outcome);
+    if (done) done(outcome);
+  });
+}
+
+void PanelCard::FlashOffer(CardDone done) {
+  const std::span<const std::uint8_t> image = offer_.Image();
+  Flash(std::vector<std::uint8_t>(image.begin(), image.end()), FlashOptions{}, std::move(done));
+}
+
+// The views hear a link that ended before it is looked for again, and see the offer of a link
+// that came or went gone already.
+void PanelCard::OnCardChanged(const CardState& state, const CardChanges& changes) {
+  const bool turnedLow =
+      changes.Has(CardChanges::kBattery) && state.batteryVolts && lowBattery_.Report(*state.batteryVolts);
+  const bool linkEnded = changes.Has(CardChanges::kConnection) && !state.connected;
+  if (changes.Has(CardChanges::kConnection)) offer_.Forget();
+  Q_EMIT changed(state, changes);
+  if (turnedLow) Q_EMIT batteryTurnedLow(*state.batteryVolts);
+  if (changes.Has(CardChanges::kSerial) && state.connected) {
+    offer_.Check(state.identity.hardwareVersion, state.identity.firmwareVersion);
+  }
+  if (linkEnded) connection_.OnLinkEnded();
+}
+
+void PanelCard::OnCardError(std::string_view text) {
+  Q_EMIT failed(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace t6::panel
