@@ -1,6 +1,8 @@
 // The interface the panel serves is the one its introspection file in the repository describes,
 // name for name and type for type, as generated bindings and t6ctl rely on it.
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFile>
@@ -91,6 +93,43 @@ TEST_F(BusInterfaceTest, TheServedInterfaceIsTheOneInTheRepository) {
   const QDBusMessage reply = pending.reply();
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   const Members served = InterfaceMembers(reply.arguments().value(0).toString(), panel::bus::kInterfaceName);
+  EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
+}
+
+// The D-Bus type of one property's value as GetAll carried it.
+QString SignatureOf(const QVariant& value) {
+  if (value.canConvert<QDBusArgument>()) return value.value<QDBusArgument>().currentSignature();
+  return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+// Every property is read from one table; each value it gives has the type the file says.
+TEST_F(BusInterfaceTest, EveryPropertyServedHasTheTypeOfTheInterfaceFile) {
+  ASSERT_TRUE(bus.Running());
+  StartPanel();
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  QString error;
+  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+  ASSERT_TRUE(service) << error.toStdString();
+
+  QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  Members written;
+  for (const QString& member : InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName)) {
+    if (member.startsWith(QLatin1String("property "))) written.insert(member);
+  }
+
+  QDBusMessage getAll = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+  getAll.setArguments({panel::bus::kInterfaceName});
+  const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(getAll, kHangLimitMs);
+  ASSERT_TRUE(WaitUntil([&pending] { return pending.isFinished(); }));
+  const QDBusMessage reply = pending.reply();
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  Members served;
+  const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+  for (const auto& [name, value] : properties.asKeyValueRange()) {
+    served.insert(QStringLiteral("property %1 %2 read").arg(name, SignatureOf(value)));
+  }
   EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
 }
 

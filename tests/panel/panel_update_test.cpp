@@ -170,7 +170,7 @@ TEST_F(PanelUpdateTest, RemovalDropsTheOffer) {
 
 TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
   service::VersionConfig config;
-  config.firmware = Image(kMaxFirmwareImage);
+  config.firmware = Image(kMaxImageBytes);
   StartService(config);
   StartPanel();
   ASSERT_TRUE(WaitForOffer());

@@ -79,7 +79,7 @@ TEST_P(WindowWrite, HoldsTheLockUntilTheWriteEnds) {
   ASSERT_TRUE(WaitForRecords());
   ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
   if (GetParam() == WriteEnd::kEraseFailed) card->With([](sim::VirtualCard& c) { c.faults.failErase.times = 1; });
-  dialog->WriteFirmware(Image(GetParam() == WriteEnd::kCardRemoved ? kMaxFirmwareImage : 2000));
+  dialog->WriteFirmware(Image(GetParam() == WriteEnd::kCardRemoved ? kMaxImageBytes : 2000));
   ExpectOneLockTakenBy("t6panel");
   EXPECT_EQ(logind.Held(), 1);
   ASSERT_TRUE(EndWrite(GetParam()));
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(SleepLock, WindowWrite,
 TEST_F(SleepLockTest, CtlHoldsTheLockWhileItWrites) {
   card = std::make_unique<SocketCard>(folder.Path() + "/card", sim::CardConfig{});
   const std::string path = folder.Path() + "/image.bin";
-  const auto image = Image(kMaxFirmwareImage);
+  const auto image = Image(kMaxImageBytes);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
   ChildProcess ctl(T6CTL_PATH, {"--device", card->Address(), "--timeout", "10", "flash", path, "--yes"});

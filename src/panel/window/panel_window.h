@@ -210,7 +210,7 @@ class PanelWindow final : public QDialog {
   PanelCard& card_;
   PanelSettings settings_;
   std::string lastDate_;
-  std::vector<std::uint8_t> firmwareImage_ = std::vector<std::uint8_t>(kMaxFirmwareImage, 0);
+  std::vector<std::uint8_t> firmwareImage_ = std::vector<std::uint8_t>(kMaxImageBytes, 0);
   std::uint32_t firmwareSize_ = 0;
   std::string offerDescription_;
   std::string offerSoftwareVersion_;

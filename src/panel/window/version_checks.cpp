@@ -41,7 +41,7 @@ void PanelWindow::StartFirmwareCheck() {
 
 void PanelWindow::OnFirmwareOffer(std::uint64_t connection, FirmwareOffer offer) {
   if (connection != connection_ || !Connected()) return;
-  if (offer.image.empty() || offer.image.size() > kMaxFirmwareImage) return;
+  if (offer.image.empty() || offer.image.size() > kMaxImageBytes) return;
   std::fill(firmwareImage_.begin(), firmwareImage_.end(), 0);
   std::copy(offer.image.begin(), offer.image.end(), firmwareImage_.begin());
   firmwareSize_ = static_cast<std::uint32_t>(offer.image.size());
@@ -60,7 +60,7 @@ QString PanelWindow::UpgradePromptText() const {
 // The service's texts are shown as they are, never as rich text: an offer must not be able to
 // hide the version lines or bring a link of its own into the box.
 void PanelWindow::OnUpgradeClicked() {
-  if (firmwareSize_ == 0 || firmwareSize_ > kMaxFirmwareImage) return;
+  if (firmwareSize_ == 0 || firmwareSize_ > kMaxImageBytes) return;
   QMessageBox box(QMessageBox::Question, tr("更新提醒"), UpgradePromptText(),
                   QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("upgradePrompt"));
