@@ -69,28 +69,42 @@ QString Lines(const Members& members) {
 
 class BusInterfaceTest : public PanelTest {
  protected:
+  // The panel's card, with its settings, on the bus.
+  void Serve() {
+    ASSERT_TRUE(bus.Running());
+    StartPanel();
+    ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+    QString error;
+    service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+    ASSERT_TRUE(service) << error.toStdString();
+  }
+
+  // The members the repository's file gives the interface.
+  static Members Written() {
+    QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName);
+  }
+
+  // The panel answers on this thread: a call must leave its loop running.
+  QDBusMessage Ask(const QString& interface, const QString& member, const QVariantList& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath, interface, member);
+    call.setArguments(arguments);
+    const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(call, kHangLimitMs);
+    WaitUntil([&pending] { return pending.isFinished(); });
+    return pending.reply();
+  }
+
   PrivateSessionBus bus;
+  std::unique_ptr<panel::bus::CardBusService> service;
 };
 
 TEST_F(BusInterfaceTest, TheServedInterfaceIsTheOneInTheRepository) {
-  ASSERT_TRUE(bus.Running());
-  StartPanel();
-  QString error;
-  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
-  ASSERT_TRUE(service) << error.toStdString();
-
-  QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const Members written = InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName);
+  Serve();
+  const Members written = Written();
   ASSERT_FALSE(written.empty());
 
-  QDBusMessage introspect =
-      QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
-                                     QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-  // The panel answers on this thread: the call must leave its loop running.
-  const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(introspect, kHangLimitMs);
-  ASSERT_TRUE(WaitUntil([&pending] { return pending.isFinished(); }));
-  const QDBusMessage reply = pending.reply();
+  const QDBusMessage reply = Ask(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   const Members served = InterfaceMembers(reply.arguments().value(0).toString(), panel::bus::kInterfaceName);
   EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
@@ -104,26 +118,15 @@ QString SignatureOf(const QVariant& value) {
 
 // Every property is read from one table; each value it gives has the type the file says.
 TEST_F(BusInterfaceTest, EveryPropertyServedHasTheTypeOfTheInterfaceFile) {
-  ASSERT_TRUE(bus.Running());
-  StartPanel();
-  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
-  QString error;
-  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
-  ASSERT_TRUE(service) << error.toStdString();
-
-  QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  Serve();
   Members written;
-  for (const QString& member : InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName)) {
+  for (const QString& member : Written()) {
     if (member.startsWith(QLatin1String("property "))) written.insert(member);
   }
+  ASSERT_FALSE(written.empty());
 
-  QDBusMessage getAll = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-  getAll.setArguments({panel::bus::kInterfaceName});
-  const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(getAll, kHangLimitMs);
-  ASSERT_TRUE(WaitUntil([&pending] { return pending.isFinished(); }));
-  const QDBusMessage reply = pending.reply();
+  const QDBusMessage reply =
+      Ask(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {panel::bus::kInterfaceName});
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   Members served;
   const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));

@@ -103,7 +103,6 @@ AccessResult LocalCard::Refusal(const CardOutcome& outcome) const {
   AccessResult result;
   result.refusal = outcome.refusal;
   result.field = outcome.field;
-  result.started = outcome.writeStarted;
   if (outcome.refusal == CardRefusal::kNotReported && outcome.field != nullptr) {
     result.said = Line("the card did not report its " + std::string(RecordTitle(outcome.field->record)) + " record, so " +
                        std::string(outcome.field->name) + " cannot be changed; nothing was sent");
