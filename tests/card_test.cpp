@@ -90,6 +90,7 @@ class CardTest : public ::testing::Test {
   }
 
   void SetPatience(std::chrono::milliseconds patience) { card_.SetPatience(patience); }
+  void PlayEffect(std::int64_t effect, CardDone done) { card_.PlayEffect(effect, std::move(done)); }
 
   std::vector<std::uint8_t> Taken() {
     return socket_->With([](sim::VirtualCard& card) { return Opcodes(card); });
@@ -115,6 +116,7 @@ struct RuleCase {
   std::function<CardOutcome(CardTest&)> ask;
   CardRefusal expected;
   bool sentNothing;
+  bool writeStarted = false;  // the card may hold part of an image, however the write ended
 };
 
 class CardRuleTest : public CardTest, public ::testing::WithParamInterface<RuleCase> {
@@ -148,6 +150,7 @@ TEST_P(CardRuleTest, IsKeptByTheCard) {
   const std::size_t before = Taken().size();
   const CardOutcome outcome = Ask();
   EXPECT_EQ(outcome.refusal, rule.expected) << outcome.text;
+  EXPECT_EQ(outcome.writeStarted, rule.writeStarted);
   if (rule.sentNothing) {
     EXPECT_EQ(Taken().size(), before);
   }
@@ -183,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"BatteryBelowTheFloorForced",
                  [](sim::CardConfig& c) { c.batteryRaw = 350; c.batteryInterval = 300ms; }, {},
                  [](CardTest& test) { return test.Flash(ThirtyBytes(), Forced(true)); },
-                 CardRefusal::kNone, false},
+                 CardRefusal::kNone, false, true},
         RuleCase{"EmptyImage", {}, {},
                  [](CardTest& test) { return test.Flash({}); }, CardRefusal::kBadImage, true},
         RuleCase{"ImageNotTrusted", {}, {},
@@ -194,16 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                  CardRefusal::kUntrusted, true},
         RuleCase{"BlockOverstatedOnTheLastBlock", {}, [](sim::VirtualCard& c) { c.faults.overstateBlocks = {1, 40}; },
                  [](CardTest& test) { return test.Flash(ThirtyBytes()); },
-                 CardRefusal::kBlockOverstated, false},
+                 CardRefusal::kBlockOverstated, false, true},
         RuleCase{"ConfirmedBeforeTheImageWasSent", {}, [](sim::VirtualCard& c) { c.faults.confirmAtStart = {1, 0x01}; },
                  [](CardTest& test) { return test.Flash(ThirtyBytes()); },
-                 CardRefusal::kAnsweredEarly, false},
+                 CardRefusal::kAnsweredEarly, false, true},
         RuleCase{"ImageNotConfirmed", {}, [](sim::VirtualCard& c) { c.faults.denyUpdateOver = {1, 0x00}; },
                  [](CardTest& test) { return test.Flash(ThirtyBytes()); },
-                 CardRefusal::kNotConfirmed, false},
+                 CardRefusal::kNotConfirmed, false, true},
         RuleCase{"EraseRefused", {}, [](sim::VirtualCard& c) { c.faults.failErase = {1, 0x03}; },
                  [](CardTest& test) { return test.Flash(ThirtyBytes()); },
-                 CardRefusal::kCardError, false},
+                 CardRefusal::kCardError, false, true},
         RuleCase{"BatteryReportOfZero",
                  [](sim::CardConfig& c) { c.batteryRaw = 0; c.batteryInterval = 300ms; }, {},
                  [](CardTest& test) { return test.Flash(ThirtyBytes(), Forced(false)); },
@@ -216,10 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                    options.endWhenSilent = true;
                    return test.Flash(ThirtyBytes(), options);
                  },
-                 CardRefusal::kTimedOut, false},
+                 CardRefusal::kTimedOut, false, true},
+        RuleCase{"EffectPastIntsRange", {}, {},
+                 [](CardTest& test) {
+                   return test.Await([&](CardDone done) { test.PlayEffect(4294967295LL, std::move(done)); });
+                 },
+                 CardRefusal::kBadEffect, true},
         RuleCase{"ImageWritten", {}, {},
                  [](CardTest& test) { return test.Flash(Image(200)); }, CardRefusal::kNone,
-                 false}),
+                 false, true}),
     [](const ::testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
 
 // The card's answer to the last block is judged before "updateOver" would follow it: a wrong one
@@ -399,6 +407,35 @@ TEST_F(CardTest, SetsQueueAndTellOnlyTheFieldsTheyMoved) {
   EXPECT_EQ(held.monitorVol, 7);
   const std::vector<std::uint8_t> taken = Taken();
   EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kSetPara), 0);
+}
+
+// A set names the record it wrote; one whose every value the card holds already, in the changed
+// records' scope, writes none and says so, which is how the bus tells a set that reached the card.
+TEST_F(CardTest, ASetNamesTheRecordItWroteAndNoneWhenTheCardHeldEveryValue) {
+  Start();
+  const int held = card_.State().records.ValueOf(Field("micVol"));
+  const std::size_t before = Taken().size();
+  const CardOutcome unchanged =
+      Await([&](CardDone done) { card_.Set({{&Field("micVol"), held}}, SetScope::kChangedRecords, std::move(done)); });
+  EXPECT_TRUE(unchanged.Ok());
+  EXPECT_FALSE(unchanged.record.has_value());
+  EXPECT_EQ(Taken().size(), before);
+
+  const CardOutcome named = Set({{&Field("micVol"), held}});
+  EXPECT_TRUE(named.Ok());
+  EXPECT_EQ(named.record, RecordKind::kAdvanced);
+  EXPECT_EQ(Taken().size(), before + 1);
+}
+
+// The card counts its battery in hundredths of a volt; the state holds that count as volts, the
+// very number a view shows and the floor is judged on.
+TEST_F(CardTest, TheBatteryIsTheCardsCountAsVolts) {
+  sim::CardConfig config;
+  config.batteryRaw = 372;
+  config.batteryInterval = 100ms;
+  Start(config);
+  ASSERT_TRUE(RunUntil([this] { return card_.State().batteryReports > 0; }));
+  EXPECT_EQ(card_.State().batteryVolts, 3.72);
 }
 
 }  // namespace

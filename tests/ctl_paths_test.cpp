@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -51,6 +52,22 @@ TEST_P(CtlPaths, AFieldOfAnUnreportedRecordIsRefusedWithNothingSent) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("did not report"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("nothing was sent"), std::string::npos) << run.errors;
+  EXPECT_EQ(SettingsChanges(), 0);
+}
+
+// apply sends only what differs: the card's own settings saved, or a profile of none, ask nothing
+// of the card on either path. The card never answers a settings record, so one sent would time out.
+TEST_P(CtlPaths, AProfileOfHeldValuesOrOfNoneSendsNothing) {
+  StartCard({"--drop-reply", "0x04", "--times", "1000000"});
+  const std::string saved = folder_.Path() + "/saved.json";
+  const std::string none = folder_.Path() + "/none.json";
+  ASSERT_EQ(Ctl({"save", saved}).status, 0);
+  std::ofstream(none) << "{}";
+  for (const std::string& profile : {saved, none}) {
+    const CtlRun run = Ctl({"apply", profile});
+    EXPECT_EQ(run.status, 0) << profile << ": " << run.errors;
+    EXPECT_EQ(run.errors, "") << profile;
+  }
   EXPECT_EQ(SettingsChanges(), 0);
 }
 

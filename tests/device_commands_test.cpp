@@ -146,16 +146,13 @@ TEST_F(DeviceCommands, ParameterReplyLeavesAPendingSettingPending) {
   EXPECT_EQ(host.engine.CurrentStep(), kStepIdle);
 }
 
-TEST_F(DeviceCommands, BatteryReportUpdatesTheTextOnly) {
+// The report's two bytes, low first, count hundredths of a volt; the step goes on as it was.
+TEST_F(DeviceCommands, BatteryReportTellsItsHundredthsOfAVoltOnly) {
   IdentifyAs("1.0.4");
   ReceiveReply(host, {0x8A, 0});
   ReceiveReply(host, {0x81, 0x81, 0x01});
-  EXPECT_EQ(host.engine.BatteryText(), "3.85 V");
-  EXPECT_EQ(host.CountEvents(EV_BATTERY, 1), 1);
+  EXPECT_EQ(host.CountEvents(EV_BATTERY, 385), 1);
   EXPECT_EQ(host.engine.CurrentStep(), kStepGetPara);
-
-  host.engine.Reset();
-  EXPECT_EQ(host.engine.BatteryText(), "3.85 V") << "reset keeps the battery text";
 }
 
 struct SettingCase {

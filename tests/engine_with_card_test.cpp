@@ -112,12 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const sim::VirtualCard& c) { return c.PlayedEffects() == std::vector<std::uint8_t>{17}; }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(EngineWithCard, BatteryReportReachesTheText) {
+TEST_F(EngineWithCard, BatteryReportReachesTheHost) {
   BringUp();
   link->card.SendBatteryReport(412);
   link->Pump();
-  EXPECT_EQ(link->engine.BatteryText(), "4.12 V");
-  EXPECT_EQ(link->CountEvents(EV_BATTERY, 1), 1);
+  EXPECT_EQ(link->CountEvents(EV_BATTERY, 412), 1);
 }
 
 class ImageWrite : public EngineWithCard, public testing::WithParamInterface<std::size_t> {};

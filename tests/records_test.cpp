@@ -18,6 +18,13 @@ TEST(FirmwareVersionNumber, CountsOnlyThreeDigits) {
   for (const auto& c : cases) EXPECT_EQ(FirmwareVersionNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
+// Text and number are one reading: every three-digit number goes out as a version and comes back.
+TEST(FirmwareVersionText, IsReadBackAsItsNumber) {
+  EXPECT_EQ(FirmwareVersionText(104), "1.0.4");
+  EXPECT_EQ(FirmwareVersionText(42), "42");
+  for (int number = 100; number <= 999; ++number) EXPECT_EQ(FirmwareVersionNumber(FirmwareVersionText(number)), number);
+}
+
 TEST(FirmwareVersionAbove, IsStrictAndFalseWithoutANumber) {
   EngineHost host;
   EXPECT_FALSE(host.engine.FirmwareVersionAbove(0)) << "no identification yet";

@@ -1,6 +1,8 @@
 // The interface the panel serves is the one its introspection file in the repository describes,
 // name for name and type for type, as generated bindings and t6ctl rely on it.
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFile>
@@ -67,30 +69,70 @@ QString Lines(const Members& members) {
 
 class BusInterfaceTest : public PanelTest {
  protected:
+  // The panel's card, with its settings, on the bus.
+  void Serve() {
+    ASSERT_TRUE(bus.Running());
+    StartPanel();
+    ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+    QString error;
+    service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+    ASSERT_TRUE(service) << error.toStdString();
+  }
+
+  // The members the repository's file gives the interface.
+  static Members Written() {
+    QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName);
+  }
+
+  // The panel answers on this thread: a call must leave its loop running.
+  QDBusMessage Ask(const QString& interface, const QString& member, const QVariantList& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath, interface, member);
+    call.setArguments(arguments);
+    const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(call, kHangLimitMs);
+    WaitUntil([&pending] { return pending.isFinished(); });
+    return pending.reply();
+  }
+
   PrivateSessionBus bus;
+  std::unique_ptr<panel::bus::CardBusService> service;
 };
 
 TEST_F(BusInterfaceTest, TheServedInterfaceIsTheOneInTheRepository) {
-  ASSERT_TRUE(bus.Running());
-  StartPanel();
-  QString error;
-  auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
-  ASSERT_TRUE(service) << error.toStdString();
-
-  QFile file(QStringLiteral(T6_CARD_INTERFACE_XML));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const Members written = InterfaceMembers(QString::fromUtf8(file.readAll()), panel::bus::kInterfaceName);
+  Serve();
+  const Members written = Written();
   ASSERT_FALSE(written.empty());
 
-  QDBusMessage introspect =
-      QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
-                                     QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-  // The panel answers on this thread: the call must leave its loop running.
-  const QDBusPendingCall pending = bus.Connect(QStringLiteral("client")).asyncCall(introspect, kHangLimitMs);
-  ASSERT_TRUE(WaitUntil([&pending] { return pending.isFinished(); }));
-  const QDBusMessage reply = pending.reply();
+  const QDBusMessage reply = Ask(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
   ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   const Members served = InterfaceMembers(reply.arguments().value(0).toString(), panel::bus::kInterfaceName);
+  EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
+}
+
+// The D-Bus type of one property's value as GetAll carried it.
+QString SignatureOf(const QVariant& value) {
+  if (value.canConvert<QDBusArgument>()) return value.value<QDBusArgument>().currentSignature();
+  return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+// Every property is read from one table; each value it gives has the type the file says.
+TEST_F(BusInterfaceTest, EveryPropertyServedHasTheTypeOfTheInterfaceFile) {
+  Serve();
+  Members written;
+  for (const QString& member : Written()) {
+    if (member.startsWith(QLatin1String("property "))) written.insert(member);
+  }
+  ASSERT_FALSE(written.empty());
+
+  const QDBusMessage reply =
+      Ask(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {panel::bus::kInterfaceName});
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  Members served;
+  const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+  for (const auto& [name, value] : properties.asKeyValueRange()) {
+    served.insert(QStringLiteral("property %1 %2 read").arg(name, SignatureOf(value)));
+  }
   EXPECT_EQ(Lines(served).toStdString(), Lines(written).toStdString());
 }
 

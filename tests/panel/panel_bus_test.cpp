@@ -206,6 +206,31 @@ TEST_F(PanelBusTest, ASetWithOneBadFieldFailsWholeAndSendsNothing) {
   }
 }
 
+// SetChanged leaves out what the card holds already: a call of held values writes nothing and is no
+// bus Set in the trace; a new value writes its record alone. Its values are refused as Set's are.
+TEST_F(PanelBusTest, SetChangedWritesOnlyTheRecordsWhoseValuesChange) {
+  StartServedPanel();
+  const auto setChanged = [this](const FieldValues& fields) {
+    return Call(QStringLiteral("SetChanged"), {QVariant::fromValue(fields)});
+  };
+  const int mic = State().records.ValueOf(*FindField("micVol"));
+  const int reverb = State().records.ValueOf(*FindField("rebvol"));
+
+  EXPECT_TRUE(IsReply(setChanged({{QStringLiteral("micVol"), mic}, {QStringLiteral("rebvol"), reverb}})));
+  EXPECT_EQ(RecordsWritten(), 0u);
+  EXPECT_EQ(trace.Count("bus Set"), 0);
+
+  EXPECT_TRUE(IsReply(setChanged({{QStringLiteral("micVol"), mic == 9 ? 8 : mic + 1}, {QStringLiteral("rebvol"), reverb}})));
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
+  EXPECT_EQ(RecordsWritten(), 1u);
+  EXPECT_EQ(CardAdvanced().micVol, mic == 9 ? 8 : mic + 1);
+  EXPECT_EQ(trace.Count("bus Set"), 1);
+
+  EXPECT_TRUE(IsError(setChanged({{QStringLiteral("micVol"), 12}}), panel::bus::kErrorInvalidValue,
+                      "bad value 12 for micVol: the range is 0..9"));
+  EXPECT_TRUE(IsError(setChanged({}), panel::bus::kErrorInvalidValue, "no field given"));
+}
+
 TEST_F(PanelBusTest, ASecondSetWaitsForTheFirstAndBothReachTheCard) {
   StartServedPanel();
   const QDBusPendingCall first = Send(QStringLiteral("Set"), {QVariant::fromValue(FieldValues{{QStringLiteral("monitorVol"), 2}})});
@@ -234,6 +259,8 @@ TEST_F(PanelBusTest, SwitchesAndEffectsAreAnsweredOnceTheCardTookThem) {
   EXPECT_TRUE(IsReply(Call(QStringLiteral("PlayEffect"), {7u})));
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), std::vector<std::uint8_t>{7});
   EXPECT_TRUE(IsError(Call(QStringLiteral("PlayEffect"), {37u}), panel::bus::kErrorInvalidValue, "bad effect 37: the effects are 1..36"));
+  EXPECT_TRUE(IsError(Call(QStringLiteral("PlayEffect"), {4294967295u}), panel::bus::kErrorInvalidValue,
+                      "bad effect 4294967295: the effects are 1..36"));
 }
 
 TEST_F(PanelBusTest, AFlashShowsItsProgressAndIsAnsweredWhenTheCardConfirmedIt) {

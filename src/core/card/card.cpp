@@ -34,8 +34,13 @@ void Card::SetCharge(bool on, CardDone done) {
   impl_->Enqueue(Impl::Make(Impl::Kind::kCharge, on ? 1 : 0, std::move(done)));
 }
 
-void Card::PlayEffect(int effect, CardDone done) {
-  impl_->Enqueue(Impl::Make(Impl::Kind::kPlay, effect, std::move(done)));
+// What is wrong whatever the card answers is said at once; checked here, the number is kept whole.
+void Card::PlayEffect(std::int64_t effect, CardDone done) {
+  if (effect < 1 || effect > kEffectCount) {
+    if (done) done(RefusedOutcome(CardRefusal::kBadEffect, nullptr, effect));
+    return;
+  }
+  impl_->Enqueue(Impl::Make(Impl::Kind::kPlay, static_cast<int>(effect), std::move(done)));
 }
 
 void Card::Flash(std::vector<std::uint8_t> image, FlashOptions options, CardDone done) {

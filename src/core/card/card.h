@@ -10,66 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/image_size.h"
 #include "core/base/trace_sink.h"
+#include "core/card/card_outcome.h"
 #include "core/card/card_state.h"
 #include "core/card/event_loop.h"
 #include "core/hid/hid_device.h"
 
 namespace t6 {
 
-// Why a command was not carried out, or how a firmware write ended.
-enum class CardRefusal {
-  kNone,            // done
-  kNoCard,          // no card is connected
-  kBusy,            // a firmware write is running
-  kNoField,         // a set that names no field
-  kOutOfRange,      // `field`, `value`
-  kNotInFirmware,   // `field`: the card's firmware does not know it
-  kNotReported,     // `field` of a record the card did not send in this link (none for mix, charge,
-                    // play and flash: the card has sent no settings yet); nothing was sent
-  kBadEffect,       // `value`: effects are 1 to 36
-  kBadImage,        // an image of no bytes or more than kMaxImageBytes
-  kUntrusted,       // `text`: the trusted lists' reason
-  kBatteryLow,      // `volts`
-  kTimedOut,        // the card did not move on for the patience; `percent` during a write
-  kCardGone,        // the card went; `percent` during a write
-  kCardError,       // `text`: the engine's error (a write the card refused to start or erase)
-  kBlockMoved,      // `block`: the card took a block at another offset than it was sent at
-  kBlockOverstated, // `block`: the card claims more bytes of a block than it held
-  kAnsweredEarly,   // `status`: the card answered the end of the write before the image was sent
-  kNotConfirmed,    // `status`: the card did not confirm the written image
-};
-
-inline constexpr std::size_t kMaxImageBytes = 98304;
 inline constexpr int kEffectCount = 36;
-
-// A block the card answered otherwise than it was sent.
-struct BlockAnswer {
-  std::uint32_t sentOffset = 0;
-  std::uint32_t sentCount = 0;
-  std::uint32_t cardOffset = 0;
-  std::uint32_t cardCount = 0;
-};
-
-// How a command ended, with what its front needs to say why.
-struct CardOutcome {
-  CardRefusal refusal = CardRefusal::kNone;
-  const FieldInfo* field = nullptr;
-  std::optional<RecordKind> record;  // of a set: the record on the card when it ended
-  int value = 0;
-  double volts = 0;
-  int percent = 0;
-  std::optional<std::uint8_t> status;
-  BlockAnswer block;
-  std::string text;
-
-  bool Ok() const { return refusal == CardRefusal::kNone; }
-};
-
-// How a command ends that was refused before anything was sent.
-CardOutcome RefusedOutcome(CardRefusal refusal, const FieldInfo* field = nullptr, int value = 0);
-
-using CardDone = std::function<void(const CardOutcome&)>;
+// How long the Card waits for the card to move on before a command ends kTimedOut, unless a front
+// sets another patience.
+inline constexpr std::chrono::seconds kDefaultPatience{10};
 
 // One field and the value it is to take.
 struct FieldSetting {
@@ -139,7 +92,8 @@ class Card {
   void Set(std::vector<FieldSetting> settings, SetScope scope, CardDone done);
   void SetMix(bool on, CardDone done);
   void SetCharge(bool on, CardDone done);
-  void PlayEffect(int effect, CardDone done);
+  // An effect outside 1..kEffectCount, however far, ends kBadEffect with the number as asked.
+  void PlayEffect(std::int64_t effect, CardDone done);
   // The image's checks (CheckImage), the battery floor unless forced (on the card's first report
   // of the link, waited for up to 600 ms after it identified itself), then the write, which ends
   // kNone only when the card confirmed the image after all of it was sent as it took it.

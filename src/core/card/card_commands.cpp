@@ -4,7 +4,7 @@
 
 namespace t6 {
 
-CardOutcome RefusedOutcome(CardRefusal refusal, const FieldInfo* field, int value) {
+CardOutcome RefusedOutcome(CardRefusal refusal, const FieldInfo* field, std::int64_t value) {
   CardOutcome outcome;
   outcome.refusal = refusal;
   outcome.field = field;
@@ -62,9 +62,6 @@ std::uint8_t SetStep(RecordKind kind) {
 void Card::Impl::Enqueue(Command command) {
   std::optional<CardOutcome> refusal;
   if (command.kind == Kind::kSet) refusal = CheckSettings(command.settings);
-  if (command.kind == Kind::kPlay && (command.value < 1 || command.value > kEffectCount)) {
-    refusal = RefusedOutcome(CardRefusal::kBadEffect, nullptr, command.value);
-  }
   if (command.kind == Kind::kFlash) {
     if (CardOutcome checked = CheckImage(command.image); !checked.Ok()) refusal = std::move(checked);
   }
@@ -132,7 +129,7 @@ void Card::Impl::StartNext() {
   while (!active && !queue.empty()) {
     active = std::move(queue.front());
     queue.pop_front();
-    awaiting = awaitingBattery = false;
+    awaiting = awaitingBattery = writeBegun = false;
     recordsLeft.clear();
     writeError.reset();
     sending.reset();
@@ -264,8 +261,10 @@ void Card::Impl::Finish(CardOutcome outcome) {
     state.write.reset();
     changes.parts |= CardChanges::kWrite;
   }
-  if (!outcome.Ok() && active && active->kind == Kind::kSet) outcome.record = sending;
+  if (active && active->kind == Kind::kSet) outcome.record = sending;
+  if (active && active->kind == Kind::kFlash) outcome.writeStarted = writeBegun;
   sending.reset();
+  writeBegun = false;
   CardDone done = std::move(active->done);
   active.reset();
   if (done) done(outcome);

@@ -58,7 +58,7 @@ struct Card::Impl final : EngineListener {
   void OnEngineError(std::string_view text) override;
   void OnRecordRejected(RecordKind kind, std::string_view text) override;
   void TakeIdentity();
-  void TakeBattery();
+  void TakeBattery(int centivolts);
   void TakeRecords();
   void NoteRecordChange(RecordKind kind, const CardRecords& before);
 
@@ -90,7 +90,7 @@ struct Card::Impl final : EngineListener {
   HidDevice device;
   mfi engine;
   CardState state;
-  std::chrono::milliseconds patience{10000};
+  std::chrono::milliseconds patience{kDefaultPatience};
 
   // Posts from the reader carry the connection they belong to and a token that dies with the Card.
   std::uint64_t connection = 0;
@@ -113,6 +113,7 @@ struct Card::Impl final : EngineListener {
   std::optional<RecordKind> sending;   // the record of the active set on the card
   bool awaiting = false;               // the active command is on the card
   bool awaitingBattery = false;        // the active write waits for a battery report
+  bool writeBegun = false;             // the active write started (CardOutcome::writeStarted)
   std::bitset<256> stepsReached;
   std::chrono::steady_clock::time_point identifiedAt;
   std::uint32_t furthestOffset = 0;

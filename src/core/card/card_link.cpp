@@ -4,7 +4,6 @@
 #include "core/card/card_impl.h"
 #include "core/device/firmware_version.h"
 #include "core/base/text_encoding.h"
-#include "core/update/battery_check.h"
 
 namespace t6 {
 
@@ -146,6 +145,8 @@ void Card::Impl::TearDown() {
   patienceTimer->Stop();
   batteryTimer->Stop();
   const int percent = state.write ? state.write->percent : 0;
+  const bool begun = writeBegun;
+  writeBegun = false;
   engine.Reset();
   state = CardState{};
   toldStep = state.step = engine.CurrentStep();
@@ -154,6 +155,7 @@ void Card::Impl::TearDown() {
   CardOutcome gone;
   gone.refusal = CardRefusal::kCardGone;
   gone.percent = percent;
+  gone.writeStarted = begun;
   std::deque<Command> ended = std::move(queue);
   queue.clear();
   if (active) ended.push_front(std::move(*active));
@@ -163,6 +165,7 @@ void Card::Impl::TearDown() {
     if (command.kind == Kind::kSet) gone.record = sending;
     if (command.done) command.done(gone);
     gone.percent = 0;
+    gone.writeStarted = false;
     gone.record.reset();
     sending.reset();
   }
@@ -216,7 +219,7 @@ void Card::Impl::OnEngineEvent(int code, int argument) {
       changes.parts |= CardChanges::kSerial;
       break;
     case EV_BATTERY:
-      TakeBattery();
+      TakeBattery(argument);
       break;
     case EV_RECORDS:
       TakeRecords();
@@ -263,9 +266,9 @@ void Card::Impl::TakeIdentity() {
   changes.parts |= CardChanges::kIdentity;
 }
 
-// The engine keeps the battery as text for its trace; it is read as a number once, here.
-void Card::Impl::TakeBattery() {
-  state.batteryVolts = BatteryVolts(engine.BatteryText());
+// The card counts its battery in hundredths of a volt.
+void Card::Impl::TakeBattery(int centivolts) {
+  state.batteryVolts = centivolts / 100.0;
   ++state.batteryReports;
   changes.parts |= CardChanges::kBattery;
   if (awaitingBattery) loop.Post([token = std::weak_ptr<Impl*>(alive)] {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/model/params.h"
+#include "core/device/firmware_version.h"  // firmwareNumber's reading of the version, both ways
 #include "core/link/card_identity.h"
 #include "core/link/steps.h"
+#include "core/model/params.h"
 
 namespace t6 {
 

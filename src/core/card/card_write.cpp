@@ -1,11 +1,8 @@
-#include <algorithm>
-#include <climits>
-
 #include "core/base/image_digest.h"
 #include "core/base/trusted_digests.h"
 #include "core/card/card_impl.h"
 #include "core/device/opcodes.h"
-#include "core/update/battery_check.h"
+#include "core/card/battery.h"
 #include "core/update/update_checksum.h"
 
 namespace t6 {
@@ -20,10 +17,8 @@ constexpr std::chrono::milliseconds kFirstBatteryReportWait{600};
 }  // namespace
 
 CardOutcome Card::CheckImageSize(std::size_t size) {
-  if (size != 0 && size <= kMaxImageBytes) return {};
-  CardOutcome outcome = RefusedOutcome(CardRefusal::kBadImage);
-  outcome.value = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
-  return outcome;
+  if (ImageSizeFits(size)) return {};
+  return RefusedOutcome(CardRefusal::kBadImage, nullptr, static_cast<std::int64_t>(size));
 }
 
 CardOutcome Card::CheckImage(std::span<const std::uint8_t> image) {
@@ -69,6 +64,7 @@ std::optional<CardOutcome> Card::Impl::StartWrite() {
   state.writePercent = 0;
   changes.parts |= CardChanges::kWrite | CardChanges::kProgress;
   furthestOffset = 0;
+  writeBegun = true;
   if (active->flash.onStart) active->flash.onStart();
   if (!engine.StartUpdate(active->image, UpdateChecksum(active->image))) {
     state.write.reset();

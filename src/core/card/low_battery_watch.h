@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "core/update/battery_check.h"
+#include "core/card/battery.h"
 
 namespace t6 {
 

@@ -113,9 +113,6 @@ std::optional<int> CurrentScene(const CardState& state) {
   return state.records.ValueOf(SceneField()) + 1;
 }
 
-// The effect record starts with its volume; the four places follow in order.
-const FieldInfo& EffectPlaceField(int place) { return RecordFields(RecordKind::kTexiao)[static_cast<std::size_t>(place)]; }
-
 bool TakesQuickActions(const CardState& state) { return state.connected && !state.write; }
 
 QuickActions::QuickActions(Card& card, TraceSink& trace, std::string memoryPath)

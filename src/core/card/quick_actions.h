@@ -5,6 +5,7 @@
 
 #include "core/base/trace_sink.h"
 #include "core/card/card.h"
+#include "core/card/effect_places.h"
 
 namespace t6 {
 
@@ -23,7 +24,7 @@ struct QuickAction {
 };
 
 inline constexpr int kQuickScenes = 4;
-inline constexpr int kQuickEffects = 4;
+inline constexpr int kQuickEffects = kEffectPlaces;
 // Where an unmute goes when no level before the mute is known: the middle of the range.
 inline constexpr int kUnmutedMicLevel = 5;
 
@@ -39,8 +40,6 @@ bool WriteMicMemory(const std::string& path, int level, std::string& reason);
 bool MicMuted(const CardState& state);
 // The scene (1-4) the card reported, when it did.
 std::optional<int> CurrentScene(const CardState& state);
-// The field of the effect the card's button at `place` (1-4) carries.
-const FieldInfo& EffectPlaceField(int place);
 // The card takes quick actions: it is there and no firmware write runs.
 bool TakesQuickActions(const CardState& state);
 

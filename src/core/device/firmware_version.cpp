@@ -14,4 +14,9 @@ std::optional<int> FirmwareVersionNumber(std::string_view text) {
   return number;
 }
 
+std::string FirmwareVersionText(int number) {
+  const std::string digits = std::to_string(number);
+  return digits.size() == 3 ? std::string{digits[0], '.', digits[1], '.', digits[2]} : digits;
+}
+
 }  // namespace t6

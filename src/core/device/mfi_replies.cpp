@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "core/device/format_text.h"
 #include "core/device/opcodes.h"
@@ -61,12 +60,10 @@ void mfi::OnCpSerial(std::span<const std::uint8_t> reply) {
   Notify(EV_SERIAL, 1);
 }
 
+// The card counts in hundredths of a volt; its host is told the count as it came.
 void mfi::OnBattery(std::span<const std::uint8_t> reply) {
-  const unsigned raw = ReplyByte(reply, 1) | ReplyByte(reply, 2) << 8;
-  char text[32];
-  std::snprintf(text, sizeof text, "%1.2f V", static_cast<double>(static_cast<float>(raw) / 100.0f));
-  batteryText_ = text;
-  Notify(EV_BATTERY, 1);
+  const int centivolts = ReplyByte(reply, 1) | ReplyByte(reply, 2) << 8;
+  Notify(EV_BATTERY, centivolts);
 }
 
 void mfi::OnParameters(std::span<const std::uint8_t> reply) {

@@ -9,7 +9,7 @@ namespace t6 {
 // Event codes of the engine's notifications, with the sub-codes of EV_STEP.
 enum EngineEvent : int {
   EV_IDENTIFIED = 1,
-  EV_BATTERY = 2,
+  EV_BATTERY = 2,  // the argument is the battery in hundredths of a volt, as the card reported it
   EV_SERIAL = 3,
   EV_RECORDS = 4,
   EV_STEP = 8,

@@ -74,7 +74,6 @@ class mfi {
   void SetCharge(int on);
   void TryListen(int effectIndex);
   const std::string& CpSerial() const { return cpSerial_; }
-  const std::string& BatteryText() const { return batteryText_; }
 
   // Firmware write. Refuses an empty image or one larger than the store.
   bool StartUpdate(std::span<const std::uint8_t> image, std::uint32_t checksum);
@@ -200,7 +199,6 @@ class mfi {
   std::array<bool, 3> recordsInLink_{};
   int setParaCount_ = 0;
   std::string cpSerial_;
-  std::string batteryText_;
 
   std::unique_ptr<std::uint8_t[]> firmwareStore_ = std::make_unique<std::uint8_t[]>(kFirmwareStoreSize);
   std::uint32_t imageLength_ = 0;

@@ -58,7 +58,7 @@ FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, con
   if (!reply) return Failed("the version service gave no usable reply");
   if (!reply->Offers()) return {FirmwareCheckResult::Outcome::kNoUpdate, std::nullopt, {}};
   // An empty image could never be written, so it is no offer either.
-  if (reply->filesize == 0 || reply->filesize > kMaxFirmwareImage || reply->urlPath.empty()) {
+  if (!ImageSizeFits(reply->filesize) || reply->urlPath.empty()) {
     return Failed("the version service offered an unusable image");
   }
   std::vector<std::uint8_t> image(reply->filesize);

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/image_size.h"
 #include "core/base/trusted_digests.h"
 #include "core/net/http_client.h"
 
 namespace t6 {
-
-inline constexpr std::uint32_t kMaxFirmwareImage = 98304;
 
 // The sum of `wordCount` little-endian 32-bit words from `bytes`.
 std::uint32_t ImageChecksum(const std::uint8_t* bytes, std::uint64_t wordCount);

@@ -16,7 +16,7 @@ struct AccessResult {
   CardRefusal refusal = CardRefusal::kNone;
   std::string said;
   int percent = 0;       // a write's progress when it ended
-  bool started = false;  // a write: the card began to take it
+  bool started = false;  // a write: it started, so the card may hold part of the image
   const FieldInfo* field = nullptr;  // the field a set was refused for, when the Card named it
   bool Ok() const { return refusal == CardRefusal::kNone; }
 };

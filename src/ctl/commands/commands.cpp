@@ -1,5 +1,7 @@
 #include "ctl/commands/commands.h"
 
+#include "core/card/battery.h"
+#include "core/card/card.h"
 
 namespace t6::ctl {
 
@@ -7,7 +9,13 @@ namespace {
 
 using Kind = Job::Kind;
 
-constexpr CommandInfo kCommands[] = {
+// The bounds the Card keeps, as the help says them.
+const std::string kPlaySummary = "plays host effect N (1 to " + std::to_string(kEffectCount) + ") once";
+const std::string kFlashSummary =
+    "writes a firmware image (1 to " + std::to_string(kMaxImageBytes) + " bytes); asks first on a terminal";
+const std::string kBatteryFloor = VoltsText(kLowestWritingVolts);
+
+const CommandInfo kCommands[] = {
     {"info", Kind::kInfo, kFlagJson, "[--json]",
      "the card's name, model, manufacturer, serial, firmware, hardware",
      "  --json    one JSON object\n"
@@ -62,13 +70,13 @@ constexpr CommandInfo kCommands[] = {
      "\nexample:\n  t6ctl profiles\n"},
     {"mix", Kind::kMix, 0, "on|off", "stereo mix", "\nexample:\n  t6ctl mix on\n"},
     {"charge", Kind::kCharge, 0, "on|off", "charging", "\nexample:\n  t6ctl charge off\n"},
-    {"play", Kind::kPlay, 0, "N", "plays host effect N (1 to 36) once", "\nexample:\n  t6ctl play 7\n"},
+    {"play", Kind::kPlay, 0, "N", kPlaySummary, "\nexample:\n  t6ctl play 7\n"},
     {"battery", Kind::kBattery, kFlagJson, "[--json]",
      "the battery voltage: the panel's last one, else the card's next report",
      "  --json    one JSON object\n"
      "\nexample:\n  t6ctl battery\n"},
     {"flash", Kind::kFlash, kFlagYes | kFlagForce, "FILE [--yes] [--force]",
-     "writes a firmware image (1 to 98304 bytes); asks first on a terminal",
+     kFlashSummary,
      "On a terminal the image's size and SHA-256 are shown and the write waits for y; end of input\n"
      "there writes nothing (exit status 1). Off a terminal nothing is written without --yes\n"
      "(exit status 2).\n"
@@ -164,7 +172,9 @@ std::string UsageText() {
          "otherwise it opens the card itself, waiting while another program holds it.\n"
          "The version service is asked at T6_VERSION_SERVICE_URL when that is set.\n"
          "\n"
-         "A write needs a battery of 3.60 V or more when the card has reported one (--force: write\n"
+         "A write needs a battery of " +
+         kBatteryFloor +
+         " or more when the card has reported one (--force: write\n"
          "all the same, on the card itself; the running panel keeps its check). When\n"
          "/etc/t6panel/trusted-firmware.sha256 or $XDG_CONFIG_HOME/t6panel/trusted-firmware.sha256\n"
          "exists (sha256sum format), only an image listed there is written or offered.\n"

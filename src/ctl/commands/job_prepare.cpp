@@ -27,9 +27,9 @@ bool ParseEffect(const std::vector<std::string>& arguments, int& value, std::str
   if (arguments.size() == 1) {
     const std::string& text = arguments[0];
     const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem == std::errc{} && end == text.data() + text.size() && value >= 1 && value <= 36) return true;
+    if (problem == std::errc{} && end == text.data() + text.size() && value >= 1 && value <= kEffectCount) return true;
   }
-  error = "expected one effect number, 1 to 36";
+  error = "expected one effect number, 1 to " + std::to_string(kEffectCount);
   return false;
 }
 
@@ -49,7 +49,8 @@ bool ReadImage(const std::vector<std::string>& arguments, std::vector<std::uint8
     error = "cannot read " + path + ": " + read.reason;
     return false;
   }
-  if (read.bytes.empty()) {
+  // The bound of the read kept out a larger image: what the Card refuses besides is an empty one.
+  if (!Card::CheckImageSize(read.bytes.size()).Ok()) {
     error = path + " is empty" + bounds;
     return false;
   }

@@ -8,6 +8,7 @@
 #include "core/profile/profile_text.h"
 #include "ctl/system/atomic_file.h"
 #include "ctl/access/card_access.h"
+#include "ctl/commands/exit_status.h"
 #include "ctl/text/card_text.h"
 #include "ctl/commands/job.h"
 #include "ctl/commands/profile.h"
@@ -25,28 +26,7 @@ void SayFor(std::string_view command, const std::string& text) {
 
 namespace {
 
-int StatusOf(CardRefusal refusal) {
-  switch (refusal) {
-    case CardRefusal::kNone:
-      return kExitDone;
-    case CardRefusal::kNoCard:
-    case CardRefusal::kCardGone:
-      return kExitNoCard;
-    case CardRefusal::kNoField:
-    case CardRefusal::kOutOfRange:
-    case CardRefusal::kNotInFirmware:
-    case CardRefusal::kBadEffect:
-    case CardRefusal::kBadImage:
-    case CardRefusal::kUntrusted:
-      return kExitUsage;
-    case CardRefusal::kTimedOut:
-      return kExitTimedOut;
-    case CardRefusal::kBusy:
-      return kExitBusy;
-    default:
-      return kExitCardError;
-  }
-}
+int StatusOf(CardRefusal refusal) { return ExitStatusFor(refusal).value_or(kExitCardError); }
 
 // Says why a command failed, in the words of the path it took; the exit status.
 int Report(const AccessResult& result) {
@@ -105,6 +85,8 @@ int SetFields(const Job& job, CardAccess& card) {
   const SetScope scope = job.kind == Job::Kind::kApply ? SetScope::kChangedRecords : SetScope::kNamedRecords;
   std::vector<FieldSetting> settings;
   if (!Resolve(job, card.State(), settings)) return kExitCardError;
+  // A profile of no fields asks nothing of the card.
+  if (settings.empty()) return kExitDone;
   const AccessResult result = card.Set(settings, scope);
   if (result.refusal == CardRefusal::kNotInFirmware && result.field != nullptr) {
     SayFor(job.command, NameTyped(job, *result.field) + " is not known to firmware " +

@@ -2,12 +2,9 @@
 
 #include <poll.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 
-#include "core/device/opcodes.h"
-#include "core/update/battery_check.h"
+#include "core/card/outcome_text.h"
 #include "ctl/text/record_text.h"
 #include "ctl/local/sleep_inhibitor.h"
 #include "ctl/text/terminal_text.h"
@@ -18,28 +15,10 @@ namespace {
 
 std::string Line(const std::string& text) { return "t6ctl: " + text + "\n"; }
 
-std::string Formatted(const char* format, unsigned first, unsigned second = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, first, second);
-  return text;
-}
-
-// How a firmware write the Card judged wrong is told.
-std::string WriteVerdictText(const CardOutcome& outcome) {
-  switch (outcome.refusal) {
-    case CardRefusal::kBlockMoved:
-      return Formatted("the card reported taking the block sent at offset %u at offset %u", outcome.block.sentOffset,
-                       outcome.block.cardOffset);
-    case CardRefusal::kBlockOverstated:
-      return Formatted("the card reported taking %u bytes of a block of %u", outcome.block.cardCount,
-                       outcome.block.sentCount);
-    case CardRefusal::kAnsweredEarly:
-      if (outcome.status == kStatusOk) return "the card confirmed the image before it was sent";
-      return Formatted("the card answered the end of the write before it was sent (status 0x%02x)",
-                       outcome.status.value_or(0));
-    default:
-      return Formatted("the card did not confirm the written image (status 0x%02x)", outcome.status.value_or(0));
-  }
+// The card's going and its silence are told with what was waited for; the rest as the Card words
+// it.
+bool ToldWhileWaiting(CardRefusal refusal) {
+  return refusal == CardRefusal::kTimedOut || refusal == CardRefusal::kCardGone;
 }
 
 }  // namespace
@@ -89,11 +68,6 @@ LocalCard::End LocalCard::RunUntil(const std::function<bool()>& done, bool patie
 
 AccessResult LocalCard::Explain(End end, const std::string& waitingFor) {
   AccessResult result;
-  Explain(end, waitingFor, result);
-  return result;
-}
-
-void LocalCard::Explain(End end, const std::string& waitingFor, AccessResult& result) {
   switch (end) {
     case End::kDone:
       break;
@@ -110,6 +84,7 @@ void LocalCard::Explain(End end, const std::string& waitingFor, AccessResult& re
       for (; errorsSeen_ < errors_.size(); ++errorsSeen_) result.said += errors_[errorsSeen_] + "\n";
       break;
   }
+  return result;
 }
 
 AccessResult LocalCard::WaitReady(Readiness need) {
@@ -122,28 +97,27 @@ AccessResult LocalCard::WaitReady(Readiness need) {
   return Explain(end, need == Readiness::kBattery ? "waiting for a battery report" : "bringing the link up");
 }
 
-// What t6ctl says of a command the Card turned down before it reached the card.
+// What t6ctl says of a command the Card turned down: a field of a record the card did not send is
+// named with its record, as a user knows it; the rest in the Card's words.
 AccessResult LocalCard::Refusal(const CardOutcome& outcome) const {
   AccessResult result;
   result.refusal = outcome.refusal;
   result.field = outcome.field;
-  const std::string name = outcome.field != nullptr ? std::string(outcome.field->name) : std::string();
-  switch (outcome.refusal) {
-    case CardRefusal::kNotInFirmware:
-      result.said = Line(name + " is not known to firmware " + TerminalText(State().identity.firmwareVersion));
-      break;
-    case CardRefusal::kNotReported:
-      result.said = Line("the card did not report its " + std::string(RecordTitle(outcome.field->record)) +
-                         " record, so " + name + " cannot be changed; nothing was sent");
-      break;
-    case CardRefusal::kBatteryLow:
-      result.said = Line(LowBatteryMessage(outcome.volts));
-      break;
-    default:
-      result.said = Line(outcome.text);
-      break;
+  if (outcome.refusal == CardRefusal::kNotReported && outcome.field != nullptr) {
+    result.said = Line("the card did not report its " + std::string(RecordTitle(outcome.field->record)) + " record, so " +
+                       std::string(outcome.field->name) + " cannot be changed; nothing was sent");
+    return result;
   }
+  result.said = Line(TerminalText(OutcomeText(outcome, State())));
   return result;
+}
+
+// A command's end as t6ctl tells it: done, the card's going or silence while it waited for
+// `waitingFor`, or the Card's refusal.
+AccessResult LocalCard::Ended(const CardOutcome& outcome, const std::string& waitingFor) {
+  if (outcome.Ok()) return {};
+  if (!ToldWhileWaiting(outcome.refusal)) return Refusal(outcome);
+  return Explain(outcome.refusal == CardRefusal::kTimedOut ? End::kTimedOut : End::kCardGone, waitingFor);
 }
 
 AccessResult LocalCard::Await(const std::function<void(CardDone)>& command, const std::string& waitingFor) {
@@ -151,16 +125,7 @@ AccessResult LocalCard::Await(const std::function<void(CardDone)>& command, cons
   command([&outcome](const CardOutcome& ended) { outcome = ended; });
   const End end = RunUntil([&outcome] { return outcome.has_value(); }, true);
   if (end != End::kDone) return Explain(end, waitingFor);
-  switch (outcome->refusal) {
-    case CardRefusal::kNone:
-      return {};
-    case CardRefusal::kTimedOut:
-      return Explain(End::kTimedOut, waitingFor);
-    case CardRefusal::kCardGone:
-      return Explain(End::kCardGone, waitingFor);
-    default:
-      return Refusal(*outcome);
-  }
+  return Ended(*outcome, waitingFor);
 }
 
 AccessResult LocalCard::Set(const std::vector<FieldSetting>& settings, SetScope scope) {
@@ -173,10 +138,7 @@ AccessResult LocalCard::Set(const std::vector<FieldSetting>& settings, SetScope 
     return "waiting for it to take the " + std::string(RecordTitle(record.value_or(RecordKind::kReverb)));
   };
   if (end != End::kDone) return Explain(end, what());
-  if (outcome->refusal == CardRefusal::kTimedOut) return Explain(End::kTimedOut, what());
-  if (outcome->refusal == CardRefusal::kCardGone) return Explain(End::kCardGone, what());
-  if (!outcome->Ok()) return Refusal(*outcome);
-  return {};
+  return Ended(*outcome, what());
 }
 
 AccessResult LocalCard::SetMix(bool on) {
@@ -195,9 +157,8 @@ AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force
                               const std::function<void(int)>& progress) {
   std::optional<CardOutcome> outcome;
   std::optional<SleepInhibitor> awake;
-  AccessResult result;
+  int percent = 0;
   FlashOptions options{force, [&] {
-                         result.started = true;
                          awake.emplace(SleepInhibitor::Take("t6ctl", trace_));
                          if (started) started();
                        }};
@@ -205,7 +166,7 @@ AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force
   options.endWhenSilent = true;
   observe_ = [&](const CardState& state, const CardChanges& changes) {
     if (!changes.Has(CardChanges::kProgress) || !state.write) return;
-    result.percent = state.write->percent;
+    percent = state.write->percent;
     if (progress) progress(state.write->percent);
   };
   card_.Flash(image, options, [&outcome](const CardOutcome& ended) { outcome = ended; });
@@ -219,38 +180,28 @@ AccessResult LocalCard::Flash(const std::vector<std::uint8_t>& image, bool force
     ended.refusal = cardSaid.empty() ? CardRefusal::kCardGone : CardRefusal::kCardError;
     outcome = ended;
   }
-  const std::string waitingFor = "writing the firmware (" + std::to_string(result.percent) + "%)";
-  switch (outcome->refusal) {
-    case CardRefusal::kNone:
-      break;
-    case CardRefusal::kCardGone:
-      result.refusal = CardRefusal::kCardGone;
-      result.started = true;  // a card gone at any point of the write may hold half an image
-      break;
-    case CardRefusal::kTimedOut:
-      Explain(End::kTimedOut, waitingFor, result);
-      break;
-    case CardRefusal::kCardError:
-      result.refusal = CardRefusal::kCardError;
-      result.said = cardSaid.empty() ? outcome->text + "\n" : cardSaid;
-      break;
-    case CardRefusal::kBlockMoved:
-    case CardRefusal::kBlockOverstated:
-    case CardRefusal::kAnsweredEarly:
-      result.refusal = outcome->refusal;
-      result.said = "t6ctl: " + WriteVerdictText(*outcome) + "\n";
-      break;
-    case CardRefusal::kNotConfirmed:
-      result.refusal = outcome->refusal;
-      result.said = Line(WriteVerdictText(*outcome));
-      break;
-    default: {
-      const bool begun = result.started;
-      result = Refusal(*outcome);
-      result.started = begun;
-    }
-  }
+  AccessResult result = WriteEnded(*outcome, cardSaid, percent);
+  result.percent = percent;
+  result.started = outcome->writeStarted;
   return result;
+}
+
+// A card gone from a write that started may hold part of the image: the command says so. Before
+// it started, the write could only have been waiting for the card's first battery report.
+AccessResult LocalCard::WriteEnded(const CardOutcome& outcome, const std::string& cardSaid, int percent) {
+  AccessResult result;
+  result.refusal = outcome.refusal;
+  if (outcome.refusal == CardRefusal::kCardGone && outcome.writeStarted) return result;
+  if (outcome.refusal == CardRefusal::kCardError) {
+    result.said = cardSaid.empty() ? outcome.text + "\n" : cardSaid;
+    return result;
+  }
+  if (outcome.refusal == CardRefusal::kAnsweredEarly) {
+    result.said = Line(EarlyAnswerText(outcome));
+    return result;
+  }
+  const std::string writing = "writing the firmware (" + std::to_string(percent) + "%)";
+  return Ended(outcome, outcome.writeStarted ? writing : "waiting for a battery report");
 }
 
 // Quiet spells are not the card's going: following goes on until it is gone.

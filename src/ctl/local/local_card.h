@@ -46,9 +46,10 @@ class LocalCard final : public CardAccess, private CardListener {
   // it has not moved on for the time-out.
   End RunUntil(const std::function<bool()>& done, bool patient = false);
   AccessResult Explain(End end, const std::string& waitingFor);
-  void Explain(End end, const std::string& waitingFor, AccessResult& result);
   // Runs one command to its end; `waitingFor` names what the card is to take.
   AccessResult Await(const std::function<void(CardDone)>& command, const std::string& waitingFor);
+  AccessResult Ended(const CardOutcome& outcome, const std::string& waitingFor);
+  AccessResult WriteEnded(const CardOutcome& outcome, const std::string& cardSaid, int percent);
   AccessResult Refusal(const CardOutcome& outcome) const;
 
   TraceSink& trace_;

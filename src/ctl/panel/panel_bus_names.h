@@ -21,11 +21,12 @@ struct Member {
 };
 
 inline constexpr Member kSet{"Set", "a{si}"};
+inline constexpr Member kSetChanged{"SetChanged", "a{si}"};
 inline constexpr Member kSetMix{"SetMix", "b"};
 inline constexpr Member kSetCharge{"SetCharge", "b"};
 inline constexpr Member kPlayEffect{"PlayEffect", "u"};
 inline constexpr Member kFlash{"Flash", "ay"};
-inline constexpr Member kMethods[] = {kSet, kSetMix, kSetCharge, kPlayEffect, kFlash};
+inline constexpr Member kMethods[] = {kSet, kSetChanged, kSetMix, kSetCharge, kPlayEffect, kFlash};
 
 inline constexpr Member kConnected{"Connected", "b"};
 inline constexpr Member kName{"Name", "s"};

@@ -1,7 +1,5 @@
 #include "ctl/panel/panel_card.h"
 
-#include "core/device/firmware_version.h"
-#include "core/update/battery_check.h"
 #include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
@@ -28,10 +26,7 @@ AccessResult Explain(const BusReply& reply) {
   AccessResult result;
   if (reply.Ok()) return result;
   result.said = Line(TerminalText(reply.message.empty() ? reply.error : reply.message));
-  result.refusal = CardRefusal::kCardError;
-  for (const ErrorRefusal& known : kErrorRefusals) {
-    if (reply.error == known.error) result.refusal = known.refusal;
-  }
+  result.refusal = RefusalOfPanelError(reply.error);
   return result;
 }
 
@@ -49,6 +44,13 @@ std::optional<double> BatteryReading(const PanelState& panel) {
 }
 
 }  // namespace
+
+CardRefusal RefusalOfPanelError(std::string_view error) {
+  for (const ErrorRefusal& known : kErrorRefusals) {
+    if (error == known.error) return known.refusal;
+  }
+  return CardRefusal::kCardError;
+}
 
 PanelCard::PanelCard(PanelBus& panel, TraceSink& trace, std::chrono::milliseconds timeout)
     : panel_(panel), trace_(trace), timeout_(timeout) {
@@ -96,17 +98,11 @@ AccessResult PanelCard::Call(const names::Member& method, const BusArguments& ar
   return Explain(panel_.Call(method, arguments, timeout_));
 }
 
-// Only the changed records leaves out what the card already holds, and sends nothing when that is
-// everything.
+// The panel's Card decides what the card holds already: each scope has its method.
 AccessResult PanelCard::Set(const std::vector<FieldSetting>& settings, SetScope scope) {
   BusArguments arguments;
-  for (const FieldSetting& setting : settings) {
-    const bool held = state_.Reported(*setting.field) && state_.records.ValueOf(*setting.field) == setting.value;
-    if (scope == SetScope::kChangedRecords && held) continue;
-    arguments.settings.emplace_back(std::string(setting.field->name), setting.value);
-  }
-  if (arguments.settings.empty() && scope == SetScope::kChangedRecords) return {};
-  return Call(names::kSet, arguments);
+  for (const FieldSetting& setting : settings) arguments.settings.emplace_back(std::string(setting.field->name), setting.value);
+  return Call(scope == SetScope::kChangedRecords ? names::kSetChanged : names::kSet, arguments);
 }
 
 AccessResult PanelCard::SetMix(bool on) {
@@ -127,23 +123,23 @@ AccessResult PanelCard::PlayEffect(int effect) {
   return Call(names::kPlayEffect, arguments);
 }
 
-// The battery is judged here on the panel's last report and again by the panel, which also holds
-// the machine awake while it writes. The window shows 0% again once the card is gone: the last
-// progress before is what was written.
-AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool force, const std::function<void()>& started,
+// The panel judges the image and the battery (whatever --force says: it keeps its check) and holds
+// the machine awake while it writes; the write has started once the panel tells it is updating.
+// The window shows 0% again once the card is gone: the last progress before is what was written.
+AccessResult PanelCard::Flash(const std::vector<std::uint8_t>& image, bool, const std::function<void()>& started,
                               const std::function<void(int)>& progress) {
   const PanelState& panel = panel_.State();
-  const std::optional<double> volts = BatteryReading(panel);
-  if (!force && BatteryTooLowToWrite(volts)) return Failed(CardRefusal::kBatteryLow, LowBatteryMessage(*volts));
   BusArguments arguments;
   arguments.bytes = image;
   arguments.hasBytes = true;
-  if (started) started();
   bool begun = false;
   int percent = 0;
   const BusReply reply = panel_.Call(names::kFlash, arguments, timeout_, [&](const PanelChange& change) {
     const bool moved = names::kProgress.Is(change.property);
-    begun = begun || moved || names::kUpdating.Is(change.property);
+    if (!begun && (moved || names::kUpdating.Is(change.property))) {
+      begun = true;
+      if (started) started();
+    }
     if (moved && panel.connected) percent = panel.progress;
     if (progress && moved) progress(panel.progress);
   });

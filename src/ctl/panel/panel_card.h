@@ -1,11 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 #include "ctl/access/card_access.h"
 #include "ctl/panel/panel_bus.h"
 
 namespace t6::ctl {
+
+// The Card's reason for a panel's error (named without the panel's prefix, or t6ctl's kPanelGone):
+// the same failure met on the card itself, so that both paths end with one exit status; the card's
+// refusal for an error of another name.
+CardRefusal RefusalOfPanelError(std::string_view error);
 
 // The running panel's card over its bus: the state read from its properties, the commands its
 // methods, and its answers said as the panel words them.

@@ -1,11 +1,11 @@
 #include "ctl/text/card_text.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <json/value.h>
 
 #include "core/base/json_text.h"
+#include "core/card/battery.h"
 #include "ctl/text/terminal_text.h"
 
 namespace t6::ctl {
@@ -35,9 +35,7 @@ std::string FormatBattery(double volts, bool json) {
     object["volts"] = rounded;
     return JsonText(object);
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%1.2f V\n", rounded);
-  return text;
+  return VoltsText(rounded) + "\n";
 }
 
 }  // namespace t6::ctl

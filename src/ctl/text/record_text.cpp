@@ -40,10 +40,7 @@ std::vector<FieldRef> AllFields() {
 
 int FirmwareAbove(const FieldRef& target) { return target.field->firmwareAbove; }
 
-std::string FirmwareAboveText(int number) {
-  const std::string digits = std::to_string(number + 1);
-  return digits.size() == 3 ? std::string{digits[0], '.', digits[1], '.', digits[2]} : digits;
-}
+std::string FirmwareAboveText(int number) { return FirmwareVersionText(number + 1); }
 
 namespace {
 

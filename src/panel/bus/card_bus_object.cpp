@@ -86,9 +86,8 @@ void CardBusObject::OnProperties(const QDBusMessage& message, const QDBusConnect
     return;
   }
   if (member == QLatin1String("Get") && message.signature() == QLatin1String("ss")) {
-    const QVariantMap properties = service_.Properties();
-    const auto property = properties.find(arguments.value(1).toString());
-    if (!ours || property == properties.end()) {
+    const std::optional<QVariant> property = ours ? service_.Property(arguments.value(1).toString()) : std::nullopt;
+    if (!property) {
       SendError(connection, message, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
                 QStringLiteral("no property %1 in %2").arg(arguments.value(1).toString(), arguments.value(0).toString()));
       return;
@@ -116,7 +115,9 @@ void CardBusObject::OnMethod(const QDBusMessage& message, const QDBusConnection&
   };
   message.setDelayedReply(true);
   if (is("Set", "a{si}")) {
-    service_.Set(qdbus_cast<FieldValues>(first), message);
+    service_.Set(qdbus_cast<FieldValues>(first), SetScope::kNamedRecords, message);
+  } else if (is("SetChanged", "a{si}")) {
+    service_.Set(qdbus_cast<FieldValues>(first), SetScope::kChangedRecords, message);
   } else if (is("SetMix", "b")) {
     service_.SetMix(first.toBool(), message);
   } else if (is("SetCharge", "b")) {

@@ -48,51 +48,54 @@ CardBusService::~CardBusService() {
 
 QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), device_); }
 
-void CardBusService::Set(const FieldValues& fields, const QDBusMessage& message) {
+std::optional<QVariant> CardBusService::Property(const QString& name) const {
+  const CardProperty* property = FindCardProperty(name);
+  if (property == nullptr) return std::nullopt;
+  return property->read(card_.State(), device_);
+}
+
+// Set writes each record the fields touch; SetChanged only those whose values change, so that a
+// call whose every value the card holds already writes nothing and is no bus Set in the trace.
+void CardBusService::Set(const FieldValues& fields, SetScope scope, const QDBusMessage& message) {
   std::vector<FieldSetting> settings;
   if (auto refusal = ToSettings(fields, settings)) {
     Reply(message, refusal);
     return;
   }
-  CardDone answer = Answer(message, {});
-  // Each record the fields touch is written, as the window's own moves write theirs.
-  card_.Get().Set(std::move(settings), SetScope::kNamedRecords, [this, answer](const CardOutcome& outcome) {
-    if (outcome.Ok() || outcome.refusal == CardRefusal::kTimedOut || outcome.refusal == CardRefusal::kCardGone) {
-      trace_.WriteLine("bus Set");
-    }
+  CardDone answer = Answer(message);
+  card_.Get().Set(std::move(settings), scope, [this, answer](const CardOutcome& outcome) {
+    const bool reached = outcome.Ok() ? outcome.record.has_value()
+                                      : outcome.refusal == CardRefusal::kTimedOut || outcome.refusal == CardRefusal::kCardGone;
+    if (reached) trace_.WriteLine("bus Set");
     answer(outcome);
   });
 }
 
-void CardBusService::SetMix(bool on, const QDBusMessage& message) { card_.Get().SetMix(on, Answer(message, {})); }
+void CardBusService::SetMix(bool on, const QDBusMessage& message) { card_.Get().SetMix(on, Answer(message)); }
 
-void CardBusService::SetCharge(bool on, const QDBusMessage& message) { card_.Get().SetCharge(on, Answer(message, {})); }
+void CardBusService::SetCharge(bool on, const QDBusMessage& message) { card_.Get().SetCharge(on, Answer(message)); }
 
-void CardBusService::PlayEffect(uint effect, const QDBusMessage& message) {
-  // An effect number past int's range is no effect either.
-  const int asked = effect > static_cast<uint>(kEffectCount) ? 0 : static_cast<int>(effect);
-  card_.Get().PlayEffect(asked, Answer(message, {.effect = effect}));
-}
+void CardBusService::PlayEffect(uint effect, const QDBusMessage& message) { card_.Get().PlayEffect(effect, Answer(message)); }
 
 // An image past the bound is refused before a copy of it is made: the call may carry megabytes.
 void CardBusService::Flash(const QByteArray& image, const QDBusMessage& message) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size()));
   if (CardOutcome sized = Card::CheckImageSize(bytes.size()); !sized.Ok()) {
-    Reply(message, BusRefusal(sized, card_.State(), {.flash = true}));
+    Reply(message, BusRefusal(sized, card_.State()));
     return;
   }
-  card_.Flash(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), FlashOptions{}, Answer(message, {.flash = true}));
+  card_.Flash(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), FlashOptions{}, Answer(message));
 }
 
 // The answer is sent from the loop, after the card told its views what the command changed: a
 // listener hears of a change before the call that made it is answered. A service gone by then
 // has answered the call already.
-CardDone CardBusService::Answer(const QDBusMessage& message, CallContext call) {
+CardDone CardBusService::Answer(const QDBusMessage& message) {
   const quint64 number = ++calls_;
   waiting_.emplace(number, message);
-  return [self = QPointer<CardBusService>(this), number, call](const CardOutcome& outcome) {
+  return [self = QPointer<CardBusService>(this), number](const CardOutcome& outcome) {
     if (!self) return;
-    const std::optional<Refusal> refusal = BusRefusal(outcome, self->card_.State(), call);
+    const std::optional<Refusal> refusal = BusRefusal(outcome, self->card_.State());
     QMetaObject::invokeMethod(
         self.data(),
         [self, number, refusal] {
@@ -111,8 +114,7 @@ void CardBusService::Reply(const QDBusMessage& message, const std::optional<Refu
 
 void CardBusService::OnCardChanged(const CardState& state, const CardChanges& changes) {
   QVariantMap moved;
-  for (const QString& name : PropertiesMoved(changes)) {
-    const QVariant value = CardProperty(name, state, device_);
+  for (const auto& [name, value] : MovedProperties(changes, state, device_).asKeyValueRange()) {
     if (published_.value(name) == value) continue;
     moved.insert(name, value);
     published_.insert(name, value);

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/trace_sink.h"
@@ -36,9 +37,11 @@ class CardBusService final : public QObject {
   ~CardBusService() override;
 
   QVariantMap Properties() const;
+  // One property by name; none for a name the interface does not have.
+  std::optional<QVariant> Property(const QString& name) const;
 
   // `message` is the call, its reply delayed.
-  void Set(const FieldValues& fields, const QDBusMessage& message);
+  void Set(const FieldValues& fields, SetScope scope, const QDBusMessage& message);
   void SetMix(bool on, const QDBusMessage& message);
   void SetCharge(bool on, const QDBusMessage& message);
   void PlayEffect(uint effect, const QDBusMessage& message);
@@ -46,7 +49,7 @@ class CardBusService final : public QObject {
 
  private:
   CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace);
-  CardDone Answer(const QDBusMessage& message, CallContext call);
+  CardDone Answer(const QDBusMessage& message);
   void Reply(const QDBusMessage& message, const std::optional<Refusal>& refusal);
   void OnCardChanged(const CardState& state, const CardChanges& changes);
 

@@ -1,7 +1,5 @@
 #include "panel/bus/card_properties.h"
 
-#include <QVariant>
-
 #include "panel/bus/card_fields.h"
 
 namespace t6::panel::bus {
@@ -10,49 +8,52 @@ namespace {
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
-const QStringList kPropertyNames = {
-    QStringLiteral("Connected"),       QStringLiteral("Name"),     QStringLiteral("Model"),
-    QStringLiteral("Manufacturer"),    QStringLiteral("Serial"),   QStringLiteral("FirmwareVersion"),
-    QStringLiteral("HardwareVersion"), QStringLiteral("Battery"),  QStringLiteral("Settings"),
-    QStringLiteral("Updating"),        QStringLiteral("Progress"), QStringLiteral("Device")};
+using Part = CardChanges::Part;
+
+// The card's texts in UTF-8; the battery in volts, 0 before the card reported it; the settings the
+// card reported in this link, which the firmware's version decides; the firmware write.
+const CardProperty kProperties[] = {
+    {"Connected", 0, [](const CardState& s, const std::string&) { return QVariant(s.connected); }},
+    {"Name", Part::kIdentity, [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.name)); }},
+    {"Model", Part::kIdentity, [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.model)); }},
+    {"Manufacturer", Part::kIdentity,
+     [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.manufacturer)); }},
+    {"Serial", Part::kIdentity, [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.serialNumber)); }},
+    {"FirmwareVersion", Part::kIdentity,
+     [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.firmwareVersion)); }},
+    {"HardwareVersion", Part::kIdentity,
+     [](const CardState& s, const std::string&) { return QVariant(Utf8(s.identity.hardwareVersion)); }},
+    {"Battery", Part::kBattery, [](const CardState& s, const std::string&) { return QVariant(s.batteryVolts.value_or(0.0)); }},
+    {"Settings", Part::kIdentity | Part::kRecords,
+     [](const CardState& s, const std::string&) { return QVariant::fromValue(ReportedSettings(s)); }},
+    {"Updating", Part::kWrite, [](const CardState& s, const std::string&) { return QVariant(s.write.has_value()); }},
+    {"Progress", Part::kWrite | Part::kProgress, [](const CardState& s, const std::string&) { return QVariant(s.writePercent); }},
+    {"Device", 0, [](const CardState&, const std::string& device) { return QVariant(Utf8(device)); }},
+};
 
 }  // namespace
 
-QVariant CardProperty(const QString& name, const CardState& state, const std::string& device) {
-  const CardTexts& identity = state.identity;
-  if (name == QLatin1String("Connected")) return state.connected;
-  if (name == QLatin1String("Name")) return Utf8(identity.name);
-  if (name == QLatin1String("Model")) return Utf8(identity.model);
-  if (name == QLatin1String("Manufacturer")) return Utf8(identity.manufacturer);
-  if (name == QLatin1String("Serial")) return Utf8(identity.serialNumber);
-  if (name == QLatin1String("FirmwareVersion")) return Utf8(identity.firmwareVersion);
-  if (name == QLatin1String("HardwareVersion")) return Utf8(identity.hardwareVersion);
-  if (name == QLatin1String("Battery")) return state.batteryVolts.value_or(0.0);
-  if (name == QLatin1String("Settings")) return QVariant::fromValue(ReportedSettings(state));
-  if (name == QLatin1String("Updating")) return state.write.has_value();
-  if (name == QLatin1String("Progress")) return state.writePercent;
-  if (name == QLatin1String("Device")) return Utf8(device);
-  return {};
+std::span<const CardProperty> CardPropertyTable() { return kProperties; }
+
+const CardProperty* FindCardProperty(const QString& name) {
+  for (const CardProperty& property : kProperties) {
+    if (name == QLatin1String(property.name)) return &property;
+  }
+  return nullptr;
 }
 
 QVariantMap CardProperties(const CardState& state, const std::string& device) {
   QVariantMap properties;
-  for (const QString& name : kPropertyNames) properties.insert(name, CardProperty(name, state, device));
+  for (const CardProperty& property : kProperties) properties.insert(QLatin1String(property.name), property.read(state, device));
   return properties;
 }
 
-// A new or lost link clears everything; the firmware's version decides which settings there are.
-QStringList PropertiesMoved(const CardChanges& changes) {
-  if (changes.Has(CardChanges::kConnection)) return kPropertyNames;
-  QStringList moved;
-  if (changes.Has(CardChanges::kIdentity)) {
-    moved << QStringLiteral("Name") << QStringLiteral("Model") << QStringLiteral("Manufacturer") << QStringLiteral("Serial")
-          << QStringLiteral("FirmwareVersion") << QStringLiteral("HardwareVersion") << QStringLiteral("Settings");
+QVariantMap MovedProperties(const CardChanges& changes, const CardState& state, const std::string& device) {
+  QVariantMap moved;
+  for (const CardProperty& property : kProperties) {
+    if (!changes.Has(CardChanges::kConnection) && (changes.parts & property.movedBy) == 0) continue;
+    moved.insert(QLatin1String(property.name), property.read(state, device));
   }
-  if (changes.Has(CardChanges::kBattery)) moved << QStringLiteral("Battery");
-  if (changes.Has(CardChanges::kRecords) && !moved.contains(QStringLiteral("Settings"))) moved << QStringLiteral("Settings");
-  if (changes.Has(CardChanges::kWrite)) moved << QStringLiteral("Updating");
-  if (changes.Has(CardChanges::kWrite) || changes.Has(CardChanges::kProgress)) moved << QStringLiteral("Progress");
   return moved;
 }
 

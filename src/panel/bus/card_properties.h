@@ -1,23 +1,34 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
+#include <span>
 #include <string>
 
 #include "core/card/card_state.h"
 
 namespace t6::panel::bus {
 
-// One of the interface's properties by name, and all of them: the card's texts in UTF-8, the
-// battery in volts (0 before the card reported it), the settings the card reported in this link,
-// the firmware write, and `device`, the card's address as the panel was given it (empty when it
-// searches the hidraw devices), so that a client can tell whether the panel's card is the one it
-// means.
-QVariant CardProperty(const QString& name, const CardState& state, const std::string& device);
-QVariantMap CardProperties(const CardState& state, const std::string& device);
+// One property of the interface: its name, the parts of a change of the card that may move it (a
+// new or lost link moves them all), and how it is read from the card's state and `device`, the
+// card's address as the panel was given it (empty when it searches the hidraw devices), so that a
+// client can tell whether the panel's card is the one it means.
+struct CardProperty {
+  const char* name;
+  unsigned movedBy;  // CardChanges::Part bits
+  QVariant (*read)(const CardState& state, const std::string& device);
+};
 
-// The properties a change of the card may have moved.
-QStringList PropertiesMoved(const CardChanges& changes);
+// Every property, in the interface file's order; Get, GetAll and PropertiesChanged all read it.
+std::span<const CardProperty> CardPropertyTable();
+// The property of that name; null for none.
+const CardProperty* FindCardProperty(const QString& name);
+
+// Every property by name, as GetAll answers.
+QVariantMap CardProperties(const CardState& state, const std::string& device);
+// The properties a change of the card may have moved, with their values now.
+QVariantMap MovedProperties(const CardChanges& changes, const CardState& state, const std::string& device);
 
 }  // namespace t6::panel::bus

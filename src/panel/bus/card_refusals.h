@@ -1,19 +1,20 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
-#include "core/card/card.h"
+#include "core/card/card_outcome.h"
+#include "core/card/card_state.h"
 #include "panel/bus/card_fields.h"
 
 namespace t6::panel::bus {
 
-// What a call asked for, as far as the error's message names it.
-struct CallContext {
-  bool flash = false;  // a firmware write: its time limit counts from the card's last block
-  uint effect = 0;     // PlayEffect's argument as the caller sent it
-};
+// The bus's error name for a refusal of the Card's; null for kNone, and for a refusal the bus's
+// table lacks (answered Refused).
+const QString* BusErrorName(CardRefusal refusal);
 
-// The bus's error for how the card ended a command; none when it was done.
-std::optional<Refusal> BusRefusal(const CardOutcome& outcome, const CardState& state, const CallContext& call);
+// The bus's error for how the card ended a command, in the Card's words; none when it was done.
+std::optional<Refusal> BusRefusal(const CardOutcome& outcome, const CardState& state);
 
 }  // namespace t6::panel::bus

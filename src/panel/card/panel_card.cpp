@@ -4,25 +4,6 @@
 
 namespace t6::panel {
 
-namespace {
-
-// The refusals that come before anything was written.
-bool Started(const CardOutcome& outcome) {
-  switch (outcome.refusal) {
-    case CardRefusal::kNoCard:
-    case CardRefusal::kBusy:
-    case CardRefusal::kNotReported:
-    case CardRefusal::kBadImage:
-    case CardRefusal::kUntrusted:
-    case CardRefusal::kBatteryLow:
-      return false;
-    default:
-      return true;
-  }
-}
-
-}  // namespace
-
 PanelCard::PanelCard(CardSettings settings, CardOpener open, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
@@ -55,7 +36,7 @@ void PanelCard::Flash(std::vector<std::uint8_t> image, FlashOptions options, Car
   };
   card_.Flash(std::move(image), std::move(options), [this, locked, done = std::move(done)](const CardOutcome& outcome) {
     if (*locked) sleepLock_.Release();
-    if (Started(outcome)) Q_EMIT writeEnded(outcome);
+    if (outcome.writeStarted) Q_EMIT writeEnded(outcome);
     if (done) done(outcome);
   });
 }

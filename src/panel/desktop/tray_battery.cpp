@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "core/card/battery.h"
+
 namespace t6::panel {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr int kIconSize = 64;
 
 }  // namespace
 
-QString VoltsText(double volts) { return QString::asprintf("%1.2f V", volts); }
+QString VoltsText(double volts) { return QString::fromStdString(t6::VoltsText(volts)); }
 
 QString TrayToolTip(const QString& applicationName, std::optional<double> volts) {
   const QString name = applicationName.left(127);
