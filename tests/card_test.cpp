@@ -104,7 +104,7 @@ class CardTest : public ::testing::Test {
   Card card_{loop_, listener_, trace_};
 };
 
-const FieldInfo& Field(std::string_view name) { return *FindField(name); }
+const FieldInfo& Field(std::string_view name) { return *DefaultTable().Find(name); }
 
 // One row per rule: the card it meets, what it is asked, how the Card answers, and whether the
 // card took anything for it.

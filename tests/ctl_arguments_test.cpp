@@ -59,7 +59,7 @@ TEST(CtlRecordText, AssignmentsAreCheckedAgainstTheFieldRange) {
   std::string error;
   const auto assignment = ParseAssignment("texiaoIdx[3]=36", error);
   ASSERT_TRUE(assignment);
-  EXPECT_EQ(assignment->target.field, t6::FindField("effect-bottom"));
+  EXPECT_EQ(assignment->target.field, t6::DefaultTable().Find("effect-bottom"));
   EXPECT_EQ(assignment->value, 36);
 }
 

@@ -50,7 +50,7 @@ QVariantMap CardBusService::Properties() const { return CardProperties(card_.Sta
 
 void CardBusService::Set(const FieldValues& fields, const QDBusMessage& message) {
   std::vector<FieldSetting> settings;
-  if (auto refusal = ToSettings(fields, settings)) {
+  if (auto refusal = ToSettings(card_.Get().Table(), fields, settings)) {
     Reply(message, refusal);
     return;
   }
