@@ -7,7 +7,7 @@
 #include "core/profile/profile_folder.h"
 #include "core/profile/profile_text.h"
 #include "ctl/system/atomic_file.h"
-#include "ctl/commands/card_access.h"
+#include "ctl/access/card_access.h"
 #include "ctl/text/card_text.h"
 #include "ctl/commands/job.h"
 #include "ctl/commands/profile.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "ctl/commands/card_access.h"
+#include "ctl/access/card_access.h"
 #include "ctl/commands/options.h"
 #include "ctl/commands/job.h"
 #include "ctl/text/record_text.h"

@@ -8,7 +8,7 @@
 
 #include "core/card/card.h"
 #include "core/card/poll_loop.h"
-#include "ctl/commands/card_access.h"
+#include "ctl/access/card_access.h"
 
 namespace t6::ctl {
 

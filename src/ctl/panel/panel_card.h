@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ctl/commands/card_access.h"
+#include "ctl/access/card_access.h"
 #include "ctl/panel/panel_bus.h"
 
 namespace t6::ctl {
