@@ -28,7 +28,7 @@ void CheckEntries(const std::vector<t6::ProfileEntry>& entries) {
   for (std::size_t at = 0; at < entries.size(); ++at) {
     const t6::ProfileEntry& entry = entries[at];
     if (entry.field == nullptr) Fail("an entry without a field", entry.name);
-    if (t6::FindField(entry.name) != entry.field) Fail("an entry whose name is not its field's", entry.name);
+    if (t6::DefaultTable().Find(entry.name) != entry.field) Fail("an entry whose name is not its field's", entry.name);
     if (entry.value < entry.field->min || entry.value > entry.field->max) Fail("a value out of range", entry.name);
     for (std::size_t before = 0; before < at; ++before) {
       if (entries[before].field == entry.field) Fail("a field named twice", entry.name);
@@ -42,7 +42,7 @@ void CheckRoundTrip(const std::vector<t6::ProfileEntry>& entries) {
   for (const t6::ProfileEntry& entry : entries) root[entry.name] = entry.value;
   const std::string text = t6::JsonText(root, true);
   std::string error;
-  const auto again = t6::ParseProfile(text, error);
+  const auto again = t6::ParseProfile(t6::DefaultTable(), text, error);
   if (!again) Fail("the entries written back are refused", error);
   if (again->size() != entries.size()) Fail("the entries written back read otherwise", text);
   for (const t6::ProfileEntry& entry : entries) {
@@ -59,7 +59,7 @@ void CheckRoundTrip(const std::vector<t6::ProfileEntry>& entries) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const std::optional<std::vector<t6::ProfileEntry>> entries = t6::ParseProfile(text, error);
+  const std::optional<std::vector<t6::ProfileEntry>> entries = t6::ParseProfile(t6::DefaultTable(), text, error);
   if (!entries) {
     if (error.empty()) Fail("a refusal without a reason", text);
     return 0;

@@ -174,8 +174,8 @@ bool WriteProfile(const std::filesystem::path& folder) {
   state.firmwareNumber = 109;
   state.received = {true, true, true};
   const auto saved = [&state](bool atMaximum, bool english) {
-    for (const t6::RecordKind kind : t6::kRecordKinds) {
-      for (const t6::FieldInfo& field : t6::RecordFields(kind)) {
+    for (const t6::RecordKind kind : state.table->Records()) {
+      for (const t6::FieldInfo& field : state.table->InRecord(kind)) {
         state.records.Bytes(kind)[field.byte] = atMaximum ? field.max : field.min;
       }
     }

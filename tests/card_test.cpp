@@ -19,9 +19,12 @@
 #include "core/card/poll_loop.h"
 #include "core/device/opcodes.h"
 #include "panel/support/socket_card.h"
+#include "support/test_image.h"
 
 namespace t6 {
 namespace {
+
+using test::Image;
 
 using namespace std::chrono_literals;
 
@@ -50,12 +53,6 @@ std::vector<std::uint8_t> Opcodes(const sim::VirtualCard& card) {
     if (!command.empty()) opcodes.push_back(command[0]);
   }
   return opcodes;
-}
-
-std::vector<std::uint8_t> Image(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return image;
 }
 
 class CardTest : public ::testing::Test {
@@ -105,7 +102,7 @@ class CardTest : public ::testing::Test {
   Card card_{loop_, listener_, trace_};
 };
 
-const FieldInfo& Field(std::string_view name) { return *FindField(name); }
+const FieldInfo& Field(std::string_view name) { return *DefaultTable().Find(name); }
 
 // One row per rule: the card it meets, what it is asked, how the Card answers, and whether the
 // card took anything for it.

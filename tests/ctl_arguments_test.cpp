@@ -7,6 +7,7 @@
 #include "ctl/commands/job.h"
 #include "ctl/commands/options.h"
 #include "ctl/text/record_text.h"
+#include "support/table_fields.h"
 
 namespace t6::ctl {
 namespace {
@@ -29,11 +30,12 @@ TEST(CtlRecordText, ListsEveryFieldTheCardKnowsInRecordOrder) {
   EXPECT_TRUE(full.starts_with("rebvol=1\ndelay=2\nhpfCutoff=3\nlpfCutoff=4\nmode=0\n")) << full;
   EXPECT_TRUE(full.ends_with("noise_ctr=7\ntexiaoVol=5\ntexiaoIdx[0]=6\ntexiaoIdx[1]=7\ntexiaoIdx[2]=8\ntexiaoIdx[3]=9\n"))
       << full;
-  EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 31);
+  EXPECT_EQ(test::LineCount(full), test::FieldsKnownTo(104));
 
   const std::string older = FormatLines(FieldValues(records, 103));
   EXPECT_EQ(older.find("noise_ctr"), std::string::npos) << "older firmware has no such field";
-  EXPECT_EQ(std::count(older.begin(), older.end(), '\n'), 27);
+  EXPECT_EQ(test::LineCount(older), test::FieldsKnownTo(103));
+  EXPECT_LT(test::FieldsKnownTo(103), test::FieldsKnownTo(104));
 
   EXPECT_TRUE(FormatJson(FieldValues(records, 104)).starts_with("{\"rebvol\": 1, \"delay\": 2, ")) << FormatJson(FieldValues(records, 104));
   EXPECT_TRUE(FormatJson(FieldValues(records, 104)).ends_with("\"texiaoIdx[3]\": 9}\n"));
@@ -59,7 +61,7 @@ TEST(CtlRecordText, AssignmentsAreCheckedAgainstTheFieldRange) {
   std::string error;
   const auto assignment = ParseAssignment("texiaoIdx[3]=36", error);
   ASSERT_TRUE(assignment);
-  EXPECT_EQ(assignment->target.field, t6::FindField("effect-bottom"));
+  EXPECT_EQ(assignment->target.field, t6::DefaultTable().Find("effect-bottom"));
   EXPECT_EQ(assignment->value, 36);
 }
 

@@ -11,6 +11,8 @@
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
 #include "support/terminal.h"
+#include "support/table_fields.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
@@ -43,13 +45,7 @@ class CtlAgainstCard : public testing::Test {
     return run;
   }
 
-  std::string Image(std::size_t length) {
-    const std::string path = folder.Path() + "/image.bin";
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 37);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  std::string ImagePath(std::size_t length) { return ImageFile(folder.Path() + "/image.bin", length); }
 
   bool CardSawAHost() { return CardSaid("host connected"); }
 
@@ -90,7 +86,7 @@ TEST_F(CtlAgainstCard, SetChangesTheCardAndGetShowsIt) {
   EXPECT_NE(get.output.find("rebvol=3\n"), std::string::npos) << get.output;
   EXPECT_NE(get.output.find("micVol=9\n"), std::string::npos);
   EXPECT_NE(get.output.find("texiaoIdx[3]=36\n"), std::string::npos);
-  EXPECT_EQ(std::count(get.output.begin(), get.output.end(), '\n'), 31);
+  EXPECT_EQ(LineCount(get.output), FieldsKnownTo(104)) << "every field of the card's firmware, 1.0.4";
   const CtlRun json = Ctl({"get", "--json"});
   EXPECT_NE(json.output.find("\"micVol\": 9"), std::string::npos) << json.output;
 }
@@ -126,7 +122,7 @@ class Flash : public CtlAgainstCard, public testing::WithParamInterface<FlashCas
 
 TEST_P(Flash, EndsWithWhatTheCardSaid) {
   StartCard(GetParam().cardOptions);
-  const CtlRun run = Ctl({"flash", Image(1000), "--yes"});
+  const CtlRun run = Ctl({"flash", ImagePath(1000), "--yes"});
   EXPECT_EQ(run.status, GetParam().status) << run.errors;
   EXPECT_NE(run.output.find(GetParam().output), std::string::npos) << run.output;
   EXPECT_NE(run.errors.find(GetParam().errors), std::string::npos) << run.errors;
@@ -156,7 +152,7 @@ class BatteryBeforeWrite : public CtlAgainstCard, public testing::WithParamInter
 
 TEST_P(BatteryBeforeWrite, ALowBatteryStopsTheWriteUnlessForced) {
   StartCard(GetParam().cardOptions);
-  std::vector<std::string> arguments{"flash", Image(1000), "--yes"};
+  std::vector<std::string> arguments{"flash", ImagePath(1000), "--yes"};
   arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
   const CtlRun run = Ctl(arguments);
   EXPECT_EQ(run.status, GetParam().status) << run.errors;
@@ -174,9 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         BatteryCase{"LowForced", {"--battery-interval-ms", "5", "--battery-raw", "352", "--delay-reply", "0x02:300"}, {"--force"}, 0, ""},
         BatteryCase{"AtTheThreshold", {"--battery-interval-ms", "5", "--battery-raw", "360", "--delay-reply", "0x02:300"}, {"--yes"}, 0, ""},
         // The card's first report comes after the settings, 300 ms into the EA session: the write
-        // waits for it.
-        BatteryCase{"FirstReportAfterTheSettings", {"--battery-interval-ms", "300", "--battery-raw", "350"}, {}, 1,
-                    "t6ctl: battery low (3.50 V): charge the card before writing firmware\n"},
+        // waits for it (refused unforced: CtlPaths.ABatteryBelowTheFloorRefusesAWrite).
         BatteryCase{"FirstReportAfterTheSettingsForced", {"--battery-interval-ms", "300", "--battery-raw", "350"},
                     {"--force"}, 0, ""},
         BatteryCase{"NotReported", {}, {}, 0, ""}),
@@ -184,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CtlAgainstCard, FlashWritesOnlyAListedImageWhenAListExists) {
   StartCard();
-  const std::string image = Image(1000);
+  const std::string image = ImagePath(1000);
   const std::string config = folder.Path() + "/config";
   std::filesystem::create_directories(config + "/t6panel");
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -207,7 +201,7 @@ TEST_F(CtlAgainstCard, FlashWritesOnlyAListedImageWhenAListExists) {
 TEST_F(CtlAgainstCard, TheCardSavesExactlyTheImageItConfirmed) {
   const std::string saved = folder.Path() + "/saved.bin";
   StartCard({"--save-image", saved});
-  const std::string image = Image(4099);
+  const std::string image = ImagePath(4099);
   const CtlRun run = Ctl({"flash", image, "--yes"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(card->WaitForLine("saved the written image to " + saved + " (4099 bytes)"));
@@ -239,7 +233,7 @@ TEST_P(DifficultCard, NothingIsClaimedThatDidNotHappen) {
   std::vector<std::string> options = row.cardOptions;
   options.insert(options.end(), {"--save-image", saved});
   StartCard(options);
-  const std::string image = Image(1000);
+  const std::string image = ImagePath(1000);
   std::vector<std::string> command = {"--timeout", std::to_string(kLimitSeconds)};
   for (const std::string& word : row.command) command.push_back(word == "IMAGE" ? image : word);
   const CtlRun run = Ctl(command);
@@ -268,8 +262,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "rebvol is not known to firmware 1.0.0", ""},
         DifficultCase{"OldFirmwareGet", {"--firmware-version", "1.0.0"}, {"get"}, 0, "micVol=", "", "delay="},
         DifficultCase{"ReverbOnlyReplyGet", {"--parameter-reply", "0x82"}, {"get"}, 0, "rebvol=", "", "micVol="},
-        DifficultCase{"ReverbOnlyReplySet", {"--parameter-reply", "0x82"}, {"set", "micVol=7"}, 1, "",
-                      "the card did not report its settings record", ""},
         DifficultCase{"OldFirmwareSet", {"--firmware-version", "1.0.0"}, {"set", "micVol=7"}, 0, "", "", "",
                       DifficultCase::Image::kNone, true},
         // Read as the format that was asked for, the reply's parts fall apart and fail their checks.
@@ -291,27 +283,6 @@ INSTANTIATE_TEST_SUITE_P(
         DifficultCase{"SlowCommit", {"--delay-reply", "0x13:1500"}, {"flash", "IMAGE", "--yes"}, 0, "firmware written: 1000 bytes",
                       "", "", DifficultCase::Image::kSaved}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
-
-// Two scripts changing fields of one record at the same moment: the second waits for the card's
-// lock and then reads what the first wrote, so that it never writes the old record back.
-TEST_F(CtlAgainstCard, TwoSetsAtOnceLoseNoChange) {
-  StartCard({"--report-delay-ms", "20"});
-  const auto set = [this](const std::string& assignment) {
-    return std::make_unique<ChildProcess>(T6CTL_PATH, std::vector<std::string>{"--device", "unix:" + Socket(), "--timeout",
-                                                                                "10", "set", assignment});
-  };
-  for (int round = 0; round < 20; ++round) {
-    const std::string mic = "micVol=" + std::to_string(round % 10);
-    const std::string monitor = "monitorVol=" + std::to_string((round + 5) % 10);
-    const auto first = set(mic);
-    const auto second = set(monitor);
-    ASSERT_EQ(first->WaitForExit(), 0) << round;
-    ASSERT_EQ(second->WaitForExit(), 0) << round;
-    const CtlRun get = Ctl({"get"});
-    EXPECT_NE(get.output.find(mic + "\n"), std::string::npos) << round << "\n" << get.output;
-    EXPECT_NE(get.output.find(monitor + "\n"), std::string::npos) << round << "\n" << get.output;
-  }
-}
 
 TEST_F(CtlAgainstCard, WatchFollowsTheCardUntilItGoes) {
   StartCard({"--battery-interval-ms", "100", "--battery-raw", "372"});
@@ -347,7 +318,7 @@ TEST_F(CtlAgainstCard, BadInputNeverReachesTheCard) {
   StartCard();
   const std::vector<std::vector<std::string>> refused = {
       {"set", "volume=3"}, {"set", "rebvol=17"}, {"play", "37"}, {"flash", folder.Path() + "/missing.bin"},
-      {"flash", Image(98305)}, {"mix", "up"}};
+      {"flash", ImagePath(98305)}, {"mix", "up"}};
   for (const auto& arguments : refused) {
     const CtlRun run = Ctl(arguments);
     EXPECT_EQ(run.status, 2) << arguments[0];

@@ -87,7 +87,7 @@ TEST_P(CtlForScripts, ValuesByNameStepAndFlipAndRefusalsSendNothing) {
     changed += after != before ? 1 : 0;
   }
   // The card tells each change of its record: none came from a refused command.
-  EXPECT_EQ(SettingsChanges(), changed);
+  EXPECT_EQ(SettingsRecordsHeld().size(), static_cast<std::size_t>(changed));
 }
 
 // A card that reports its battery every 100 ms, always the same: the watch tells it once.
@@ -141,7 +141,7 @@ TEST_P(CtlForScripts, AWatchOnTheCardItselfEndsWithAMessage) {
 // Off a terminal without --yes no firmware is written, whatever the path: a script has to say so.
 TEST_P(CtlForScripts, AWriteOffATerminalNeedsYes) {
   StartCard({"--save-image", folder_.Path() + "/written.bin"});
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"flash", Image(1000)},
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"flash", ImagePath(1000)},
                                                   std::vector<std::string>{"update"}}) {
     SCOPED_TRACE(command[0]);
     const CtlRun run = Ctl(command);

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sim/service/version_service.h"
 #include "support/ctl_run.h"
 #include "support/json_document.h"
+#include "support/table_fields.h"
 #include "support/sim_process.h"
 
 namespace t6::test {
@@ -64,24 +67,28 @@ TEST(CtlCommandLine, HelpVersionAndFieldsNeedNoCard) {
   EXPECT_EQ(table.status, 0);
   EXPECT_TRUE(table.output.starts_with("FIELD ")) << table.output;
   EXPECT_NE(table.output.find("dondge_en         ducking"), std::string::npos) << table.output;
-  EXPECT_EQ(std::count(table.output.begin(), table.output.end(), '\n'), 32);
+  EXPECT_EQ(LineCount(table.output), TableFieldNames().size() + 1) << "a heading and every field";
 
   const CtlRun json = Ctl({"fields", "--json"});
   EXPECT_EQ(json.status, 0) << json.errors;
   const Json::Value fields = ParseJson(json.output);
   ASSERT_TRUE(fields.isArray());
-  ASSERT_EQ(fields.size(), 31u);
   const std::set<std::string> members = {"name", "alias", "min", "max", "record", "firmware", "meaning", "values", "window"};
-  for (const Json::Value& field : fields) EXPECT_EQ(Members(field), members);
-  EXPECT_EQ(fields[0]["name"].asString(), "rebvol");
-  EXPECT_EQ(fields[0]["firmware"].asString(), "1.0.1");
-  EXPECT_TRUE(fields[0]["max"].isInt());
-  EXPECT_EQ(fields[30]["alias"].asString(), "effect-bottom");
-  EXPECT_TRUE(fields[30]["firmware"].isNull()) << "any firmware";
-  EXPECT_EQ(fields[25]["name"].asString(), "noise_ctr");
-  EXPECT_EQ(fields[25]["firmware"].asString(), "1.0.4");
-  EXPECT_EQ(fields[4]["values"][1].asString(), "singing") << "scene";
-  EXPECT_EQ(fields[16]["window"]["min"].asInt(), -4) << "pitch";
+  std::vector<std::string> names;
+  std::map<std::string, Json::Value> byName;
+  for (const Json::Value& field : fields) {
+    EXPECT_EQ(Members(field), members);
+    names.push_back(field["name"].asString());
+    byName[names.back()] = field;
+  }
+  EXPECT_EQ(names, TableFieldNames()) << "every field, in record order";
+  EXPECT_EQ(byName["rebvol"]["firmware"].asString(), "1.0.1");
+  EXPECT_TRUE(byName["rebvol"]["max"].isInt());
+  EXPECT_EQ(byName["texiaoIdx[3]"]["alias"].asString(), "effect-bottom");
+  EXPECT_TRUE(byName["texiaoIdx[3]"]["firmware"].isNull()) << "any firmware";
+  EXPECT_EQ(byName["noise_ctr"]["firmware"].asString(), "1.0.4");
+  EXPECT_EQ(byName["mode"]["values"][1].asString(), "singing") << "scene";
+  EXPECT_EQ(byName["eqTone"]["window"]["min"].asInt(), -4) << "pitch";
 }
 
 // A virtual card in its own process, and t6ctl run against it with options after the command.
@@ -145,7 +152,7 @@ TEST_F(CtlScripting, JsonOfInfoGetAndBattery) {
 
   const CtlRun get = CardCtl({"get", "--json"});
   const Json::Value settings = ParseJson(get.output);
-  EXPECT_EQ(settings.size(), 31u);
+  EXPECT_EQ(settings.size(), FieldsKnownTo(104)) << "every field of the card's firmware, 1.0.4";
   for (const std::string& name : settings.getMemberNames()) EXPECT_TRUE(settings[name].isInt()) << name;
 
   const CtlRun battery = CardCtl({"battery", "--json"});
@@ -197,7 +204,7 @@ TEST_F(CtlScripting, SaveThenApplyRestoresEveryReportedField) {
   const Json::Value document = ParseJson(Contents(profile));
   EXPECT_EQ(document["model"].asString(), "t6");
   EXPECT_EQ(document["firmware"].asString(), "1.0.4");
-  EXPECT_EQ(document.size(), 33u) << "31 fields, the model and the firmware";
+  EXPECT_EQ(document.size(), FieldsKnownTo(104) + 2) << "every field of firmware 1.0.4, the model and the firmware";
   const std::string before = CardCtl({"get"}).output;
 
   ASSERT_EQ(CardCtl({"set", "rebvol=0", "mode=2", "noise_ctr=1", "texiaoVol=0", "texiaoIdx[2]=1"}).status, 0);

@@ -5,6 +5,7 @@
 #include "core/device/opcodes.h"
 #include "core/update/update_checksum.h"
 #include "support/card_link.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
@@ -13,12 +14,6 @@ template <typename Record>
 Bytes BytesOf(const Record& record) {
   const auto bytes = RecordBytes(record);
   return Bytes(bytes.begin(), bytes.end());
-}
-
-Bytes Image(std::size_t length) {
-  Bytes image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 8));
-  return image;
 }
 
 class EngineWithCard : public testing::Test {

@@ -2,6 +2,7 @@
 
 #include "core/update/update_checksum.h"
 #include "support/engine_host.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
@@ -13,12 +14,6 @@ TEST(UpdateChecksum, SumsCompleteLittleEndianWords) {
   EXPECT_EQ(UpdateChecksum(Bytes{}), 0u);
   Bytes image(45, 0x01);
   EXPECT_EQ(UpdateChecksum(image), 11u * 0x01010101u) << "45 bytes: the first 44 count";
-}
-
-Bytes Image(std::size_t length) {
-  Bytes image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return image;
 }
 
 Bytes BlockReply(std::uint8_t status, std::uint32_t offset, std::uint8_t count) {

@@ -186,7 +186,7 @@ TEST_F(QuickActionsTest, ActionsBackToBackBuildOnTheLevelAboutToBeSet) {
     for (int i = 0; i < row.times; ++i) actions_.Carry(row.action, [&ended](const CardOutcome&) { ++ended; });
     ASSERT_TRUE(loop_.RunUntil([&ended, &row] { return ended == row.times; }, std::chrono::steady_clock::now() + 20s));
     EXPECT_EQ(CardMic(), row.expected);
-    EXPECT_EQ(card_.State().records.ValueOf(*FindField("micVol")), row.expected);
+    EXPECT_EQ(card_.State().records.ValueOf(*card_.Table().Find("micVol")), row.expected);
   }
 }
 

@@ -15,15 +15,10 @@
 #include "support/fault_server.h"
 #include "support/hid_card_socket.h"
 #include "support/json_document.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
-
-std::vector<std::uint8_t> Image(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 29 + 1);
-  return image;
-}
 
 TEST(VersionRequest, BodiesAreByteExact) {
   EXPECT_EQ(CheckVersionBody("V2", "1.0.4", kFirmwareType),

@@ -5,6 +5,7 @@
 
 #include "core/device/firmware_version.h"
 #include "core/device/opcodes.h"
+#include "core/model/ventra_t6.h"
 #include "sim/host_report_checks.h"
 
 namespace t6::sim {
@@ -77,7 +78,7 @@ const char* RecordName(RecordKind kind) {
 }
 
 std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std::uint8_t> bytes) {
-  for (const FieldInfo& field : RecordFields(kind)) {
+  for (const FieldInfo& field : VentraT6Table().InRecord(kind)) {
     if (field.byte >= bytes.size()) continue;
     const std::uint8_t value = bytes[field.byte];
     if (value < field.min || value > field.max) {
@@ -89,7 +90,8 @@ std::optional<std::string> FieldOutOfRange(RecordKind kind, std::span<const std:
 }
 
 CardSettings::CardSettings(const CardConfig& config)
-    : advancedLength_(AdvancedLength(FirmwareVersionNumber(config.identity[kFirmwareVersionText]))),
+    : advancedLength_(VentraT6Table().KnownLength(RecordKind::kAdvanced,
+                                                  FirmwareVersionNumber(config.identity[kFirmwareVersionText]))),
       cpSerial_(config.cpSerial),
       parameterReply_(config.parameterReply),
       reverb_(config.reverb),

@@ -83,7 +83,7 @@ TEST_F(PanelBindingTest, ASliderNotchSendsOneRecordAndMovesNothingElse) {
 
 // The change comes from the card's other view, as a script's over the bus would.
 TEST_F(PanelBindingTest, ACardChangeMovesOnlyTheControlsOfItsFields) {
-  panelCard->Get().Set({{FindField("monitorVol"), 2}}, SetScope::kNamedRecords, {});
+  panelCard->Get().Set({{panelCard->Get().Table().Find("monitorVol"), 2}}, SetScope::kNamedRecords, {});
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol == 2; }); }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
 

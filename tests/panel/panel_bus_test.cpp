@@ -13,6 +13,7 @@
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
@@ -23,12 +24,6 @@ using panel::bus::kObjectPath;
 using panel::bus::kServiceName;
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-
-std::vector<std::uint8_t> Image(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + i / 241);
-  return image;
-}
 
 QByteArray Bytes(const std::vector<std::uint8_t>& image) {
   return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));

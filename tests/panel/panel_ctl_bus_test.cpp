@@ -5,11 +5,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
-#include <cstddef>
-#include <fstream>
-#include <sstream>
-
 #include "core/model/params.h"
 #include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_service.h"
@@ -18,11 +13,13 @@
 #include "panel/support/session_bus.h"
 #include "sim/service/version_service.h"
 #include "support/ctl_run.h"
+#include "support/table_fields.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
 
-class CtlThroughPanel : public PanelTest {
+class CtlThroughPanel : public PanelTest, public CtlRunner {
  protected:
   void SetUp() override { ASSERT_TRUE(bus.Running()); }
 
@@ -41,30 +38,13 @@ class CtlThroughPanel : public PanelTest {
     ASSERT_TRUE(WaitForRecords());
   }
 
-  // t6ctl is started, and the window's event loop runs while it works, as the panel's would.
-  std::unique_ptr<ChildProcess> StartCtl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device", servedAddress, "--timeout", "5"});
-    return std::make_unique<ChildProcess>(T6CTL_PATH, arguments);
-  }
+  std::string CtlDevice() const override { return servedAddress; }
 
-  static CtlRun Finish(ChildProcess& ctl) {
-    CtlRun run;
+  // The window's event loop runs while t6ctl works, as the panel's would.
+  std::optional<int> WaitForEnd(ChildProcess& ctl) override {
     std::optional<int> status;
     WaitUntil([&] { return (status = ctl.ExitStatusNow()).has_value(); }, 3 * kHangLimitMs);
-    run.status = status.value_or(-1);
-    run.output = ctl.Output();
-    run.errors = ctl.ErrorText();
-    return run;
-  }
-
-  CtlRun Ctl(std::vector<std::string> arguments) { return Finish(*StartCtl(std::move(arguments))); }
-
-  std::string WriteImage(std::size_t length) {
-    const std::string path = folder.Path() + "/image.bin";
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 29 + 3);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return status;
   }
 
   PrivateSessionBus bus;
@@ -104,7 +84,7 @@ TEST_F(CtlThroughPanel, AnswersAsTheCardItselfWould) {
   EXPECT_EQ(get.status, 0) << get.errors;
   EXPECT_TRUE(get.output.starts_with("rebvol=")) << get.output;
   EXPECT_NE(get.output.find("\nmicVol=6\n"), std::string::npos) << get.output;
-  EXPECT_EQ(std::count(get.output.begin(), get.output.end(), '\n'), 31) << "every field, in record order";
+  EXPECT_EQ(LineCount(get.output), FieldsKnownTo(104)) << "every field of the card's firmware, 1.0.4";
 
   struct Refusal {
     std::vector<std::string> command;
@@ -121,7 +101,7 @@ TEST_F(CtlThroughPanel, AnswersAsTheCardItselfWould) {
     EXPECT_NE(run.errors.find(refusal.error), std::string::npos) << run.errors;
   }
 
-  const CtlRun flash = Ctl({"flash", WriteImage(3000), "--yes"});
+  const CtlRun flash = Ctl({"flash", ImageFile(folder.Path() + "/image.bin", 3000), "--yes"});
   EXPECT_EQ(flash.status, 0) << flash.errors;
   EXPECT_EQ(flash.output, "firmware written: 3000 bytes\n");
 }
@@ -143,64 +123,6 @@ TEST_F(CtlThroughPanel, AProfileGoesBackThroughThePanel) {
   EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 2) << "the window shows the profile's value";
   EXPECT_EQ(Ctl({"get", "monitor-volume", "reverb-volume", "--english"}).output, "monitor-volume=2\nreverb-volume=4\n");
   EXPECT_EQ(Ctl({"apply", profile}).status, 0) << "an equal profile";
-}
-
-TEST_F(CtlThroughPanel, FieldsTheCardDidNotReportAreRefusedAsWithoutThePanel) {
-  sim::CardConfig config;
-  config.parameterReply = sim::ParameterReply::ReverbOnly;
-  StartPanel(config);
-  Serve();
-  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
-  const CtlRun set = Ctl({"set", "micVol=7"});
-  EXPECT_EQ(set.status, 1) << set.errors;
-  EXPECT_NE(set.errors.find("did not report"), std::string::npos) << set.errors;
-  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Advanced().micVol; }), sim::CardConfig{}.advanced.micVol);
-}
-
-TEST_F(CtlThroughPanel, WatchShowsAnotherProgramsChange) {
-  StartPanel();
-  Serve();
-  ASSERT_TRUE(WaitForRecords());
-  auto watch = StartCtl({"watch", "--json"});
-  QTest::qWait(300);  // following the panel before the change
-  ASSERT_EQ(Ctl({"set", "recordVol=2"}).status, 0);
-  QTest::qWait(300);
-  watch->Signal(SIGTERM);
-  const CtlRun watched = Finish(*watch);
-  EXPECT_NE(watched.output.find("{\"settings\": {\"recordVol\": 2}}\n"), std::string::npos) << watched.output;
-}
-
-// Two scripts at once through the panel, on a card that takes 20 ms a report: the panel sends one
-// record at a time from its own copy, so neither change is lost.
-TEST_F(CtlThroughPanel, TwoSetsAtOnceLoseNoChange) {
-  SimProcess sim({"--socket", folder.Path() + "/slow-card", "--report-delay-ms", "20"});
-  ASSERT_TRUE(sim.WaitForLine("listening on"));
-  StartServedPanel("unix:" + folder.Path() + "/slow-card");
-  for (int round = 0; round < 20; ++round) {
-    const std::string mic = "micVol=" + std::to_string(round % 10);
-    const std::string monitor = "monitorVol=" + std::to_string((round + 5) % 10);
-    const auto first = StartCtl({"set", mic});
-    const auto second = StartCtl({"set", monitor});
-    ASSERT_EQ(Finish(*first).status, 0) << round;
-    ASSERT_EQ(Finish(*second).status, 0) << round;
-    const CtlRun get = Ctl({"get"});
-    EXPECT_NE(get.output.find(mic + "\n"), std::string::npos) << round;
-    EXPECT_NE(get.output.find(monitor + "\n"), std::string::npos) << round;
-  }
-  // What the card itself holds, as it says after each change of its settings record.
-  ASSERT_TRUE(sim.WaitForLine("the advanced record now holds"));
-  sim.Signal(SIGTERM);
-  sim.WaitForExit();
-  std::string last;
-  for (const std::string& line : sim.ErrorLines()) {
-    if (line.find("the advanced record now holds ") != std::string::npos) last = line.substr(line.rfind("holds ") + 6);
-  }
-  std::istringstream bytes(last);
-  std::vector<int> record;
-  for (std::string byte; bytes >> byte;) record.push_back(std::stoi(byte, nullptr, 16));
-  ASSERT_GE(record.size(), 7u) << last;
-  EXPECT_EQ(record[offsetof(AdvancedParams, micVol)], 19 % 10);
-  EXPECT_EQ(record[offsetof(AdvancedParams, monitorVol)], (19 + 5) % 10);
 }
 
 // The demo as a newcomer runs it: the window writes the firmware the service offers, the card

@@ -60,7 +60,7 @@ class PanelProfilesTest : public PanelTest {
 
   void SetOnCard(const char* field, int value) {
     bool done = false;
-    panelCard->Get().Set({{FindField(field), value}}, SetScope::kNamedRecords, [&done](const CardOutcome& outcome) {
+    panelCard->Get().Set({{panelCard->Get().Table().Find(field), value}}, SetScope::kNamedRecords, [&done](const CardOutcome& outcome) {
       EXPECT_TRUE(outcome.Ok());
       done = true;
     });

@@ -14,15 +14,10 @@
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
 #include "support/sim_process.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
-
-std::vector<std::uint8_t> Image(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  return image;
-}
 
 class PanelUpdateTest : public PanelTest {
  protected:

@@ -4,14 +4,10 @@
 #include <QTest>
 #include <QThread>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include "core/base/unique_fd.h"
 #include "panel/card/qt_loop.h"
 
 namespace t6::test {
@@ -19,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(QtLoopTest, ATimerRepeatsUntilStoppedAndAWatchSeesInput) {
+TEST(QtLoopTest, ATimerRepeatsUntilStopped) {
   panel::QtLoop loop;
   int ticks = 0;
   auto timer = loop.MakeTimer([&ticks] { ++ticks; });
@@ -30,20 +26,6 @@ TEST(QtLoopTest, ATimerRepeatsUntilStoppedAndAWatchSeesInput) {
   const int stopped = ticks;
   QTest::qWait(30);
   EXPECT_EQ(ticks, stopped);
-
-  UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  int seen = 0;
-  auto watch = loop.WatchReadable(wake.Get(), [&seen, &wake] {
-    std::uint64_t count = 0;
-    if (::read(wake.Get(), &count, sizeof count) == sizeof count) ++seen;
-  });
-  const std::uint64_t one = 1;
-  ASSERT_EQ(::write(wake.Get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
-  EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen == 1; }, 5000));
-  watch.reset();
-  ASSERT_EQ(::write(wake.Get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
-  QTest::qWait(30);
-  EXPECT_EQ(seen, 1);
 }
 
 // The reader thread hands reports over this way: each runs on the loop's thread, in order.

@@ -10,15 +10,10 @@
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
 #include "support/sim_process.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 namespace {
-
-std::vector<std::uint8_t> Image(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  return image;
-}
 
 // A firmware write with logind standing on a system bus of the test's own.
 class SleepLockTest : public PanelTest {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "support/ctl_run.h"
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
+#include "support/test_image.h"
 
 namespace t6::test {
 
@@ -42,7 +44,7 @@ class Environment {
   std::vector<const char*> names_;
 };
 
-class CtlPaths : public testing::TestWithParam<Path> {
+class CtlPaths : public testing::TestWithParam<Path>, public CtlRunner {
  protected:
   // The virtual card, and with the panel path a panel that shows its settings.
   void StartCard(std::vector<std::string> options = {}) {
@@ -78,36 +80,24 @@ class CtlPaths : public testing::TestWithParam<Path> {
     }
   }
 
-  std::unique_ptr<ChildProcess> StartCtl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device", "unix:" + Socket(), "--timeout", "5"});
-    return std::make_unique<ChildProcess>(T6CTL_PATH, arguments);
-  }
+  std::string CtlDevice() const override { return "unix:" + Socket(); }
 
-  static CtlRun Finish(ChildProcess& ctl) {
-    CtlRun run;
-    run.errors = ctl.ErrorText();
-    run.status = ctl.WaitForExit().value_or(-1);
-    run.output = ctl.Output();
-    return run;
-  }
+  std::string ImagePath(std::size_t length) { return ImageFile(folder_.Path() + "/image.bin", length); }
 
-  CtlRun Ctl(std::vector<std::string> arguments) { return Finish(*StartCtl(std::move(arguments))); }
-
-  std::string Image(std::size_t length) {
-    const std::string path = folder_.Path() + "/image.bin";
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 29 + 3);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  // How many times the card said its settings record changed, once it has ended.
-  int SettingsChanges() {
+  // The settings records the card held, in order, as it said after each change; once it has ended.
+  std::vector<std::vector<int>> SettingsRecordsHeld() {
     sim_->Signal(SIGTERM);
     sim_->WaitForExit();
-    int count = 0;
-    for (const std::string& line : sim_->ErrorLines()) count += line.find("the advanced record now holds") != std::string::npos;
-    return count;
+    std::vector<std::vector<int>> records;
+    const std::string said = "the advanced record now holds ";
+    for (const std::string& line : sim_->ErrorLines()) {
+      const auto at = line.find(said);
+      if (at == std::string::npos) continue;
+      std::istringstream bytes(line.substr(at + said.size()));
+      records.emplace_back();
+      for (std::string byte; bytes >> byte;) records.back().push_back(std::stoi(byte, nullptr, 16));
+    }
+    return records;
   }
 
   TempFolder folder_;

@@ -18,6 +18,7 @@ void Card::Close() {
 }
 
 const CardState& Card::State() const { return impl_->state; }
+const FieldTable& Card::Table() const { return *impl_->state.table; }
 int Card::PendingValue(const FieldInfo& field) const { return impl_->PendingValue(field); }
 void Card::SetPatience(std::chrono::milliseconds patience) { impl_->patience = patience; }
 

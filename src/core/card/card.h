@@ -82,6 +82,8 @@ class Card {
   void Close();
 
   const CardState& State() const;
+  // The fields of the card's model (CardState::table), which every front shows and sets.
+  const FieldTable& Table() const;
   // The value `field` is to hold once the sets on the card and queued behind it are done: what a
   // step from the current value builds on, so that quick steps in a row add up.
   int PendingValue(const FieldInfo& field) const;

@@ -29,10 +29,10 @@ std::optional<CardOutcome> CheckSettings(const std::vector<FieldSetting>& settin
 }
 
 // The records a set writes, in record order.
-std::deque<RecordKind> RecordsToWrite(const std::vector<FieldSetting>& settings, SetScope scope,
-                                      const CardRecords& before, const CardRecords& after) {
+std::deque<RecordKind> RecordsToWrite(const FieldTable& table, const std::vector<FieldSetting>& settings,
+                                      SetScope scope, const CardRecords& before, const CardRecords& after) {
   std::deque<RecordKind> kinds;
-  for (const RecordKind kind : kRecordKinds) {
+  for (const RecordKind kind : table.Records()) {
     const bool named = std::any_of(settings.begin(), settings.end(),
                                    [kind](const FieldSetting& setting) { return setting.field->record == kind; });
     const auto was = before.Bytes(kind);
@@ -107,7 +107,7 @@ bool Card::Impl::FoldQueuedSets() {
     for (const FieldSetting& setting : next.settings) {
       newer.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
     }
-    const std::deque<RecordKind> kinds = RecordsToWrite(next.settings, next.scope, target, newer);
+    const std::deque<RecordKind> kinds = RecordsToWrite(*state.table, next.settings, next.scope, target, newer);
     if (kinds.size() > 1 || (kinds.size() == 1 && kinds.front() != *sending)) break;
     const bool sameRecord = std::all_of(next.settings.begin(), next.settings.end(),
                                         [this](const FieldSetting& setting) { return setting.field->record == *sending; });
@@ -185,7 +185,7 @@ std::optional<CardOutcome> Card::Impl::BeginSet() {
   for (const FieldSetting& setting : active->settings) {
     target.Bytes(setting.field->record)[setting.field->byte] = static_cast<std::uint8_t>(setting.value);
   }
-  recordsLeft = RecordsToWrite(active->settings, active->scope, state.records, target);
+  recordsLeft = RecordsToWrite(*state.table, active->settings, active->scope, state.records, target);
   if (recordsLeft.empty()) return CardOutcome{};
   return SendNextRecord();
 }

@@ -4,6 +4,7 @@
 #include "core/card/card_impl.h"
 #include "core/device/firmware_version.h"
 #include "core/base/text_encoding.h"
+#include "core/model/card_models.h"
 
 namespace t6 {
 
@@ -262,6 +263,7 @@ void Card::Impl::TakeIdentity() {
   identifiedAt = std::chrono::steady_clock::now();
   state.identityAsSent = engine.Identity();
   state.identity = Utf8Texts(state.identityAsSent);
+  state.table = &TableOfModel(state.identityAsSent.model());
   state.firmwareNumber = FirmwareVersionNumber(state.identityAsSent.firmwareVersion());
   changes.parts |= CardChanges::kIdentity;
 }
@@ -282,17 +284,17 @@ void Card::Impl::TakeRecords() {
   const CardRecords before = state.records;
   const RecordSet had = state.received;
   const CardRecords sent{engine.ReceivedReverb(), engine.ReceivedAdvanced(), engine.ReceivedTexiao()};
-  for (const RecordKind kind : kRecordKinds) {
+  for (const RecordKind kind : state.table->Records()) {
     if (!engine.RecordReceived(kind)) continue;
     const auto bytes = sent.Bytes(kind);
     std::copy(bytes.begin(), bytes.end(), state.records.Bytes(kind).begin());
     state.received[static_cast<std::size_t>(kind)] = true;
   }
   changes.parts |= CardChanges::kRecords | CardChanges::kReply;
-  for (const RecordKind kind : kRecordKinds) {
+  for (const RecordKind kind : state.table->Records()) {
     if (!Contains(state.received, kind)) continue;
     // A record the card sends for the first time is news whole, whatever the host had assumed.
-    for (const FieldInfo& field : RecordFields(kind)) {
+    for (const FieldInfo& field : state.table->InRecord(kind)) {
       if (!Contains(had, kind) || before.ValueOf(field) != state.records.ValueOf(field)) AddField(changes, field);
     }
   }
@@ -301,7 +303,7 @@ void Card::Impl::TakeRecords() {
 // Marks the fields of `kind` whose values the host changed since `before`.
 void Card::Impl::NoteRecordChange(RecordKind kind, const CardRecords& before) {
   changes.parts |= CardChanges::kRecords;
-  for (const FieldInfo& field : RecordFields(kind)) {
+  for (const FieldInfo& field : state.table->InRecord(kind)) {
     if (before.ValueOf(field) != state.records.ValueOf(field)) AddField(changes, field);
   }
 }

@@ -1,5 +1,7 @@
 #include "core/card/card_state.h"
 
+#include "core/model/ventra_t6.h"
+
 namespace t6 {
 
 namespace {
@@ -20,13 +22,15 @@ auto BytesOf(RecordKind kind, Records& records) -> decltype(RecordBytes(records.
 
 }  // namespace
 
+const FieldTable& DefaultTable() { return VentraT6Table(); }
+
 std::span<const std::uint8_t> CardRecords::Bytes(RecordKind kind) const { return BytesOf(kind, *this); }
 std::span<std::uint8_t> CardRecords::Bytes(RecordKind kind) { return BytesOf(kind, *this); }
 
 std::vector<const FieldInfo*> CardState::ReportedFields() const {
   std::vector<const FieldInfo*> fields;
-  for (const RecordKind kind : kRecordKinds) {
-    for (const FieldInfo& field : RecordFields(kind)) {
+  for (const RecordKind kind : table->Records()) {
+    for (const FieldInfo& field : table->InRecord(kind)) {
       if (Reported(field)) fields.push_back(&field);
     }
   }

@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "core/device/firmware_version.h"  // firmwareNumber's reading of the version, both ways
+#include "core/model/field_table.h"
 #include "core/link/card_identity.h"
 #include "core/link/steps.h"
 #include "core/model/params.h"
 
 namespace t6 {
+
+// The fields of a card that has not identified itself yet, and those a front checks names against
+// before it reaches a card (t6ctl's arguments, a profile's file): the one model this program knows.
+const FieldTable& DefaultTable();
 
 // The card's three records as one set, in record order: reverb, settings, effects.
 struct CardRecords {
@@ -50,6 +55,8 @@ struct WriteProgress {
 // What the card is now, as the fronts show it; copied out to views, never read back from one.
 struct CardState {
   bool connected = false;
+  // The fields of the card's model, chosen as it identified itself; the t6's until one did.
+  const FieldTable* table = &DefaultTable();
   bool identified = false;     // the card told its texts in this link
   CardTexts identity;          // UTF-8
   CardIdentity identityAsSent; // the card's own bytes (GBK), as the About box takes them

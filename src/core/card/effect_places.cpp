@@ -4,9 +4,8 @@
 
 namespace t6 {
 
-// The effect record starts with its volume; the four places follow in order.
-const FieldInfo& EffectPlaceField(int place) {
-  return RecordFields(RecordKind::kTexiao)[static_cast<std::size_t>(std::clamp(place, 1, kEffectPlaces))];
+const FieldInfo& EffectPlaceField(const CardState& state, int place) {
+  return state.table->EffectButtons()[static_cast<std::size_t>(std::clamp(place, 1, kEffectPlaces) - 1)];
 }
 
 }  // namespace t6

@@ -16,19 +16,12 @@ class LoopTimer {
   virtual bool Active() const = 0;
 };
 
-// Watches a descriptor for input for as long as it lives.
-class LoopWatch {
- public:
-  virtual ~LoopWatch() = default;
-};
-
-// What a card needs of the loop that runs it. Timers and watches call back on the loop's thread;
+// What a card needs of the loop that runs it. Timers call back on the loop's thread;
 // Post may be called from any thread and runs its call on the loop's thread, in order.
 class EventLoop {
  public:
   virtual ~EventLoop() = default;
   virtual std::unique_ptr<LoopTimer> MakeTimer(std::function<void()> onExpiry) = 0;
-  virtual std::unique_ptr<LoopWatch> WatchReadable(int fd, std::function<void()> onReadable) = 0;
   virtual void Post(std::function<void()> call) = 0;
 };
 

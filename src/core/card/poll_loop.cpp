@@ -22,7 +22,7 @@ void Drain(int fd) {
   [[maybe_unused]] const auto got = read(fd, &count, sizeof count);
 }
 
-// Each timer and watch is a source: a descriptor and what to call when it is readable. A source
+// Each timer is a source: a descriptor and what to call when it is readable. A source
 // removed while a round runs is skipped for the rest of that round.
 struct LoopSources {
   struct Source {
@@ -78,19 +78,6 @@ class PollTimer final : public LoopTimer {
   bool active_ = false;
 };
 
-class PollWatch final : public LoopWatch {
- public:
-  PollWatch(LoopSources& loop, int fd, std::function<void()> onReadable)
-      : loop_(loop), source_{fd, std::move(onReadable)} {
-    loop_.sources.push_back(&source_);
-  }
-  ~PollWatch() override { loop_.Remove(&source_); }
-
- private:
-  LoopSources& loop_;
-  LoopSources::Source source_;
-};
-
 }  // namespace
 
 struct PollLoop::Impl : LoopSources {};
@@ -114,10 +101,6 @@ PollLoop::~PollLoop() = default;
 
 std::unique_ptr<LoopTimer> PollLoop::MakeTimer(std::function<void()> onExpiry) {
   return std::make_unique<PollTimer>(*impl_, std::move(onExpiry));
-}
-
-std::unique_ptr<LoopWatch> PollLoop::WatchReadable(int fd, std::function<void()> onReadable) {
-  return std::make_unique<PollWatch>(*impl_, fd, std::move(onReadable));
 }
 
 void PollLoop::Post(std::function<void()> call) {

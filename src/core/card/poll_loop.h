@@ -18,7 +18,6 @@ class PollLoop final : public EventLoop {
   PollLoop& operator=(const PollLoop&) = delete;
 
   std::unique_ptr<LoopTimer> MakeTimer(std::function<void()> onExpiry) override;
-  std::unique_ptr<LoopWatch> WatchReadable(int fd, std::function<void()> onReadable) override;
   void Post(std::function<void()> call) override;
 
   // Waits at most `most` for something to do and does all that is due; false when nothing was.

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::size_t kMaxMemoryBytes = 64;
 
-const FieldInfo& MicField() { return *FindField("micVol"); }
-const FieldInfo& SceneField() { return *FindField("mode"); }
+const FieldInfo& MicField(const CardState& state) { return *state.table->Find("micVol"); }
+const FieldInfo& SceneField(const CardState& state) { return *state.table->Find("mode"); }
 
 void Tell(const CardDone& done, const CardOutcome& outcome) {
   if (done) done(outcome);
@@ -81,7 +81,7 @@ std::string MicMemoryPath() {
   return state.empty() ? std::string() : state + "/t6panel/microphone-level";
 }
 
-std::optional<int> ReadMicMemory(const std::string& path) {
+std::optional<int> ReadMicMemory(const std::string& path, const FieldInfo& mic) {
   if (path.empty()) return std::nullopt;
   const FileText file = ReadUserFile(path, kMaxMemoryBytes);
   if (file.status != FileStatus::kOk) return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<int> ReadMicMemory(const std::string& path) {
   int level = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  if (level < 1 || level > MicField().max) return std::nullopt;
+  if (level < 1 || level > mic.max) return std::nullopt;
   return level;
 }
 
@@ -105,12 +105,12 @@ bool WriteMicMemory(const std::string& path, int level, std::string& reason) {
 }
 
 bool MicMuted(const CardState& state) {
-  return state.Reported(MicField()) && state.records.ValueOf(MicField()) == 0;
+  return state.Reported(MicField(state)) && state.records.ValueOf(MicField(state)) == 0;
 }
 
 std::optional<int> CurrentScene(const CardState& state) {
-  if (!state.Reported(SceneField())) return std::nullopt;
-  return state.records.ValueOf(SceneField()) + 1;
+  if (!state.Reported(SceneField(state))) return std::nullopt;
+  return state.records.ValueOf(SceneField(state)) + 1;
 }
 
 bool TakesQuickActions(const CardState& state) { return state.connected && !state.write; }
@@ -142,15 +142,16 @@ CardDone QuickActions::Traced(QuickAction action, CardDone done) {
 }
 
 void QuickActions::SelectScene(int scene, CardDone done) {
-  if (scene < 1 || scene > kQuickScenes) return Tell(done, RefusedOutcome(CardRefusal::kOutOfRange, &SceneField(), scene));
-  card_.Set({{&SceneField(), scene - 1}}, SetScope::kNamedRecords, std::move(done));
+  const FieldInfo& field = SceneField(card_.State());
+  if (scene < 1 || scene > kQuickScenes) return Tell(done, RefusedOutcome(CardRefusal::kOutOfRange, &field, scene));
+  card_.Set({{&field, scene - 1}}, SetScope::kNamedRecords, std::move(done));
 }
 
 void QuickActions::PlayEffect(int place, CardDone done) {
   if (place < 1 || place > kQuickEffects) return Tell(done, RefusedOutcome(CardRefusal::kOutOfRange, nullptr, place));
   const CardState& state = card_.State();
   if (!state.connected) return Tell(done, RefusedOutcome(CardRefusal::kNoCard));
-  const FieldInfo& field = EffectPlaceField(place);
+  const FieldInfo& field = EffectPlaceField(state, place);
   if (!state.Reported(field)) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &field));
   card_.PlayEffect(state.records.ValueOf(field), std::move(done));
 }
@@ -158,9 +159,10 @@ void QuickActions::PlayEffect(int place, CardDone done) {
 void QuickActions::ToggleMute(CardDone done) {
   const CardState& state = card_.State();
   if (!state.connected) return Tell(done, RefusedOutcome(CardRefusal::kNoCard));
-  if (!state.Reported(MicField())) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &MicField()));
-  const int level = card_.PendingValue(MicField());
-  if (level == 0) return SetMic(ReadMicMemory(memoryPath_).value_or(kUnmutedMicLevel), std::move(done));
+  const FieldInfo& mic = MicField(state);
+  if (!state.Reported(mic)) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &mic));
+  const int level = card_.PendingValue(mic);
+  if (level == 0) return SetMic(ReadMicMemory(memoryPath_, mic).value_or(kUnmutedMicLevel), std::move(done));
   // Silence comes first: a level that cannot be kept costs the way back, not the mute.
   std::string reason;
   if (!WriteMicMemory(memoryPath_, level, reason)) {
@@ -172,15 +174,16 @@ void QuickActions::ToggleMute(CardDone done) {
 void QuickActions::StepMic(int step, CardDone done) {
   const CardState& state = card_.State();
   if (!state.connected) return Tell(done, RefusedOutcome(CardRefusal::kNoCard));
-  if (!state.Reported(MicField())) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &MicField()));
-  const int level = card_.PendingValue(MicField());
-  const int wanted = std::clamp(level + step, static_cast<int>(MicField().min), static_cast<int>(MicField().max));
+  const FieldInfo& mic = MicField(state);
+  if (!state.Reported(mic)) return Tell(done, RefusedOutcome(CardRefusal::kNotReported, &mic));
+  const int level = card_.PendingValue(mic);
+  const int wanted = std::clamp(level + step, static_cast<int>(mic.min), static_cast<int>(mic.max));
   if (wanted == level) return Tell(done, CardOutcome{});
   SetMic(wanted, std::move(done));
 }
 
 void QuickActions::SetMic(int level, CardDone done) {
-  card_.Set({{&MicField(), level}}, SetScope::kNamedRecords, std::move(done));
+  card_.Set({{&MicField(card_.State()), level}}, SetScope::kNamedRecords, std::move(done));
 }
 
 }  // namespace t6

@@ -31,8 +31,8 @@ inline constexpr int kUnmutedMicLevel = 5;
 // The file that keeps the microphone's level from before a mute, across starts of the panel:
 // $XDG_STATE_HOME/t6panel/microphone-level; empty when the user has no folders.
 std::string MicMemoryPath();
-// The level kept at `path`, when it holds one a mute could have left (1 to the field's top).
-std::optional<int> ReadMicMemory(const std::string& path);
+// The level kept at `path`, when it holds one a mute could have left (1 to the top of `mic`).
+std::optional<int> ReadMicMemory(const std::string& path, const FieldInfo& mic);
 // Keeps `level` at `path`, making its folder when missing; false with `reason` when it cannot.
 bool WriteMicMemory(const std::string& path, int level, std::string& reason);
 

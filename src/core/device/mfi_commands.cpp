@@ -5,6 +5,7 @@
 #include "core/device/firmware_version.h"
 #include "core/device/opcodes.h"
 #include "core/link/mfi.h"
+#include "core/model/ventra_t6.h"
 
 namespace t6 {
 
@@ -20,11 +21,11 @@ constexpr std::uint8_t kSwitchOff[] = {0x00, 0x00};
 }  // namespace
 
 int mfi::ValidateReverb(const ReverbParams& params) {
-  return ValidateRecord(RecordKind::kReverb, RecordBytes(params), kLowestCode);
+  return VentraT6Table().Validate(RecordKind::kReverb, RecordBytes(params), kLowestCode);
 }
 
 int mfi::ValidateAdvanced(const AdvancedParams& params) const {
-  return ValidateRecord(RecordKind::kAdvanced, RecordBytes(params), LowestCheckCode(RecordKind::kAdvanced));
+  return VentraT6Table().Validate(RecordKind::kAdvanced, RecordBytes(params), LowestCheckCode(RecordKind::kAdvanced));
 }
 
 // Older firmware knows no settings bytes behind `guobiao`, so the checks of the fields it lacks
@@ -33,14 +34,14 @@ int mfi::LowestCheckCode(RecordKind kind) const {
   if (kind != RecordKind::kAdvanced) return kLowestCode;
   const auto firmware = FirmwareVersionNumber(identity_.firmwareVersion());
   int lowest = 0;
-  for (const FieldInfo& field : RecordFields(kind)) {
+  for (const FieldInfo& field : VentraT6Table().InRecord(kind)) {
     if (FirmwareHas(field, firmware)) lowest = std::min(lowest, field.checkCode);
   }
   return lowest;
 }
 
 int mfi::ValidateTexiao(const TexiaoParams& params) {
-  return ValidateRecord(RecordKind::kTexiao, RecordBytes(params), kLowestCode);
+  return VentraT6Table().Validate(RecordKind::kTexiao, RecordBytes(params), kLowestCode);
 }
 
 bool mfi::FirmwareVersionAbove(int threshold) const {
@@ -103,7 +104,8 @@ void mfi::BuildGetPara() {
 void mfi::BuildSetPara() { BuildEaCommand(opcode::kSetPara, RecordBytes(toSend_.reverb)); }
 
 void mfi::BuildSetAdvanced() {
-  const auto length = AdvancedLength(FirmwareVersionNumber(identity_.firmwareVersion()));
+  const auto firmware = FirmwareVersionNumber(identity_.firmwareVersion());
+  const auto length = VentraT6Table().KnownLength(RecordKind::kAdvanced, firmware);
   BuildEaCommand(opcode::kSetAdvanced, RecordBytes(toSend_.advanced).first(length));
 }
 

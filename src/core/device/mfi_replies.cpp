@@ -5,6 +5,7 @@
 #include "core/device/opcodes.h"
 #include "core/device/reply_bytes.h"
 #include "core/link/mfi.h"
+#include "core/model/ventra_t6.h"
 
 namespace t6 {
 
@@ -97,7 +98,7 @@ bool mfi::TakeRecord(RecordKind kind, std::span<const std::uint8_t> part) {
   std::array<std::uint8_t, sizeof(AdvancedParams)> candidate{};  // the longest record
   std::copy_n(part.begin(), std::min(part.size(), kept.size()), candidate.begin());
   const auto record = std::span(candidate).first(kept.size());
-  const int code = ValidateRecord(kind, record, LowestCheckCode(kind));
+  const int code = VentraT6Table().Validate(kind, record, LowestCheckCode(kind));
   if (code == 0) {
     std::copy(record.begin(), record.end(), kept.begin());
     recordsInLink_[static_cast<std::size_t>(kind)] = true;

@@ -10,8 +10,9 @@
 
 namespace t6 {
 
-// The card's three settings records, byte for byte as they travel. Every field is one unsigned
-// byte with the card's own name.
+// The Ventra t6's three settings records, byte for byte as they travel, which its engine and the
+// virtual card build and take; every other reader reaches a value through the field table
+// (CardRecords::ValueOf). Every field is one unsigned byte with the card's own name.
 struct ReverbParams {
   std::uint8_t rebvol;
   std::uint8_t delay;
@@ -53,14 +54,7 @@ static_assert(sizeof(ReverbParams) == 4);
 static_assert(sizeof(AdvancedParams) == 22);
 static_assert(sizeof(TexiaoParams) == 5);
 
-// Older firmware knows the settings record only up to `guobiao`.
-inline constexpr std::size_t kAdvancedParamsShortLength = 18;
-inline constexpr int kVersionReplyFormat2 = 100;   // above: parameter reply format 2, reverb settings
-inline constexpr int kVersionFullAdvanced = 103;  // above: 22-byte settings with noise reduction, checks -19 to -22
-
 enum class RecordKind { kReverb, kAdvanced, kTexiao };
-
-inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
 
 // How a front shows a field: a slider over its range, an on/off switch, one choice among a few
 // (radio buttons), an effect picked for a round button, or nothing (kept by the card alone).
@@ -93,19 +87,12 @@ struct FieldInfo {
 // A field that is on (1) or off (0).
 inline bool IsSwitch(const FieldInfo& field) { return field.min == 0 && field.max == 1; }
 
-// The fields of a record in byte order.
-std::span<const FieldInfo> RecordFields(RecordKind kind);
-
-// A field by its card name or its English alias; null for neither.
-const FieldInfo* FindField(std::string_view name);
 // The field's range as a user reads it: "0..16".
 std::string RangeText(const FieldInfo& field);
 
 // Whether firmware of `firmwareNumber` (FirmwareVersionNumber; none for a version that cannot be
 // read, which counts as old) knows the field.
 bool FirmwareHas(const FieldInfo& field, std::optional<int> firmwareNumber);
-// How much of the settings record such firmware knows: 18 or 22 bytes.
-std::size_t AdvancedLength(std::optional<int> firmwareNumber);
 
 template <typename Record>
 std::span<const std::uint8_t> RecordBytes(const Record& record) {
@@ -116,8 +103,10 @@ std::span<std::uint8_t> RecordBytes(Record& record) {
   return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
 }
 
-// 0, or the check code of the first field out of range, fields tested in the order of their codes
-// (-1 first). Fields with a code below `lowestCode` are not looked at.
-int ValidateRecord(RecordKind kind, std::span<const std::uint8_t> bytes, int lowestCode);
+// The Ventra t6's table as free functions, for the window's files until they take the table from
+// the Card (Card::Table); they go once the window is converted.
+inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
+std::span<const FieldInfo> RecordFields(RecordKind kind);
+const FieldInfo* FindField(std::string_view name);
 
 }  // namespace t6

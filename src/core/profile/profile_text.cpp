@@ -70,8 +70,9 @@ std::optional<Json::Value> ParseJson(std::string_view text, std::string& error) 
   return root;
 }
 
-std::optional<ProfileEntry> MemberEntry(const std::string& name, const Json::Value& value, std::string& error) {
-  const FieldInfo* field = FindField(name);
+std::optional<ProfileEntry> MemberEntry(const FieldTable& table, const std::string& name, const Json::Value& value,
+                                        std::string& error) {
+  const FieldInfo* field = table.Find(name);
   if (field == nullptr) {
     error = "unknown field '" + name + "' (t6ctl fields lists them)";
     return std::nullopt;
@@ -92,13 +93,13 @@ bool NamedBefore(const std::vector<ProfileEntry>& entries, const FieldInfo* fiel
 
 }  // namespace
 
-std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text, std::string& error) {
+std::optional<std::vector<ProfileEntry>> ParseProfile(const FieldTable& table, std::string_view text, std::string& error) {
   const auto root = ParseJson(text, error);
   if (!root) return std::nullopt;
   std::vector<ProfileEntry> entries;
   for (const std::string& name : root->getMemberNames()) {
     if (IsReference(name)) continue;
-    auto entry = MemberEntry(name, (*root)[name], error);
+    auto entry = MemberEntry(table, name, (*root)[name], error);
     if (!entry) return std::nullopt;
     if (NamedBefore(entries, entry->field)) {
       error = std::string(entry->field->name) + " is given twice (by its name and its alias)";

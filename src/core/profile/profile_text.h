@@ -20,9 +20,9 @@ struct ProfileEntry {
   std::string name;
 };
 
-// Every member checked (a known field, named once, a whole number in its range); on the first
-// fault returns nothing and says why in one line.
-std::optional<std::vector<ProfileEntry>> ParseProfile(std::string_view text, std::string& error);
+// Every member checked (a known field of `table`, named once, a whole number in its range); on the
+// first fault returns nothing and says why in one line.
+std::optional<std::vector<ProfileEntry>> ParseProfile(const FieldTable& table, std::string_view text, std::string& error);
 
 // What Card::Set takes to put the profile on the card.
 std::vector<FieldSetting> ProfileSettings(const std::vector<ProfileEntry>& entries);

@@ -11,7 +11,7 @@
 namespace t6::ctl {
 
 std::optional<std::vector<Assignment>> ParseProfile(std::string_view text, std::string& error) {
-  const auto entries = t6::ParseProfile(text, error);
+  const auto entries = t6::ParseProfile(DefaultTable(), text, error);
   if (!entries) return std::nullopt;
   std::vector<Assignment> assignments;
   for (const ProfileEntry& entry : *entries) {

@@ -59,7 +59,6 @@ class PanelBus {
   // progress, which is a change of the Progress property.
   BusReply Call(const panel_bus::Member& method, const BusArguments& arguments, std::chrono::milliseconds timeout,
                 const Observer& observe = {});
-  bool PanelGone() const { return panelGone_; }
 
  private:
   PanelBus() = default;

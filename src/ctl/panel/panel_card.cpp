@@ -69,7 +69,7 @@ void PanelCard::Refresh() {
   state_.batteryReports = panel.batteryReports;
   state_.received = {};
   for (const auto& [name, value] : panel.settings) {
-    const FieldInfo* field = FindField(name);
+    const FieldInfo* field = state_.table->Find(name);
     if (field == nullptr) continue;
     state_.records.Bytes(field->record)[field->byte] = static_cast<std::uint8_t>(value);
     state_.received[static_cast<std::size_t>(field->record)] = true;
@@ -161,7 +161,7 @@ CardChanges PanelCard::ChangesOf(const PanelChange& change) const {
   if (names::kSettings.Is(change.property)) {
     changes.parts = CardChanges::kRecords;
     for (const auto& [name, value] : change.fields) {
-      if (const FieldInfo* field = FindField(name)) changes.fields.push_back(field);
+      if (const FieldInfo* field = state_.table->Find(name)) changes.fields.push_back(field);
     }
   }
   return changes;

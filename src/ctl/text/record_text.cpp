@@ -22,18 +22,15 @@ std::string_view RecordTitle(RecordKind kind) {
 }
 
 std::optional<FieldRef> FindField(std::string_view name) {
-  for (const RecordKind kind : kRecordKinds) {
-    for (const FieldInfo& field : RecordFields(kind)) {
-      if (field.name == name || field.alias == name) return FieldRef{kind, &field};
-    }
-  }
-  return std::nullopt;
+  const FieldInfo* field = DefaultTable().Find(name);
+  if (field == nullptr) return std::nullopt;
+  return FieldRef{field->record, field};
 }
 
 std::vector<FieldRef> AllFields() {
   std::vector<FieldRef> fields;
-  for (const RecordKind kind : kRecordKinds) {
-    for (const FieldInfo& field : RecordFields(kind)) fields.push_back({kind, &field});
+  for (const RecordKind kind : DefaultTable().Records()) {
+    for (const FieldInfo& field : DefaultTable().InRecord(kind)) fields.push_back({kind, &field});
   }
   return fields;
 }

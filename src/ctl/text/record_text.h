@@ -14,7 +14,6 @@
 namespace t6::ctl {
 
 using t6::CardRecords;
-using t6::kRecordKinds;
 using t6::RecordSet;
 
 // What a user calls the record: "reverb settings", "settings", "effect settings".
@@ -25,7 +24,8 @@ struct FieldRef {
   const FieldInfo* field;
 };
 
-// A field by its card name or its English alias.
+// A field by its card name or its English alias, of the fields t6ctl checks names against before
+// it reaches the card (DefaultTable).
 std::optional<FieldRef> FindField(std::string_view name);
 
 // Every field of every record, in record order.

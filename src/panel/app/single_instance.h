@@ -32,7 +32,6 @@ class SingleInstance final : public QObject {
   // From now on, a later start runs `onRequest` on this thread and is told `deviceAddress`.
   // False when nothing could listen.
   bool Listen(const QString& deviceAddress, std::function<void()> onRequest);
-  const QString& SocketPath() const { return socketPath_; }
 
  private:
   QString socketPath_;

@@ -58,7 +58,7 @@ std::optional<QVariant> CardBusService::Property(const QString& name) const {
 // call whose every value the card holds already writes nothing and is no bus Set in the trace.
 void CardBusService::Set(const FieldValues& fields, SetScope scope, const QDBusMessage& message) {
   std::vector<FieldSetting> settings;
-  if (auto refusal = ToSettings(fields, settings)) {
+  if (auto refusal = ToSettings(card_.Get().Table(), fields, settings)) {
     Reply(message, refusal);
     return;
   }

@@ -13,11 +13,11 @@ QString Name(const FieldInfo& field) {
 }  // namespace
 
 // Scripts name fields as the Settings property does; the English aliases are t6ctl's own.
-std::optional<Refusal> ToSettings(const FieldValues& fields, std::vector<FieldSetting>& settings) {
+std::optional<Refusal> ToSettings(const FieldTable& table, const FieldValues& fields, std::vector<FieldSetting>& settings) {
   settings.clear();
   for (auto entry = fields.cbegin(); entry != fields.cend(); ++entry) {
     const std::string name = entry.key().toStdString();
-    const FieldInfo* field = FindField(name);
+    const FieldInfo* field = table.Find(name);
     if (field == nullptr || field->name != name) {
       return Refusal{kErrorInvalidValue, QStringLiteral("unknown field '%1'").arg(entry.key())};
     }

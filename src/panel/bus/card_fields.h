@@ -21,7 +21,7 @@ struct Refusal {
 };
 
 // The fields by name, in the field table's terms; a name the table does not know is refused.
-std::optional<Refusal> ToSettings(const FieldValues& fields, std::vector<FieldSetting>& settings);
+std::optional<Refusal> ToSettings(const FieldTable& table, const FieldValues& fields, std::vector<FieldSetting>& settings);
 
 // Every field of every record the card reported in this link that its firmware has.
 FieldValues ReportedSettings(const CardState& state);

@@ -1,7 +1,6 @@
 #include "panel/card/qt_loop.h"
 
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace t6::panel {
@@ -29,28 +28,12 @@ class QtTimer final : public LoopTimer {
   QPointer<QTimer> timer_;
 };
 
-class QtWatch final : public LoopWatch {
- public:
-  QtWatch(QObject* loop, int fd, std::function<void()> onReadable)
-      : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, loop)) {
-    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [call = std::move(onReadable)] { call(); });
-  }
-  ~QtWatch() override { delete notifier_.data(); }
-
- private:
-  QPointer<QSocketNotifier> notifier_;
-};
-
 }  // namespace
 
 QtLoop::QtLoop(QObject* parent) : QObject(parent) {}
 
 std::unique_ptr<LoopTimer> QtLoop::MakeTimer(std::function<void()> onExpiry) {
   return std::make_unique<QtTimer>(this, std::move(onExpiry));
-}
-
-std::unique_ptr<LoopWatch> QtLoop::WatchReadable(int fd, std::function<void()> onReadable) {
-  return std::make_unique<QtWatch>(this, fd, std::move(onReadable));
 }
 
 // Safe from any thread: Qt queues the call as an event of this object, in the order posted.

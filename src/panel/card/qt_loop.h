@@ -6,15 +6,14 @@
 
 namespace t6::panel {
 
-// The card's event loop on Qt's: timers are QTimers, watches QSocketNotifiers, and a post is a
-// queued call on the thread this object lives on. Everything it made stops with it: a timer or
-// watch kept longer is inert, and a post not run yet is dropped.
+// The card's event loop on Qt's: timers are QTimers, and a post is a queued call on the thread
+// this object lives on. Everything it made stops with it: a timer kept longer is inert, and a post
+// not run yet is dropped.
 class QtLoop final : public QObject, public EventLoop {
  public:
   explicit QtLoop(QObject* parent = nullptr);
 
   std::unique_ptr<LoopTimer> MakeTimer(std::function<void()> onExpiry) override;
-  std::unique_ptr<LoopWatch> WatchReadable(int fd, std::function<void()> onReadable) override;
   void Post(std::function<void()> call) override;
 };
 

@@ -78,11 +78,11 @@ QString RefusalText(const CardOutcome& outcome) {
 }
 
 // The profile's members, or nothing with the reason.
-std::optional<std::vector<ProfileEntry>> ReadEntries(const std::string& folder, const std::string& name,
-                                                     std::string& error) {
+std::optional<std::vector<ProfileEntry>> ReadEntries(const FieldTable& table, const std::string& folder,
+                                                     const std::string& name, std::string& error) {
   std::string text;
   if (!ReadNamedProfile(folder, name, text, error)) return std::nullopt;
-  return ParseProfile(text, error);
+  return ParseProfile(table, text, error);
 }
 
 constexpr const char* kNameProperty = "profileName";
@@ -167,7 +167,7 @@ class ProfileChecks final : public QObject {
     stale_.pop_front();
     Known known{StampOf(ProfilePath(folder_, name)), std::nullopt};
     std::string error;
-    known.entries = ReadEntries(folder_, name, error);
+    known.entries = ReadEntries(card_.Get().Table(), folder_, name, error);
     known_[name] = std::move(known);
   }
 
@@ -245,7 +245,7 @@ void ApplyProfile(PanelCard& card, QWidget* window, const std::string& name) {
   const QString shown = FromUtf8(name);
   const std::string folder = ProfileFolder();
   std::string error;
-  const auto entries = folder.empty() ? std::nullopt : ReadEntries(folder, name, error);
+  const auto entries = folder.empty() ? std::nullopt : ReadEntries(card.Get().Table(), folder, name, error);
   if (!entries) {
     Tell(window, ProfileMenu::NotApplied(shown, folder.empty() ? ProfileMenu::NoFolder() : FromUtf8(error)));
     return;

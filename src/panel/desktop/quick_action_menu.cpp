@@ -63,7 +63,7 @@ class QuickActionItems final : public QObject {
     }
     for (std::size_t i = 0; i < effects_.size(); ++i) {
       const int place = static_cast<int>(i) + 1;
-      const FieldInfo& field = EffectPlaceField(place);
+      const FieldInfo& field = EffectPlaceField(state, place);
       effects_[i]->setText(state.Reported(field) ? EffectItemText(place, state.records.ValueOf(field))
                                                  : EffectActionText(place));
       effects_[i]->setEnabled(enabled);

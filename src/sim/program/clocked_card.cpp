@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/model/ventra_t6.h"
+
 namespace t6::cardsim {
 
 namespace {
-
-constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
 
 std::span<const std::uint8_t> KeptRecord(const sim::CardSettings& settings, RecordKind kind) {
   switch (kind) {
@@ -98,7 +98,7 @@ namespace t6::cardsim {
 
 std::vector<std::string> ClockedCard::TakeRecordChanges() {
   std::vector<std::string> lines;
-  for (const RecordKind kind : kRecordKinds) {
+  for (const RecordKind kind : VentraT6Table().Records()) {
     const auto bytes = KeptRecord(store_->Settings(), kind);
     auto& seen = recordsSeen_[static_cast<std::size_t>(kind)];
     if (std::equal(bytes.begin(), bytes.end(), seen.begin(), seen.end())) continue;
