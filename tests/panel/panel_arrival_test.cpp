@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -31,7 +30,7 @@ class PanelArrivalTest : public PanelTest {
     dialog->show();
   }
 
-  QString StatusTip() const { return Control(panel::IDC_STATUS)->toolTip(); }
+  QString StatusTip() const { return Control("status")->toolTip(); }
 
   std::string cardPath = folder.Path() + "/card";
   std::atomic<int> denials = 0;
@@ -45,10 +44,10 @@ TEST_F(PanelArrivalTest, ACardDeniedForAMomentAfterItArrivesIsOpenedOnceAllowed)
 
   ASSERT_TRUE(WaitUntil([this] { return deniedOpens == 1; }));
   EXPECT_TRUE(StatusTip().startsWith(QString::fromUtf8("正在等待系统"))) << StatusTip().toStdString();
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("没有找到Oroval声卡"));
   ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(deniedOpens, 3);
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_TRUE(StatusTip().isEmpty());
   EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
 }
@@ -64,7 +63,7 @@ TEST_F(PanelArrivalTest, ACardStillDeniedWhenTheWaitEndsIsLeftWithTheReasonInThe
   QTest::qWait(2 * panel::CardConnection::kAccessRetryMs);
   EXPECT_EQ(deniedOpens, tries);
   EXPECT_FALSE(dialog->Connected());
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_EQ(trace.Count(kDenied), 1);
 }
 

@@ -70,14 +70,14 @@ class PanelBindingTest : public PanelTest {
 };
 
 TEST_F(PanelBindingTest, ASliderNotchSendsOneRecordAndMovesNothingElse) {
-  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the microphone, down one
+  Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the microphone, down one
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 3; }); }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
 
   EXPECT_EQ(SentCount() - sentBefore, 1u);
   ASSERT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
-  EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("1001"), 1}}));
-  EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("1001"), QStringLiteral("1034")}));
+  EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("micVol"), 1}}));
+  EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("micVol"), QStringLiteral("micVol.value")}));
   EXPECT_EQ(trace.Count("ControlToAdvanced"), 1);
 }
 
@@ -87,9 +87,9 @@ TEST_F(PanelBindingTest, ACardChangeMovesOnlyTheControlsOfItsFields) {
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol == 2; }); }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
 
-  EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("1000"), 1}}));
-  EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("1000"), QStringLiteral("1033")}));
-  EXPECT_EQ(Slider(1000)->value(), 2);
+  EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("monitorVol"), 1}}));
+  EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("monitorVol"), QStringLiteral("monitorVol.value")}));
+  EXPECT_EQ(Slider("monitorVol")->value(), 2);
   EXPECT_EQ(trace.Count("ControlToAdvanced"), 0);
 }
 

@@ -8,7 +8,6 @@
 #include <QDBusVariant>
 
 #include "core/device/opcodes.h"
-#include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_names.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
@@ -138,16 +137,16 @@ TEST_F(PanelBusTest, ASetOfTwoFieldsMovesTheWindowAndASliderMoveThenKeepsThem) {
   // Acknowledged: the card holds both, and the window shows them.
   EXPECT_EQ(CardAdvanced().monitorVol, 9);
   EXPECT_EQ(CardAdvanced().micVol, 0);
-  EXPECT_EQ(Text(1033), QStringLiteral("9"));
-  EXPECT_EQ(Text(1034), QStringLiteral("0"));
-  EXPECT_EQ(Slider(1000)->value(), 9);
-  EXPECT_EQ(Slider(1001)->value(), 0);
+  EXPECT_EQ(Text("monitorVol.value"), QStringLiteral("9"));
+  EXPECT_EQ(Text("micVol.value"), QStringLiteral("0"));
+  EXPECT_EQ(Slider("monitorVol")->value(), 9);
+  EXPECT_EQ(Slider("micVol")->value(), 0);
   EXPECT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
   EXPECT_EQ(trace.Count("bus Set"), 1);
   EXPECT_EQ(SettingsFrom(Property(QStringLiteral("Settings"))).value(QStringLiteral("monitorVol")), 9);
 
   // The user moves the music slider: the record the window writes holds the bus's changes too.
-  Slider(1002)->setValue(7);
+  Slider("musicVol")->setValue(7);
   ASSERT_TRUE(WaitUntil([this] { return CardAdvanced().musicVol == 7; }));
   EXPECT_EQ(CardAdvanced().monitorVol, 9);
   EXPECT_EQ(CardAdvanced().micVol, 0);
@@ -246,7 +245,7 @@ TEST_F(PanelBusTest, SwitchesAndEffectsAreAnsweredOnceTheCardTookThem) {
   StartServedPanel();
   EXPECT_TRUE(IsReply(Call(QStringLiteral("SetMix"), {true})));
   EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.MixOn(); }));
-  EXPECT_TRUE(static_cast<QCheckBox*>(Control(panel::IDC_STEREO_MIX))->isChecked());
+  EXPECT_TRUE(static_cast<QCheckBox*>(Control("stereoMix"))->isChecked());
 
   EXPECT_TRUE(IsReply(Call(QStringLiteral("SetCharge"), {true})));
   EXPECT_TRUE(card->With([](sim::VirtualCard& c) { return c.ChargeOn(); }));
@@ -267,11 +266,11 @@ TEST_F(PanelBusTest, AFlashShowsItsProgressAndIsAnsweredWhenTheCardConfirmedIt) 
   ASSERT_TRUE(WaitUntil([&listener] { return !listener.Values(QStringLiteral("Updating")).empty(); }));
   // While the image is written, nothing else goes to the card.
   EXPECT_TRUE(IsError(Set({{QStringLiteral("micVol"), 1}}), panel::bus::kErrorBusy, "a firmware write is running"));
-  EXPECT_FALSE(Control(1015)->isEnabled());
+  EXPECT_FALSE(Control("mode.0")->isEnabled());
 
   EXPECT_TRUE(IsReply(Answer(flash)));
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), image);
-  EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+  EXPECT_EQ(Text("percent"), QString::fromUtf8("写入完成，更新成功"));
   // The write started, went on, and ended.
   ASSERT_TRUE(WaitUntil([&listener] { return listener.Values(QStringLiteral("Updating")).size() >= 2; }));
   const auto updating = listener.Values(QStringLiteral("Updating"));

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/device/opcodes.h"
-#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -26,8 +25,8 @@ class PanelFaultTest : public PanelTest {
     trace.Watch([this](std::string_view line) {
       if (line != "out") return;
       bool enabled = false;
-      for (const int id : panel::kDeviceControlIds) enabled = enabled || Control(id)->isEnabled();
-      shownAtOut.push_back({Text(panel::IDC_STATUS), enabled, dialog->Connected()});
+      for (const QWidget* control : DeviceControls()) enabled = enabled || control->isEnabled();
+      shownAtOut.push_back({Text("status"), enabled, dialog->Connected()});
     });
   }
 
@@ -41,7 +40,7 @@ class PanelFaultTest : public PanelTest {
   // One step of the microphone slider reaches the card as a settings record.
   bool MicrophoneStepReachesTheCard() {
     const std::uint8_t before = card->With([](sim::VirtualCard& c) { return c.Advanced().micVol; });
-    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
     return WaitUntil([this, before] {
       return card->With([before](sim::VirtualCard& c) { return c.Advanced().micVol == before - 1; });
     });
@@ -72,7 +71,7 @@ TEST_F(PanelFaultTest, AConnectionEndedWhileTheSocketStaysIsARemovalAndTheCardIs
   ExpectNoCardShownOnce();
 
   ASSERT_TRUE(WaitForRecords());
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
   EXPECT_TRUE(MicrophoneStepReachesTheCard());
 }
@@ -112,18 +111,22 @@ TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls)
   config.reverb = {12, 5, 7, 15};
   config.parameterReply = sim::ParameterReply::ReverbOnly;
   StartPanel(config);
-  ASSERT_TRUE(WaitUntil([this] { return Control(panel::IDC_REVERB_VOLUME)->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Control("rebvol")->isEnabled(); }));
 
-  for (const int id : panel::kReverbIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
-  for (const int id : panel::kAdvancedControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
-  for (const int id : panel::kTexiaoControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
-  EXPECT_EQ(Slider(panel::IDC_REVERB_VOLUME)->value(), 12);
-  EXPECT_EQ(Slider(1001)->value(), 0) << "a settings record of zeros would put it at 9";
+  // The mix and the charging are commands, of no record: on with the card.
+  for (const QWidget* control : DeviceControls()) {
+    const FieldInfo* field = FieldOf(*control);
+    const QString name = control->objectName();
+    const bool command = name == QStringLiteral("stereoMix") || name == QStringLiteral("charging");
+    EXPECT_EQ(control->isEnabled(), command || (field && field->record == RecordKind::kReverb)) << name.toStdString();
+  }
+  EXPECT_EQ(Slider("rebvol")->value(), 12);
+  EXPECT_EQ(Slider("micVol")->value(), 0) << "a settings record of zeros would put it at 9";
 
   // Moved as the program might move them: only the reverb record goes to the card.
-  Slider(1001)->setValue(3);
-  Slider(panel::IDC_EFFECT_VOLUME)->setValue(4);
-  Slider(panel::IDC_REVERB_VOLUME)->setValue(11);
+  Slider("micVol")->setValue(3);
+  Slider("texiaoVol")->setValue(4);
+  Slider("rebvol")->setValue(11);
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol == 11; }); }));
   EXPECT_TRUE(Commands(opcode::kSetAdvanced).empty());
   EXPECT_TRUE(Commands(opcode::kSetTexiao).empty());
@@ -131,8 +134,11 @@ TEST_F(PanelFaultTest, ACardSendingOnlyItsReverbRecordGetsOnlyTheReverbControls)
   // The whole reply, when it does come, gives every control.
   card->With([&config](sim::VirtualCard& c) { c.SendEaData(FullParameterReply(config)); });
   ASSERT_TRUE(WaitForRecords());
-  for (const int id : panel::kTexiaoControlIds) EXPECT_TRUE(Control(id)->isEnabled()) << id;
-  EXPECT_EQ(Slider(1001)->value(), config.advanced.micVol);
+  for (const QWidget* control : DeviceControls()) {
+    if (FollowsASwitch(*control)) continue;
+    EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+  }
+  EXPECT_EQ(Slider("micVol")->value(), config.advanced.micVol);
 }
 
 }  // namespace

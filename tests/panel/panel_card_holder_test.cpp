@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "panel/window/control_ids.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -28,10 +27,10 @@ TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
   dialog->Start();
   dialog->show();
   // The status line in the window's language, the tip and the trace in the card layer's words.
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正被 ") + QString::fromStdString(OwnName()) +
+  EXPECT_EQ(Text("status"), QString::fromUtf8("声卡正被 ") + QString::fromStdString(OwnName()) +
                                          QString::fromUtf8("（PID ") + QString::number(::getpid()) + QString::fromUtf8("）使用"));
-  EXPECT_EQ(Control(panel::IDC_STATUS)->toolTip(), QString::fromStdString(named));
-  EXPECT_FALSE(Control(1015)->isEnabled());
+  EXPECT_EQ(Control("status")->toolTip(), QString::fromStdString(named));
+  EXPECT_FALSE(Control("mode.0")->isEnabled());
   // Looked at again while held, and said once.
   QTest::qWait(2500);
   EXPECT_EQ(trace.Count(named), 1);
@@ -39,8 +38,8 @@ TEST_F(PanelTest, ACardHeldByAnotherProgramIsNamedAndTakenOnceFree) {
 
   holder.Close();
   ASSERT_TRUE(WaitForRecords());
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
-  EXPECT_TRUE(Control(panel::IDC_STATUS)->toolTip().isEmpty());
+  EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_TRUE(Control("status")->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include "core/model/params.h"
-#include "panel/window/control_ids.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/message_box_answer.h"
@@ -59,10 +58,10 @@ TEST_F(CtlThroughPanel, AScriptsChangeIsNeitherUndoneNorHidden) {
   ASSERT_TRUE(WaitForRecords());
   const CtlRun set = Ctl({"set", "monitorVol=9", "micVol=0"});
   ASSERT_EQ(set.status, 0) << set.errors;
-  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 9) << "the window shows the script's change";
-  EXPECT_EQ(Slider(panel::kVolumeIds[1])->value(), 0);
+  EXPECT_EQ(Slider("monitorVol")->value(), 9) << "the window shows the script's change";
+  EXPECT_EQ(Slider("micVol")->value(), 0);
 
-  Slider(panel::kVolumeIds[2])->setValue(4);  // the accompaniment, moved by the user
+  Slider("musicVol")->setValue(4);  // the accompaniment, moved by the user
   ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().musicVol; }) == 4; }));
   const AdvancedParams held = card->With([](sim::VirtualCard& c) { return c.Advanced(); });
   EXPECT_EQ(held.monitorVol, 9);
@@ -120,7 +119,7 @@ TEST_F(CtlThroughPanel, AProfileGoesBackThroughThePanel) {
   EXPECT_EQ(applied.status, 0) << applied.errors;
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol; }), 2);
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Reverb().rebvol; }), 4);
-  EXPECT_EQ(Slider(panel::kVolumeIds[0])->value(), 2) << "the window shows the profile's value";
+  EXPECT_EQ(Slider("monitorVol")->value(), 2) << "the window shows the profile's value";
   EXPECT_EQ(Ctl({"get", "monitor-volume", "reverb-volume", "--english"}).output, "monitor-volume=2\nreverb-volume=4\n");
   EXPECT_EQ(Ctl({"apply", profile}).status, 0) << "an equal profile";
 }
@@ -140,19 +139,19 @@ TEST_F(CtlThroughPanel, AfterTheDemosUpdateTheCardComesBackUpToDate) {
   SimProcess sim({"--socket", socket, "--version-after-update", "1.0.5", "--restart-ms", "500"});
   ASSERT_TRUE(sim.WaitForLine("listening on"));
   StartServedPanel("unix:" + socket);
-  ASSERT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Control("upgrade")->isEnabled(); }));
 
   MessageBoxAnswer confirm(QMessageBox::Ok);
-  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
   ASSERT_TRUE(confirm.Answered());
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }));
+  ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }));
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); })) << "the card restarts";
-  EXPECT_FALSE(Control(1015)->isEnabled());
+  EXPECT_FALSE(Control("mode.0")->isEnabled());
   ASSERT_TRUE(WaitForRecords()) << "the card is found again";
-  for (const int id : {1015, panel::kVolumeIds[0], panel::kPresetIds[0], 1078, 1086}) {
-    EXPECT_TRUE(Control(id)->isEnabled()) << id;
+  for (const char* name : {"mode.0", "monitorVol", "preset.0", "texiaoIdx[0]", "effectSwitch"}) {
+    EXPECT_TRUE(Control(name)->isEnabled()) << name;
   }
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("固件已更新到 1.0.5"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("固件已更新到 1.0.5"));
   EXPECT_TRUE(sim.WaitForLine("restarting into the written firmware"));
 
   const CtlRun info = Ctl({"info"});
@@ -172,7 +171,7 @@ TEST_F(CtlThroughPanel, AfterTheDemosUpdateTheCardComesBackUpToDate) {
   };
   ASSERT_TRUE(WaitUntil([&] { return askedForTheNewVersion() >= 2; }));
   QTest::qWait(100);
-  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
+  EXPECT_EQ(Button("upgrade")->text(), QString::fromUtf8("无新版本"));
 }
 
 // A card whose hardware version is not ASCII ("V2版", sent in GBK): the version service is asked

@@ -11,7 +11,7 @@ namespace t6::test {
 namespace {
 
 // Plays the user in the host-effect dialog once it is open: picks list entry `pick`, previews it
-// when asked, and ends the dialog with its OK ("1") or Cancel ("2") button.
+// when asked, and ends the dialog with its "replace" or "cancel" button.
 class EffectDialogUser {
  public:
   EffectDialogUser(int pick, bool preview, const char* endButton) {
@@ -20,9 +20,9 @@ class EffectDialogUser {
       auto* dialog = qobject_cast<panel::EffectChooser*>(QApplication::activeModalWidget());
       if (!dialog) return;
       poll_.stop();
-      startIndex_ = dialog->findChild<QComboBox*>(QStringLiteral("1064"))->currentIndex();
-      dialog->findChild<QComboBox*>(QStringLiteral("1064"))->setCurrentIndex(pick);
-      if (preview) dialog->findChild<QPushButton*>(QStringLiteral("3"))->click();
+      startIndex_ = dialog->findChild<QComboBox*>(QStringLiteral("list"))->currentIndex();
+      dialog->findChild<QComboBox*>(QStringLiteral("list"))->setCurrentIndex(pick);
+      if (preview) dialog->findChild<QPushButton*>(QStringLiteral("preview"))->click();
       dialog->findChild<QPushButton*>(QString::fromLatin1(endButton))->click();
     });
     poll_.start();
@@ -45,8 +45,8 @@ class PanelEffectsTest : public PanelTest {
 };
 
 TEST_F(PanelEffectsTest, PreviewPlaysAndOkWithANewEffectSendsOnceAndRelabels) {
-  EffectDialogUser user(19, true, "1");
-  QTest::mouseClick(Button(1079), Qt::LeftButton);
+  EffectDialogUser user(19, true, "replace");
+  QTest::mouseClick(Button("texiaoIdx[1]"), Qt::LeftButton);
   EXPECT_EQ(user.StartIndex(), 1);
 
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetTexiao).size() == 1; }));
@@ -55,22 +55,22 @@ TEST_F(PanelEffectsTest, PreviewPlaysAndOkWithANewEffectSendsOnceAndRelabels) {
   const auto sent = Commands(opcode::kSetTexiao);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::vector<std::uint8_t>(sent[0].begin(), sent[0].begin() + 5), (std::vector<std::uint8_t>{5, 1, 20, 3, 4}));
-  EXPECT_EQ(Button(1079)->text(), panel::EffectName(20));
+  EXPECT_EQ(Button("texiaoIdx[1]")->text(), panel::EffectName(20));
   EXPECT_EQ(trace.Count("select(20)"), 1);
 }
 
 TEST_F(PanelEffectsTest, TheSameEffectOrCancelSendsNothing) {
   {
-    EffectDialogUser same(2, false, "1");
-    QTest::mouseClick(Button(1080), Qt::LeftButton);
+    EffectDialogUser same(2, false, "replace");
+    QTest::mouseClick(Button("texiaoIdx[2]"), Qt::LeftButton);
   }
   {
-    EffectDialogUser cancel(30, false, "2");
-    QTest::mouseClick(Button(1081), Qt::LeftButton);
+    EffectDialogUser cancel(30, false, "cancel");
+    QTest::mouseClick(Button("texiaoIdx[3]"), Qt::LeftButton);
   }
   QTest::qWait(50);
   EXPECT_TRUE(Commands(opcode::kSetTexiao).empty());
-  EXPECT_EQ(Button(1081)->text(), panel::EffectName(4));
+  EXPECT_EQ(Button("texiaoIdx[3]")->text(), panel::EffectName(4));
   EXPECT_EQ(trace.Count("select(3)"), 1);
 }
 

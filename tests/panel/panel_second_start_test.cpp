@@ -30,7 +30,7 @@ TEST_F(PanelTest, ASecondStartRaisesTheOpenHostEffectDialog) {
     chooser->reject();
   });
   poll.start();
-  QTest::mouseClick(Button(1078), Qt::LeftButton);
+  QTest::mouseClick(Button("texiaoIdx[0]"), Qt::LeftButton);
   EXPECT_TRUE(raised);
 }
 

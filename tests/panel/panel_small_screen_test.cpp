@@ -66,9 +66,7 @@ TEST_F(PanelScreenTest, OnALaptopScreenTheWindowFitsAndEveryControlScrollsIntoVi
   EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
   int controls = 0;
   for (QWidget* control : scroller->widget()->findChildren<QWidget*>()) {
-    bool isControl = false;
-    control->objectName().toInt(&isControl);
-    if (!isControl) continue;
+    if (control->objectName().isEmpty()) continue;
     ++controls;
     scroller->ensureWidgetVisible(control, 0, 0);
     const QRect shown(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());

@@ -9,7 +9,6 @@
 #include "core/device/opcodes.h"
 #include "core/base/ini_file.h"
 #include "core/net/version_service.h"
-#include "panel/window/control_ids.h"
 #include "panel/support/message_box_answer.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
@@ -29,7 +28,7 @@ class PanelUpdateTest : public PanelTest {
   }
 
   bool WaitForOffer() {
-    return WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); });
+    return WaitUntil([this] { return Control("upgrade")->isEnabled(); });
   }
 
   // The service offers `config`'s image to a window that has come up with its offer.
@@ -49,23 +48,23 @@ TEST_F(PanelUpdateTest, AnOfferedFirmwareIsWrittenToTheCardOnConfirmation) {
   StartService(config);
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
-  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
+  EXPECT_EQ(Button("upgrade")->text(), QString::fromUtf8("有新版本,点击更新"));
   EXPECT_EQ(panelCard->Offer().Image().size(), 5003u);
 
   MessageBoxAnswer answer(QMessageBox::Ok);
-  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
   ASSERT_TRUE(answer.Answered());
   EXPECT_EQ(answer.Title(), QString::fromUtf8("更新提醒"));
   EXPECT_EQ(answer.Text(), QString::fromUtf8("改善内容：修复噪音\n当前版本：1.0.4\n新的版本：1.0.5\n"
                                              "更新过程中请保持Ventra连接电脑\n是否需要更新？"));
   // Once the card's battery report was waited for (this card sends none).
-  EXPECT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
-  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_TRUE(WaitUntil([this] { return !Control("mode.0")->isEnabled(); }));
+  EXPECT_FALSE(Control("upgrade")->isEnabled());
 
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 30000));
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), *config.firmware);
-  EXPECT_GE(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 99);
-  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("有新版本,点击更新"));
+  EXPECT_GE(static_cast<QProgressBar*>(Control("progress"))->value(), 99);
+  EXPECT_EQ(Button("upgrade")->text(), QString::fromUtf8("有新版本,点击更新"));
 }
 
 // An offer whose texts hold markup: the box shows the markup as it came, no link, no heading,
@@ -76,7 +75,7 @@ TEST_F(PanelUpdateTest, TheServicesTextsAreShownAsPlainText) {
   config.description = "<h1>signed</h1><a href=\"file:///etc/passwd\">details</a>";
   ASSERT_NO_FATAL_FAILURE(StartOffered(config));
   MessageBoxAnswer answer(QMessageBox::Cancel);
-  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
   ASSERT_TRUE(answer.Answered());
   EXPECT_EQ(answer.Format(), Qt::PlainText);
   EXPECT_EQ(answer.Text(), QString::fromUtf8("改善内容：<h1>signed</h1><a href=\"file:///etc/passwd\">details</a>\n"
@@ -107,21 +106,21 @@ TEST_P(PanelBatteryTest, ALowBatteryKeepsTheWriteFromStarting) {
   }
   ASSERT_NO_FATAL_FAILURE(StartOffered(config, cardConfig));
   if (GetParam().raw >= 0 && !GetParam().clickAtOnce) {
-    ASSERT_TRUE(WaitUntil([this] { return !Text(panel::IDC_BATTERY).isEmpty(); }));
-    EXPECT_EQ(Text(panel::IDC_BATTERY), QString::asprintf("%d.%02d V", GetParam().raw / 100, GetParam().raw % 100));
+    ASSERT_TRUE(WaitUntil([this] { return !Text("battery").isEmpty(); }));
+    EXPECT_EQ(Text("battery"), QString::asprintf("%d.%02d V", GetParam().raw / 100, GetParam().raw % 100));
   }
   MessageBoxAnswer confirm(QMessageBox::Ok);
-  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
   ASSERT_TRUE(confirm.Answered());
   if (GetParam().refusal == nullptr) {
-    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 30000));
     return;
   }
   MessageBoxAnswer refusal(QMessageBox::Ok);
   ASSERT_TRUE(WaitUntil([&refusal] { return refusal.Answered(); }));
   EXPECT_EQ(refusal.Title(), QString::fromUtf8("更新提醒"));
   EXPECT_EQ(refusal.Text(), QString::fromUtf8(GetParam().refusal));
-  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_TRUE(Control("upgrade")->isEnabled());
   EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
 }
 
@@ -142,11 +141,11 @@ TEST_F(PanelUpdateTest, CancellingKeepsTheOfferAndSendsNothing) {
   ASSERT_TRUE(WaitForOffer());
 
   MessageBoxAnswer answer(QMessageBox::Cancel);
-  QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+  QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
   ASSERT_TRUE(answer.Answered());
   QTest::qWait(50);
-  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
-  EXPECT_TRUE(Control(1015)->isEnabled());
+  EXPECT_TRUE(Control("upgrade")->isEnabled());
+  EXPECT_TRUE(Control("mode.0")->isEnabled());
   EXPECT_TRUE(Commands(opcode::kUpdateStart).empty());
 }
 
@@ -157,10 +156,10 @@ TEST_F(PanelUpdateTest, RemovalDropsTheOffer) {
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
   card->Unplug();
-  ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([this] { return !Control("mode.0")->isEnabled(); }));
   EXPECT_EQ(panelCard->Offer().Image().size(), 0u);
-  EXPECT_EQ(Button(panel::IDC_UPGRADE)->text(), QString::fromUtf8("无新版本"));
-  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_EQ(Button("upgrade")->text(), QString::fromUtf8("无新版本"));
+  EXPECT_FALSE(Control("upgrade")->isEnabled());
 }
 
 TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
@@ -170,13 +169,13 @@ TEST_F(PanelUpdateTest, ACardPulledOutMidWriteStartsAfreshWhenItComesBack) {
   StartPanel();
   ASSERT_TRUE(WaitForOffer());
   panelCard->FlashOffer({});
-  auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
+  auto* progress = static_cast<QProgressBar*>(Control("progress"));
   ASSERT_TRUE(WaitUntil([progress] { return progress->value() >= 5; }));
 
   card->Unplug();
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
   EXPECT_EQ(progress->value(), 0);
-  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
+  EXPECT_EQ(Text("percent"), QStringLiteral("0%"));
   EXPECT_EQ(State().step, kStepIdle);
   EXPECT_FALSE(card->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
 
@@ -197,7 +196,7 @@ TEST_F(PanelUpdateTest, AConfirmationBeforeTheImageWasSentIsNoSuccess) {
   card->With([](sim::VirtualCard& c) { c.faults.confirmAtStart.times = 1; });
   panelCard->FlashOffer({});
   ASSERT_TRUE(WaitUntil([this] { return trace.Count("the card confirmed an image that was not written whole") == 1; }));
-  EXPECT_NE(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+  EXPECT_NE(Text("percent"), QString::fromUtf8("写入完成，更新成功"));
 }
 
 // An image of 200 bytes goes in blocks 0..4 at 0, 44, 88, 132 and 176, the last of 24 bytes.
@@ -211,7 +210,7 @@ struct WriteFaultCase {
 class PanelWriteFaultTest : public PanelUpdateTest, public testing::WithParamInterface<WriteFaultCase> {
  protected:
   void WaitForSuccess() {
-    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 40000));
+    ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 40000));
     EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), Image(200));
   }
 };
@@ -229,9 +228,9 @@ TEST_P(PanelWriteFaultTest, TheWindowTellsAndTheCardIsNeverLeftHalfWritten) {
   const std::size_t overs = Commands(opcode::kUpdateOver).size();
   panelCard->FlashOffer({});
   if (row.failure == nullptr) {
-    ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("声卡没有应答，正在重试…"); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return Text("status") == QString::fromUtf8("声卡没有应答，正在重试…"); }, 20000));
     ASSERT_NO_FATAL_FAILURE(WaitForSuccess());
-    EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+    EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
     const std::size_t extraBlocks = row.unanswered == opcode::kUpdateBlock ? 12 : 0;
     const std::size_t extraOvers = row.unanswered == opcode::kUpdateOver ? 12 : 0;
     EXPECT_EQ(Commands(opcode::kUpdateBlock).size() - blocks, 5 + extraBlocks);
@@ -242,11 +241,11 @@ TEST_P(PanelWriteFaultTest, TheWindowTellsAndTheCardIsNeverLeftHalfWritten) {
   ASSERT_TRUE(WaitUntil([&failure] { return failure.Answered(); }));
   EXPECT_EQ(failure.Title(), QStringLiteral("Error"));
   EXPECT_EQ(failure.Text(), QString::fromUtf8(row.failure));
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("固件写入失败"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("固件写入失败"));
   EXPECT_EQ(Commands(opcode::kUpdateOver).size(), overs);
   EXPECT_FALSE(card->With([](sim::VirtualCard& c) { return c.UpdateCompleted(); }));
-  EXPECT_TRUE(Control(1015)->isEnabled());
-  EXPECT_TRUE(Control(panel::IDC_UPGRADE)->isEnabled());
+  EXPECT_TRUE(Control("mode.0")->isEnabled());
+  EXPECT_TRUE(Control("upgrade")->isEnabled());
 
   const std::size_t asked = Commands(opcode::kGetPara).size();
   card->With([](sim::VirtualCard& c) { c.SendSyncRequest(); });
@@ -283,15 +282,14 @@ TEST_F(PanelUpdateTest, ACardThatRelinksAfterAWriteHasItsControlsBack) {
   config.firmware = Image(200);
   ASSERT_NO_FATAL_FAILURE(StartOffered(config));
   panelCard->FlashOffer({});
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
-  EXPECT_FALSE(Control(1015)->isEnabled());
+  ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  EXPECT_FALSE(Control("mode.0")->isEnabled());
   const int dumps = trace.Count("------------(1 start)---------------");
   card->With([](sim::VirtualCard& c) { c.SendSyncRequest(); });
   ASSERT_TRUE(WaitForRecords());
-  for (const int id : panel::kDeviceControlIds) {
-    if (id != panel::IDC_DENOISE_RANGE && id != panel::IDC_NOISE_FLOOR && (id < 1061 || id > 1073)) {
-      EXPECT_TRUE(Control(id)->isEnabled()) << id;
-    }
+  for (const QWidget* control : DeviceControls()) {
+    if (FollowsASwitch(*control)) continue;
+    EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
   }
   EXPECT_EQ(trace.Count("------------(1 start)---------------"), dumps + 3);
 }
@@ -310,14 +308,14 @@ TEST_F(PanelUpdateTest, AfterAWriteTheRestartAndTheNewVersionAreShown) {
   dialog->show();
   ASSERT_TRUE(WaitForOffer());
   panelCard->FlashOffer({});
-  auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
+  auto* progress = static_cast<QProgressBar*>(Control("progress"));
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }, 30000));
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("声卡正在重启，进入新固件…"));
   EXPECT_EQ(progress->value(), 100);
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("固件已更新到 1.0.5"); }));
-  EXPECT_EQ(static_cast<QLabel*>(Control(panel::IDC_STATUS))->textFormat(), Qt::PlainText);
+  ASSERT_TRUE(WaitUntil([this] { return Text("status") == QString::fromUtf8("固件已更新到 1.0.5"); }));
+  EXPECT_EQ(static_cast<QLabel*>(Control("status"))->textFormat(), Qt::PlainText);
   EXPECT_EQ(progress->value(), 100);
-  EXPECT_EQ(Text(panel::IDC_PERCENT), QString::fromUtf8("写入完成，更新成功"));
+  EXPECT_EQ(Text("percent"), QString::fromUtf8("写入完成，更新成功"));
 }
 
 // A card that confirmed a write and is not back once the wait is over is shown as no card.
@@ -326,14 +324,14 @@ TEST_F(PanelUpdateTest, ACardNotBackAfterAWriteIsNoCardOnceTheWaitIsOver) {
   config.firmware = Image(200);
   ASSERT_NO_FATAL_FAILURE(StartOffered(config));
   panelCard->FlashOffer({});
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000));
+  ASSERT_TRUE(WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 30000));
   card->Unplug();
   ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("声卡正在重启，进入新固件…"));
-  ASSERT_TRUE(WaitUntil([this] { return Text(panel::IDC_STATUS) == QString::fromUtf8("没有找到Oroval声卡"); },
+  EXPECT_EQ(Text("status"), QString::fromUtf8("声卡正在重启，进入新固件…"));
+  ASSERT_TRUE(WaitUntil([this] { return Text("status") == QString::fromUtf8("没有找到Oroval声卡"); },
                         panel::PanelWindow::kRestartWaitMs + 5000));
-  EXPECT_EQ(static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS))->value(), 0);
-  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
+  EXPECT_EQ(static_cast<QProgressBar*>(Control("progress"))->value(), 0);
+  EXPECT_EQ(Text("percent"), QStringLiteral("0%"));
 }
 
 TEST_F(PanelUpdateTest, ANewerPanelIsAnnouncedOnceADay) {

@@ -13,16 +13,14 @@
 #include <utility>
 
 #include "core/device/opcodes.h"
-#include "panel/window/control_ids.h"
 #include "panel/controls/effect_names.h"
+#include "panel/fields/effect_buttons.h"
 #include "panel/controls/colour_contrast.h"
 #include "panel/support/dark_palette.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
 namespace {
-
-using panel::kDeviceControlIds;
 
 constexpr std::size_t kMicVolByte = 6;
 
@@ -38,26 +36,26 @@ TEST_F(PanelTest, ConnectingShowsTheCardsRecordsAndSendsNothingBack) {
   StartPanel(DistinctCard());
   ASSERT_TRUE(WaitForRecords());
 
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
-  EXPECT_TRUE(Button(1017)->isChecked());  // 喊麦
-  EXPECT_TRUE(Button(1093)->isChecked());  // its remembered preset, 4
-  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("喊麦1"));
-  EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("喊麦9"));
-  EXPECT_EQ(Slider(1001)->value(), 3);
-  EXPECT_EQ(Text(1034), QStringLiteral("3"));
-  EXPECT_EQ(Slider(1011)->value(), 12);
-  EXPECT_EQ(Text(1044), QStringLiteral("12"));
-  EXPECT_EQ(Slider(1007)->value(), 15);
-  EXPECT_EQ(Text(1087), QStringLiteral("15"));
-  EXPECT_TRUE(Button(1066)->isChecked());  // key 5 is F, the sixth of its group
-  EXPECT_TRUE(Button(1066)->isEnabled());
-  EXPECT_EQ(Text(1084), QStringLiteral("2"));
-  EXPECT_EQ(Button(1060)->text(), QString::fromUtf8("港标"));
-  EXPECT_TRUE(Slider(1089)->isEnabled());
-  EXPECT_EQ(Text(1099), QStringLiteral("9"));
-  EXPECT_EQ(Text(1100), QStringLiteral("7"));
-  EXPECT_EQ(Text(1077), QStringLiteral("6"));
-  EXPECT_EQ(Button(1081)->text(), panel::EffectName(13));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_TRUE(Button("mode.2")->isChecked());  // 喊麦
+  EXPECT_TRUE(Button("preset.4")->isChecked());  // its remembered preset, 4
+  EXPECT_EQ(Button("preset.0")->text(), QString::fromUtf8("喊麦1"));
+  EXPECT_EQ(Button("preset.8")->text(), QString::fromUtf8("喊麦9"));
+  EXPECT_EQ(Slider("micVol")->value(), 3);
+  EXPECT_EQ(Text("micVol.value"), QStringLiteral("3"));
+  EXPECT_EQ(Slider("rebvol")->value(), 12);
+  EXPECT_EQ(Text("rebvol.value"), QStringLiteral("12"));
+  EXPECT_EQ(Slider("lpfCutoff")->value(), 15);
+  EXPECT_EQ(Text("lpfCutoff.value"), QStringLiteral("15"));
+  EXPECT_TRUE(Button("effectTone.5")->isChecked());  // key 5 is F, the sixth of its group
+  EXPECT_TRUE(Button("effectTone.5")->isEnabled());
+  EXPECT_EQ(Text("eqTone.value"), QStringLiteral("2"));
+  EXPECT_EQ(Button("guobiao")->text(), QString::fromUtf8("港标"));
+  EXPECT_TRUE(Slider("denoise_thr")->isEnabled());
+  EXPECT_EQ(Text("denoise_thr.value"), QStringLiteral("9"));
+  EXPECT_EQ(Text("noise_ctr.value"), QStringLiteral("7"));
+  EXPECT_EQ(Text("texiaoVol.value"), QStringLiteral("6"));
+  EXPECT_EQ(Button("texiaoIdx[3]")->text(), panel::EffectName(13));
   EXPECT_EQ(trace.Count("in"), 1);
   EXPECT_EQ(trace.Count("------------(0 start)---------------"), 3);
 
@@ -85,9 +83,11 @@ TEST_P(FirmwareRuleTest, EnablesWhatTheFirmwareKnows) {
   config.identity[sim::kFirmwareVersionText] = GetParam().version;
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
-  for (const int id : {1011, 1014, 1006, 1007}) EXPECT_EQ(Control(id)->isEnabled(), GetParam().reverb) << id;
-  EXPECT_EQ(Control(panel::IDC_DENOISE_SWITCH)->isEnabled(), GetParam().denoise);
-  for (const int id : {1015, 1059, 1000, 1083, 1086, 1020, 1052, 1078, 1082}) EXPECT_TRUE(Control(id)->isEnabled()) << id;
+  for (const char* name : {"rebvol", "delay", "hpfCutoff", "lpfCutoff"}) EXPECT_EQ(Control(name)->isEnabled(), GetParam().reverb) << name;
+  EXPECT_EQ(Control("denoise_switch")->isEnabled(), GetParam().denoise);
+  for (const char* name : {"mode.0", "preset.0", "monitorVol", "eqTone", "effectSwitch", "stereoMix", "charging", "texiaoIdx[0]", "texiaoVol"}) {
+    EXPECT_TRUE(Control(name)->isEnabled()) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FirmwareRuleTest,
@@ -99,10 +99,10 @@ TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
   config.advanced.micVol = 9;
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
-  ASSERT_EQ(Slider(1001)->value(), 9);
+  ASSERT_EQ(Slider("micVol")->value(), 9);
 
   for (int notch = 1; notch <= 9; ++notch) {
-    Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
     dialog->repaint();
   }
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 9; }));
@@ -110,7 +110,7 @@ TEST_F(PanelTest, DraggingTheMicrophoneDownSendsEachValueOnce) {
   std::vector<int> sent;
   for (const auto& command : Commands(opcode::kSetAdvanced)) sent.push_back(command.at(kMicVolByte));
   EXPECT_EQ(sent, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
-  EXPECT_EQ(Text(1034), QStringLiteral("0"));
+  EXPECT_EQ(Text("micVol.value"), QStringLiteral("0"));
   EXPECT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 0; }); }));
 }
 
@@ -146,14 +146,15 @@ TEST_F(PanelTest, UpKeysAndTheWheelMoveAVerticalThumbUpAndItsValueHigher) {
       {"Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_Up); }},
       {"Page Up", [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_PageUp); }},
       {"wheel", WheelNotchUp}};
-  for (const auto& [sliderId, labelId] : {std::pair{1001, 1034}, std::pair{1014, 1047}}) {
+  for (const QString& field : {QStringLiteral("micVol"), QStringLiteral("delay")}) {
+    const QString value = field + QStringLiteral(".value");
     for (const auto& [name, send] : inputs) {
-      SCOPED_TRACE(std::to_string(sliderId) + " " + name);
-      const int thumbTop = ThumbTop(Slider(sliderId));
-      const int shown = Text(labelId).toInt();
-      send(Slider(sliderId));
-      EXPECT_LT(ThumbTop(Slider(sliderId)), thumbTop);
-      EXPECT_EQ(Text(labelId).toInt(), shown + 1);
+      SCOPED_TRACE(field.toStdString() + " " + name);
+      const int thumbTop = ThumbTop(Slider(field));
+      const int shown = Text(value).toInt();
+      send(Slider(field));
+      EXPECT_LT(ThumbTop(Slider(field)), thumbTop);
+      EXPECT_EQ(Text(value).toInt(), shown + 1);
     }
   }
   EXPECT_TRUE(WaitUntil([this] {
@@ -171,10 +172,10 @@ TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
 
-  QTest::mouseClick(Button(1016), Qt::LeftButton);
-  EXPECT_TRUE(Button(1096)->isChecked());  // preset 7
-  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("唱歌1"));
-  QTest::mouseClick(Button(1016), Qt::LeftButton);
+  QTest::mouseClick(Button("mode.1"), Qt::LeftButton);
+  EXPECT_TRUE(Button("preset.7")->isChecked());  // preset 7
+  EXPECT_EQ(Button("preset.0")->text(), QString::fromUtf8("唱歌1"));
+  QTest::mouseClick(Button("mode.1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([this] { return !Commands(opcode::kSetAdvanced).empty(); }));
   QTest::qWait(50);
   const auto sent = Commands(opcode::kSetAdvanced);
@@ -182,9 +183,9 @@ TEST_F(PanelTest, SceneClickShowsItsPresetAndSendsOnce) {
   EXPECT_EQ(sent[0][0], 1);  // mode
   EXPECT_EQ(sent[0][2], 7);  // singMode
 
-  QTest::mouseClick(Button(1018), Qt::LeftButton);
-  EXPECT_EQ(Button(1059)->text(), QString::fromUtf8("主持1"));
-  EXPECT_EQ(Button(1097)->text(), QString::fromUtf8("娃娃音"));
+  QTest::mouseClick(Button("mode.3"), Qt::LeftButton);
+  EXPECT_EQ(Button("preset.0")->text(), QString::fromUtf8("主持1"));
+  EXPECT_EQ(Button("preset.8")->text(), QString::fromUtf8("娃娃音"));
 }
 
 // The card allows a tenth preset, which no radio stands for.
@@ -195,18 +196,21 @@ TEST_F(PanelTest, APresetNoRadioStandsForChecksNoneAndGoesBackAsTheCardHadIt) {
   config.advanced.chatMode = 9;
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
-  ASSERT_TRUE(Button(1092)->isChecked());
+  ASSERT_TRUE(Button("preset.3")->isChecked());
   const auto noPresetChecked = [this] {
-    return std::none_of(panel::kPresetIds.begin(), panel::kPresetIds.end(), [this](int id) { return Button(id)->isChecked(); });
+    for (int preset = 0; preset < 9; ++preset) {
+      if (Button(QStringLiteral("preset.%1").arg(preset))->isChecked()) return false;
+    }
+    return true;
   };
 
-  QTest::mouseClick(Button(1015), Qt::LeftButton);  // 聊天, preset 9
+  QTest::mouseClick(Button("mode.0"), Qt::LeftButton);  // 聊天, preset 9
   EXPECT_TRUE(noPresetChecked());
   // Every other control's handler reads the whole window and pushes it back.
-  Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_TRUE(noPresetChecked());
-  QTest::mouseClick(Button(1016), Qt::LeftButton);  // 唱歌, preset 3
-  EXPECT_TRUE(Button(1092)->isChecked());
+  QTest::mouseClick(Button("mode.1"), Qt::LeftButton);  // 唱歌, preset 3
+  EXPECT_TRUE(Button("preset.3")->isChecked());
 
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 3; }));
   for (const auto& sent : Commands(opcode::kSetAdvanced)) {
@@ -220,8 +224,8 @@ TEST_F(PanelTest, APresetNoRadioStandsForChecksNoneAndGoesBackAsTheCardHadIt) {
 TEST_F(PanelTest, StereoMixSendsEveryClick) {
   StartPanel();
   ASSERT_TRUE(WaitForRecords());
-  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
-  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
+  QTest::mouseClick(Button("stereoMix"), Qt::LeftButton);
+  QTest::mouseClick(Button("stereoMix"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() >= 2; }));
   std::vector<int> sent;
   for (const auto& command : Commands(opcode::kSetMix)) sent.push_back(command.at(0));
@@ -235,13 +239,15 @@ TEST_F(PanelTest, SwitchesChangeTheirDependentControlsAtOnce) {
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
 
-  QTest::mouseClick(Button(panel::IDC_EFFECT_SWITCH), Qt::LeftButton);
-  for (const int id : panel::kKeyIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
-  QTest::mouseClick(Button(panel::IDC_DENOISE_SWITCH), Qt::LeftButton);
-  EXPECT_FALSE(Control(panel::IDC_DENOISE_RANGE)->isEnabled());
+  QTest::mouseClick(Button("effectSwitch"), Qt::LeftButton);
+  for (int key = 0; key <= FindField("effectTone")->max; ++key) {
+    EXPECT_FALSE(Control(QStringLiteral("effectTone.%1").arg(key))->isEnabled()) << key;
+  }
+  QTest::mouseClick(Button("denoise_switch"), Qt::LeftButton);
+  EXPECT_FALSE(Control("denoise_thr")->isEnabled());
   EXPECT_EQ(trace.Count("denoise_switch(0)"), 1);
-  QTest::mouseClick(Button(panel::IDC_GUOBIAO), Qt::LeftButton);
-  EXPECT_EQ(Button(panel::IDC_GUOBIAO)->text(), QString::fromUtf8("港标"));
+  QTest::mouseClick(Button("guobiao"), Qt::LeftButton);
+  EXPECT_EQ(Button("guobiao")->text(), QString::fromUtf8("港标"));
 
   ASSERT_TRUE(WaitUntil([this] {
     return card->With([](sim::VirtualCard& c) {
@@ -255,7 +261,7 @@ TEST_F(PanelTest, SwitchesChangeTheirDependentControlsAtOnce) {
 TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
   StartPanel(DistinctCard());
   ASSERT_TRUE(WaitForRecords());
-  QTest::mouseClick(Button(panel::IDC_CHARGING), Qt::LeftButton);
+  QTest::mouseClick(Button("charging"), Qt::LeftButton);
   std::map<QString, QString> shown;
   const auto look = [this] {
     std::map<QString, QString> seen;
@@ -265,19 +271,21 @@ TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
         seen[button->objectName()] = button->text() + QString::number(button->isChecked());
       }
     }
-    for (const int id : {1033, 1034, 1035, 1036, 1044, 1047, 1039, 1087, 1099, 1100, 1084, 1077}) seen[QString::number(id)] = Text(id);
-    seen.erase(QString::number(panel::IDC_UPGRADE));
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->objectName().endsWith(QStringLiteral(".value"))) seen[label->objectName()] = label->text();
+    }
+    seen.erase(QStringLiteral("upgrade"));
     return seen;
   };
   shown = look();
 
   card->Unplug();
-  ASSERT_TRUE(WaitUntil([this] { return !Control(1015)->isEnabled(); }));
-  for (const int id : kDeviceControlIds) EXPECT_FALSE(Control(id)->isEnabled()) << id;
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("没有找到Oroval声卡"));
-  EXPECT_TRUE(Text(panel::IDC_BATTERY).isEmpty());
-  EXPECT_EQ(Text(panel::IDC_PERCENT), QStringLiteral("0%"));
-  EXPECT_FALSE(Control(panel::IDC_UPGRADE)->isEnabled());
+  ASSERT_TRUE(WaitUntil([this] { return !Control("mode.0")->isEnabled(); }));
+  for (const QWidget* control : DeviceControls()) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_EQ(Text("status"), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_TRUE(Text("battery").isEmpty());
+  EXPECT_EQ(Text("percent"), QStringLiteral("0%"));
+  EXPECT_FALSE(Control("upgrade")->isEnabled());
   EXPECT_EQ(look(), shown);
   EXPECT_EQ(State().records.advanced.micVol, 0);
   EXPECT_FALSE(dialog->Connected());
@@ -285,9 +293,9 @@ TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
 
   card->Plug();
   ASSERT_TRUE(WaitForRecords());
-  EXPECT_EQ(Slider(1001)->value(), 3);
+  EXPECT_EQ(Slider("micVol")->value(), 3);
   EXPECT_EQ(State().records.advanced.micVol, 3);
-  EXPECT_EQ(Text(panel::IDC_STATUS), QString::fromUtf8("OrovalVentra声卡连接"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("OrovalVentra声卡连接"));
   EXPECT_EQ(trace.Count("in"), 2);
   EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
 }
@@ -295,7 +303,9 @@ TEST_F(PanelTest, RemovalGreysTheLastValuesAndTheCardBackFillsAgain) {
 TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
   StartPanel();
   ASSERT_TRUE(WaitForRecords());
-  for (const int index : {35, 36, -1, 0}) dialog->OnTryListen(index);
+  auto* effects = dialog->findChild<panel::EffectButtons*>();
+  ASSERT_NE(effects, nullptr);
+  for (const int index : {35, 36, -1, 0}) effects->Preview(index);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kTryListen).size() >= 2; }));
   QTest::qWait(50);
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), (std::vector<std::uint8_t>{36, 1}));
@@ -305,7 +315,7 @@ TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {
   StartPanel();
   ASSERT_TRUE(WaitForRecords());
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }, 3000));
-  QTest::mouseClick(Button(panel::IDC_STEREO_MIX), Qt::LeftButton);
+  QTest::mouseClick(Button("stereoMix"), Qt::LeftButton);
   EXPECT_TRUE(CardTimersActive() || State().step == kStepIdle);
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetMix).size() == 1; }));
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }, 3000));
@@ -340,9 +350,9 @@ TEST_F(PanelTest, AVerticalBarFillsFromTheBottom) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     if (dark) dialog->setPalette(DarkPalette());
-    EXPECT_LT(ThumbTop(Slider(1001)), ThumbTop(Slider(1000)));
-    EXPECT_GT(FilledMiddle(Slider(1001)), 0.05);
-    EXPECT_LT(FilledMiddle(Slider(1000)), 0.01);
+    EXPECT_LT(ThumbTop(Slider("micVol")), ThumbTop(Slider("monitorVol")));
+    EXPECT_GT(FilledMiddle(Slider("micVol")), 0.05);
+    EXPECT_LT(FilledMiddle(Slider("monitorVol")), 0.01);
   }
 }
 
@@ -353,8 +363,8 @@ TEST_F(PanelTest, NotchesOverACardSlowToAcknowledgeSendTheFirstAndThenTheLast) {
   StartPanel(config);
   ASSERT_TRUE(WaitForRecords());
   card->With([](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kSetAdvanced}; });
-  for (int notch = 0; notch < 3; ++notch) Slider(1001)->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  EXPECT_EQ(Text(1034), QStringLiteral("0"));
+  for (int notch = 0; notch < 3; ++notch) Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(Text("micVol.value"), QStringLiteral("0"));
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kSetAdvanced).size() >= 3; }));
   std::vector<int> sent;
   for (const auto& command : Commands(opcode::kSetAdvanced)) sent.push_back(command.at(kMicVolByte));
@@ -366,7 +376,7 @@ TEST_F(PanelTest, NotchesOverACardSlowToAcknowledgeSendTheFirstAndThenTheLast) {
 TEST_F(PanelTest, InADarkPaletteTheProgressTextReadsOnTheBar) {
   StartPanel();
   dialog->setPalette(DarkPalette());
-  QWidget* percent = Control(panel::IDC_PERCENT);
+  QWidget* percent = Control("percent");
   const QImage image = dialog->grab(QRect(percent->mapTo(dialog.get(), QPoint(0, 0)), percent->size())).toImage();
   const QColor bar = image.pixelColor(image.width() / 10, image.height() / 2);
   EXPECT_GE(StrongestContrast(image, image.rect(), bar), panel::kReadableContrast);
@@ -386,20 +396,21 @@ TEST_F(PanelTest, WithoutACardTheWindowRunsAndWaits) {
   MakeWindow(Settings("unix:" + folder.Path() + "/absent"));
   panel::PanelWindow& window = *dialog;
   window.Start();
-  auto* status = window.findChild<QLabel*>(QString::number(panel::IDC_STATUS));
-  EXPECT_EQ(status->text(), QString::fromUtf8("没有找到Oroval声卡"));
+  EXPECT_EQ(Text("status"), QString::fromUtf8("没有找到Oroval声卡"));
   EXPECT_EQ(trace.Count("in"), 1);
   EXPECT_FALSE(CardTimersActive());
   // Before the card's settings: every value reads 0, and the first scene, preset and key show.
-  for (const int id : {1033, 1034, 1035, 1036, 1044, 1047, 1039, 1087, 1099, 1100, 1084, 1077}) {
-    EXPECT_EQ(window.findChild<QLabel*>(QString::number(id))->text(), QStringLiteral("0")) << id;
+  int values = 0;
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (!label->objectName().endsWith(QStringLiteral(".value"))) continue;
+    ++values;
+    EXPECT_EQ(label->text(), QStringLiteral("0")) << label->objectName().toStdString();
   }
-  for (const int id : {1015, 1059, 1061}) {
-    EXPECT_TRUE(window.findChild<QAbstractButton*>(QString::number(id))->isChecked()) << id;
-  }
+  EXPECT_GT(values, 0);
+  for (const char* name : {"mode.0", "preset.0", "effectTone.0"}) EXPECT_TRUE(Button(name)->isChecked()) << name;
 
   SocketCard late(folder.Path() + "/absent");
-  ASSERT_TRUE(WaitUntil([&window] { return window.findChild<QWidget*>(QStringLiteral("1015"))->isEnabled(); }));
+  ASSERT_TRUE(WaitForRecords());
   EXPECT_EQ(panelCard->Connection().StartMode(), kStartModeArrival);
   window.Stop();
 }

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "panel/bus/card_bus_names.h"
-#include "panel/window/control_ids.h"
 #include "panel/support/login1_standin.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
@@ -55,11 +54,11 @@ class WindowWrite : public SleepLockTest, public testing::WithParamInterface<Wri
   bool EndWrite(WriteEnd end) {
     switch (end) {
       case WriteEnd::kWritten:
-        return WaitUntil([this] { return Text(panel::IDC_PERCENT) == QString::fromUtf8("写入完成，更新成功"); }, 30000);
+        return WaitUntil([this] { return Text("percent") == QString::fromUtf8("写入完成，更新成功"); }, 30000);
       case WriteEnd::kEraseFailed:
         return WaitUntil([this] { return !dialog->Updating(); });
       case WriteEnd::kCardRemoved: {
-        auto* progress = static_cast<QProgressBar*>(Control(panel::IDC_PROGRESS));
+        auto* progress = static_cast<QProgressBar*>(Control("progress"));
         if (!WaitUntil([progress] { return progress->value() >= 5; })) return false;
         card->Unplug();
         return WaitUntil([this] { return !dialog->Connected(); });

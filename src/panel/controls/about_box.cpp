@@ -7,8 +7,7 @@
 #include <string>
 
 #include "core/base/visible_text.h"
-#include "core/link/card_identity.h"
-#include "core/base/text_encoding.h"
+#include "core/card/card_state.h"
 #include "panel/controls/dialog_units.h"
 
 namespace t6::panel {
@@ -17,21 +16,21 @@ namespace {
 
 constexpr int kFontPoints = 9;
 
+// A row's value is named `name` and its caption after it, "nameCaption".
 struct Field {
   const char* caption;
-  const char* captionName;
-  int id;
+  const char* name;
   int top;
-  CardIdentity::Id item;
+  std::string CardTexts::*text;
 };
 
 // One row each, 13 dialog units apart. The manufacturer is not shown.
 const Field kFields[] = {
-    {QT_TR_NOOP("名字："), "nameCaption", 1052, 16, CardIdentity::kName},
-    {QT_TR_NOOP("型号："), "modelCaption", 1053, 29, CardIdentity::kModel},
-    {QT_TR_NOOP("软件版本："), "firmwareVersionCaption", 1054, 42, CardIdentity::kFirmwareVersion},
-    {QT_TR_NOOP("硬件版本："), "hardwareVersionCaption", 1055, 55, CardIdentity::kHardwareVersion},
-    {QT_TR_NOOP("序列号："), "serialNumberCaption", 1056, 68, CardIdentity::kSerialNumber},
+    {QT_TR_NOOP("名字："), "name", 16, &CardTexts::name},
+    {QT_TR_NOOP("型号："), "model", 29, &CardTexts::model},
+    {QT_TR_NOOP("软件版本："), "firmwareVersion", 42, &CardTexts::firmwareVersion},
+    {QT_TR_NOOP("硬件版本："), "hardwareVersion", 55, &CardTexts::hardwareVersion},
+    {QT_TR_NOOP("序列号："), "serialNumber", 68, &CardTexts::serialNumber},
 };
 constexpr int kPanelVersionTop = 81;
 
@@ -40,9 +39,9 @@ constexpr int kPanelVersionTop = 81;
 QRect CaptionRect(const DialogUnits& units, int top) { return units.Rect(4, top, 55, 8); }
 QRect ValueRect(const DialogUnits& units, int top) { return units.Rect(62, top, 152, 8); }
 
-QString CardText(const CardIdentity* identity, CardIdentity::Id item) {
+QString CardText(const CardTexts* identity, std::string CardTexts::*text) {
   if (identity == nullptr) return {};
-  return QString::fromStdString(VisibleText(GbkToUtf8(identity->texts[item])));
+  return QString::fromStdString(VisibleText(identity->*text));
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
@@ -52,20 +51,20 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
 }
 
 // A caption and its value, the value shown as it is: markup in a card's text is not interpreted.
-void MakeRow(QWidget* parent, const DialogUnits& units, int top, const QString& caption, const char* captionName,
-             const QString& value, const QString& valueName) {
+void MakeRow(QWidget* parent, const DialogUnits& units, int top, const QString& caption, const char* name,
+             const QString& value) {
   auto* label = MakeLabel(parent, caption, CaptionRect(units, top));
-  label->setObjectName(QString::fromLatin1(captionName));
+  label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* text = MakeLabel(parent, {}, ValueRect(units, top));
-  text->setObjectName(valueName);
+  text->setObjectName(QString::fromLatin1(name));
   text->setTextFormat(Qt::PlainText);
   text->setText(value);
 }
 
 }  // namespace
 
-AboutBox::AboutBox(const CardIdentity* identity, QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const CardTexts* identity, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("关于Ventra面板"));
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);
@@ -79,14 +78,12 @@ AboutBox::AboutBox(const CardIdentity* identity, QWidget* parent) : QDialog(pare
   icon->setPixmap(windowIcon().pixmap(iconRect.size()));
 
   for (const Field& field : kFields) {
-    MakeRow(this, units, field.top, tr(field.caption), field.captionName, CardText(identity, field.item),
-            QString::number(field.id));
+    MakeRow(this, units, field.top, tr(field.caption), field.name, CardText(identity, field.text));
   }
-  MakeRow(this, units, kPanelVersionTop, tr("面板版本："), "panelVersionCaption",
-          QStringLiteral(T6_PROGRAM_VERSION), QStringLiteral("panelVersion"));
+  MakeRow(this, units, kPanelVersionTop, tr("面板版本："), "panelVersion", QStringLiteral(T6_PROGRAM_VERSION));
 
   auto* ok = new QPushButton(tr("确定"), this);
-  ok->setObjectName(QStringLiteral("1"));
+  ok->setObjectName(QStringLiteral("ok"));
   ok->setGeometry(units.Rect(164, 97, 50, 14));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "core/link/engine_events.h"
 #include "panel/controls/dialog_units.h"
 #include "panel/controls/effect_names.h"
 
@@ -35,9 +34,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& id, const QString& text,
 
 }  // namespace
 
-EffectChooser::EffectChooser(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
-                         QWidget* parent)
-    : QDialog(parent), notify_(std::move(notify)) {
+EffectChooser::EffectChooser(int effectNumber, int buttonIndex, std::function<void(int index)> preview, QWidget* parent)
+    : QDialog(parent), preview_(std::move(preview)) {
   if (buttonIndex < 0 || buttonIndex >= kEffectPositionCount) buttonIndex = 0;
   if (effectNumber < 1 || effectNumber > kEffectCount) effectNumber = 1;
   BuildControls(buttonIndex);
@@ -54,7 +52,7 @@ EffectChooser::EffectChooser(int effectNumber, int buttonIndex, std::function<vo
 // item again, so the field never shows anything but what OK would give.
 void EffectChooser::BuildList(const DialogUnits& units) {
   list_ = new QComboBox(this);
-  list_->setObjectName(QStringLiteral("1064"));
+  list_->setObjectName(QStringLiteral("list"));
   auto* edit = new QLineEdit(list_);
   connect(edit, &QLineEdit::editingFinished, this, [this] { editFinishing_ = true; });
   list_->setLineEdit(edit);
@@ -79,14 +77,14 @@ void EffectChooser::BuildControls(int buttonIndex) {
   setFixedSize(units.Size(309, 103));
 
   auto* prompt = new QLabel(Prompt(buttonIndex), this);
-  prompt->setObjectName(QStringLiteral("1083"));
+  prompt->setObjectName(QStringLiteral("prompt"));
   prompt->setGeometry(units.Rect(20, 18, 191, 11));
 
   BuildList(units);
 
-  auto* preview = MakeButton(this, QStringLiteral("3"), tr("试听"), units.Rect(41, 72, 50, 24));
-  auto* replace = MakeButton(this, QStringLiteral("1"), tr("替换"), units.Rect(129, 72, 50, 24));
-  auto* cancel = MakeButton(this, QStringLiteral("2"), tr("取消"), units.Rect(217, 72, 50, 24));
+  auto* preview = MakeButton(this, QStringLiteral("preview"), tr("试听"), units.Rect(41, 72, 50, 24));
+  auto* replace = MakeButton(this, QStringLiteral("replace"), tr("替换"), units.Rect(129, 72, 50, 24));
+  auto* cancel = MakeButton(this, QStringLiteral("cancel"), tr("取消"), units.Rect(217, 72, 50, 24));
   replace->setDefault(true);
   connect(preview, &QPushButton::clicked, this, &EffectChooser::Preview);
   connect(replace, &QPushButton::clicked, this, &QDialog::accept);
@@ -95,7 +93,7 @@ void EffectChooser::BuildControls(int buttonIndex) {
 
 // The card plays whatever is picked now, confirmed or not.
 void EffectChooser::Preview() {
-  if (notify_) notify_(EV_TRY_LISTEN, list_->currentIndex());
+  if (preview_) preview_(list_->currentIndex());
 }
 
 }  // namespace t6::panel

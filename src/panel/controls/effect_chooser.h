@@ -16,10 +16,9 @@ class EffectChooser : public QDialog {
 
  public:
   // effectNumber: the button's current effect, 1..36 (anything else starts at the first effect);
-  // buttonIndex: 0..3 for left, top, right, bottom (anything else counts as left). notify carries
-  // the preview request to the main window, synchronously.
-  EffectChooser(int effectNumber, int buttonIndex, std::function<void(int code, int argument)> notify,
-              QWidget* parent = nullptr);
+  // buttonIndex: 0..3 for left, top, right, bottom (anything else counts as left). `preview` is
+  // handed the list index (0..35) to play, synchronously.
+  EffectChooser(int effectNumber, int buttonIndex, std::function<void(int index)> preview, QWidget* parent = nullptr);
 
   // The chosen list index 0..35: the effect number less one.
   int ChosenIndex() const { return selection_; }
@@ -29,7 +28,7 @@ class EffectChooser : public QDialog {
   void BuildControls(int buttonIndex);
   void BuildList(const DialogUnits& units);
 
-  std::function<void(int, int)> notify_;
+  std::function<void(int)> preview_;
   QComboBox* list_ = nullptr;
   int selection_ = 0;
   bool editFinishing_ = false;

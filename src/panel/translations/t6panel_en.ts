@@ -8,6 +8,97 @@
         <translation>Ventra Panel - Oroval</translation>
     </message>
     <message>
+        <source>无新版本</source>
+        <translation>Up to date</translation>
+    </message>
+    <message>
+        <source>有新版本,点击更新</source>
+        <translation>Update now</translation>
+    </message>
+    <message>
+        <source>下载完成，等待写入</source>
+        <translation>Downloaded, waiting to write</translation>
+    </message>
+    <message>
+        <source>写入完成，更新成功</source>
+        <translation>Written: update complete</translation>
+    </message>
+    <message>
+        <source>正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）</source>
+        <translation>Waiting for the system to let this user open the card that has just arrived (permission denied so far)</translation>
+    </message>
+    <message>
+        <source>没有找到Oroval声卡</source>
+        <translation>No Oroval sound card found</translation>
+    </message>
+    <message>
+        <source>OrovalVentra声卡连接</source>
+        <translation>Oroval Ventra card connected</translation>
+    </message>
+    <message>
+        <source>更新提醒</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>电池电量低（%1 V），请先充电再更新固件</source>
+        <translation>Battery low (%1 V): charge the card before updating its firmware</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>关于 Ventra面板(&amp;A)...</source>
+        <translation>&amp;About Ventra Panel...</translation>
+    </message>
+    <message>
+        <source>声卡正被其他程序使用</source>
+        <translation>the card is in use by another program</translation>
+    </message>
+    <message>
+        <source>声卡正被 %1（PID %2）使用</source>
+        <translation>the card is in use by PID %2 (%1)</translation>
+    </message>
+    <message>
+        <source>声卡没有应答，正在重试…</source>
+        <translation>The card is not answering; retrying…</translation>
+    </message>
+    <message>
+        <source>固件写入失败</source>
+        <translation>Firmware write failed</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡确认了偏移 %1，应为 %2；固件未提交，请再点击更新重试</source>
+        <translation>Firmware write failed: the card confirmed offset %1 for the block sent at %2. The firmware was not committed; click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡在偏移 %1 确认了 %2 字节，应为 %3 字节；固件未提交，请再点击更新重试</source>
+        <translation>Firmware write failed: at offset %1 the card confirmed %2 bytes of a block of %3. The firmware was not committed; click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：固件还没有发送完，声卡就回答了写入结束（%1）；请再点击更新重试</source>
+        <translation>Firmware write failed: the card answered the end of the write (%1) before the whole firmware was sent. Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡没有确认写入的固件（%1）；请再点击更新重试</source>
+        <translation>Firmware write failed: the card did not confirm the written firmware (%1). Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件写入失败：声卡没有确认写入的固件；请再点击更新重试</source>
+        <translation>Firmware write failed: the card did not confirm the written firmware. Click Update now to try again.</translation>
+    </message>
+    <message>
+        <source>固件已更新到 %1</source>
+        <translation>Firmware updated to %1</translation>
+    </message>
+    <message>
+        <source>声卡正在重启，进入新固件…</source>
+        <translation>Restarting into the new firmware…</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::DialogPage</name>
+    <message>
         <source>场景</source>
         <translation>Scene</translation>
     </message>
@@ -31,6 +122,197 @@
         <source>效果选择</source>
         <translation>Preset</translation>
     </message>
+    <message>
+        <source>音量</source>
+        <comment>group</comment>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>混响</source>
+        <translation>Reverb</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>话筒</source>
+        <translation>Mic</translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>伴奏</source>
+        <translation>Music</translation>
+    </message>
+    <message>
+        <source>高切</source>
+        <translation>Hi Cut</translation>
+    </message>
+    <message>
+        <source>直播</source>
+        <translation>Stream</translation>
+    </message>
+    <message>
+        <source>低切</source>
+        <translation>Lo Cut</translation>
+    </message>
+    <message>
+        <source>降噪</source>
+        <translation>Noise Reduction</translation>
+    </message>
+    <message>
+        <source>降噪范围：</source>
+        <translation>Depth:</translation>
+    </message>
+    <message>
+        <source>底噪范围：</source>
+        <translation>Floor:</translation>
+    </message>
+    <message>
+        <source>在线升级</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>无新版本</source>
+        <translation>Up to date</translation>
+    </message>
+    <message>
+        <source>进度：</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <source>音调调节</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>音调</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>电音</source>
+        <translation>Pitch Correction</translation>
+    </message>
+    <message>
+        <source>综合</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>国标</source>
+        <translation>CTIA</translation>
+    </message>
+    <message>
+        <source>港标</source>
+        <translation>OMTP</translation>
+    </message>
+    <message>
+        <source>耳机插头的接线标准：国标（CTIA），或港标（OMTP）</source>
+        <translation>The headset plug&apos;s wiring: CTIA (most headsets today) or OMTP (older ones)</translation>
+    </message>
+    <message>
+        <source>立体混音</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>充电</source>
+        <translation>Charging</translation>
+    </message>
+    <message>
+        <source>特效设置</source>
+        <translation>Sound Effects</translation>
+    </message>
+    <message>
+        <source>没有找到Oroval声卡</source>
+        <translation>No Oroval sound card found</translation>
+    </message>
+    <message>
+        <source>电池：</source>
+        <translation>Battery:</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::FieldCaptions</name>
+    <message>
+        <source>混响音量</source>
+        <translation>Reverb level</translation>
+    </message>
+    <message>
+        <source>混响延时</source>
+        <translation>Reverb delay</translation>
+    </message>
+    <message>
+        <source>混响高切</source>
+        <translation>Reverb high cut</translation>
+    </message>
+    <message>
+        <source>混响低切</source>
+        <translation>Reverb low cut</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>话筒</source>
+        <translation>Mic</translation>
+    </message>
+    <message>
+        <source>伴奏</source>
+        <translation>Music</translation>
+    </message>
+    <message>
+        <source>直播</source>
+        <translation>Stream</translation>
+    </message>
+    <message>
+        <source>闪避</source>
+        <translation>Ducking</translation>
+    </message>
+    <message>
+        <source>电音开关</source>
+        <translation>Correct Pitch</translation>
+    </message>
+    <message>
+        <source>音调</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>提示音</source>
+        <translation>Prompts</translation>
+    </message>
+    <message>
+        <source>耳返</source>
+        <translation>In-Ear</translation>
+    </message>
+    <message>
+        <source>国标</source>
+        <translation>CTIA</translation>
+    </message>
+    <message>
+        <source>开关</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>降噪范围</source>
+        <translation>Noise reduction depth</translation>
+    </message>
+    <message>
+        <source>底噪范围</source>
+        <translation>Noise floor</translation>
+    </message>
+    <message>
+        <source>特效音量</source>
+        <translation>Effects volume</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::PresetChoice</name>
     <message>
         <source>自定1</source>
         <translation>Custom 1</translation>
@@ -70,247 +352,6 @@
     <message>
         <source>娃娃音</source>
         <translation>Child</translation>
-    </message>
-    <message>
-        <source>音量</source>
-        <translation>Level</translation>
-    </message>
-    <message>
-        <source>音量</source>
-        <comment>group</comment>
-        <translation>Volume</translation>
-    </message>
-    <message>
-        <source>混响音量</source>
-        <translation>Reverb level</translation>
-    </message>
-    <message>
-        <source>混响延时</source>
-        <translation>Reverb delay</translation>
-    </message>
-    <message>
-        <source>混响高切</source>
-        <translation>Reverb high cut</translation>
-    </message>
-    <message>
-        <source>混响低切</source>
-        <translation>Reverb low cut</translation>
-    </message>
-    <message>
-        <source>监听</source>
-        <translation>Monitor</translation>
-    </message>
-    <message>
-        <source>话筒</source>
-        <translation>Mic</translation>
-    </message>
-    <message>
-        <source>伴奏</source>
-        <translation>Music</translation>
-    </message>
-    <message>
-        <source>直播</source>
-        <translation>Stream</translation>
-    </message>
-    <message>
-        <source>混响</source>
-        <translation>Reverb</translation>
-    </message>
-    <message>
-        <source>延时</source>
-        <translation>Delay</translation>
-    </message>
-    <message>
-        <source>高切</source>
-        <translation>Hi Cut</translation>
-    </message>
-    <message>
-        <source>低切</source>
-        <translation>Lo Cut</translation>
-    </message>
-    <message>
-        <source>降噪</source>
-        <translation>Noise Reduction</translation>
-    </message>
-    <message>
-        <source>开关</source>
-        <translation>On</translation>
-    </message>
-    <message>
-        <source>降噪范围：</source>
-        <translation>Depth:</translation>
-    </message>
-    <message>
-        <source>降噪范围</source>
-        <translation>Noise reduction depth</translation>
-    </message>
-    <message>
-        <source>底噪范围：</source>
-        <translation>Floor:</translation>
-    </message>
-    <message>
-        <source>底噪范围</source>
-        <translation>Noise floor</translation>
-    </message>
-    <message>
-        <source>在线升级</source>
-        <translation>Firmware Update</translation>
-    </message>
-    <message>
-        <source>无新版本</source>
-        <translation>Up to date</translation>
-    </message>
-    <message>
-        <source>有新版本,点击更新</source>
-        <translation>Update now</translation>
-    </message>
-    <message>
-        <source>进度：</source>
-        <translation>Progress:</translation>
-    </message>
-    <message>
-        <source>下载完成，等待写入</source>
-        <translation>Downloaded, waiting to write</translation>
-    </message>
-    <message>
-        <source>写入完成，更新成功</source>
-        <translation>Written: update complete</translation>
-    </message>
-    <message>
-        <source>音调调节</source>
-        <translation>Pitch</translation>
-    </message>
-    <message>
-        <source>音调</source>
-        <translation>Pitch</translation>
-    </message>
-    <message>
-        <source>电音</source>
-        <translation>Pitch Correction</translation>
-    </message>
-    <message>
-        <source>电音开关</source>
-        <translation>Correct Pitch</translation>
-    </message>
-    <message>
-        <source>综合</source>
-        <translation>General</translation>
-    </message>
-    <message>
-        <source>闪避</source>
-        <translation>Ducking</translation>
-    </message>
-    <message>
-        <source>提示音</source>
-        <translation>Prompts</translation>
-    </message>
-    <message>
-        <source>耳返</source>
-        <translation>In-Ear</translation>
-    </message>
-    <message>
-        <source>国标</source>
-        <translation>CTIA</translation>
-    </message>
-    <message>
-        <source>港标</source>
-        <translation>OMTP</translation>
-    </message>
-    <message>
-        <source>立体混音</source>
-        <translation>Stereo</translation>
-    </message>
-    <message>
-        <source>充电</source>
-        <translation>Charging</translation>
-    </message>
-    <message>
-        <source>特效设置</source>
-        <translation>Sound Effects</translation>
-    </message>
-    <message>
-        <source>特效音量</source>
-        <translation>Effects volume</translation>
-    </message>
-    <message>
-        <source>正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）</source>
-        <translation>Waiting for the system to let this user open the card that has just arrived (permission denied so far)</translation>
-    </message>
-    <message>
-        <source>没有找到Oroval声卡</source>
-        <translation>No Oroval sound card found</translation>
-    </message>
-    <message>
-        <source>OrovalVentra声卡连接</source>
-        <translation>Oroval Ventra card connected</translation>
-    </message>
-    <message>
-        <source>电池：</source>
-        <translation>Battery:</translation>
-    </message>
-    <message>
-        <source>更新提醒</source>
-        <translation>Firmware Update</translation>
-    </message>
-    <message>
-        <source>电池电量低（%1 V），请先充电再更新固件</source>
-        <translation>Battery low (%1 V): charge the card before updating its firmware</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>关于 Ventra面板(&amp;A)...</source>
-        <translation>&amp;About Ventra Panel...</translation>
-    </message>
-    <message>
-        <source>声卡正被其他程序使用</source>
-        <translation>the card is in use by another program</translation>
-    </message>
-    <message>
-        <source>声卡正被 %1（PID %2）使用</source>
-        <translation>the card is in use by PID %2 (%1)</translation>
-    </message>
-    <message>
-        <source>耳机插头的接线标准：国标（CTIA），或港标（OMTP）</source>
-        <translation>The headset plug&apos;s wiring: CTIA (most headsets today) or OMTP (older ones)</translation>
-    </message>
-    <message>
-        <source>声卡没有应答，正在重试…</source>
-        <translation>The card is not answering; retrying…</translation>
-    </message>
-    <message>
-        <source>固件写入失败</source>
-        <translation>Firmware write failed</translation>
-    </message>
-    <message>
-        <source>固件写入失败：声卡确认了偏移 %1，应为 %2；固件未提交，请再点击更新重试</source>
-        <translation>Firmware write failed: the card confirmed offset %1 for the block sent at %2. The firmware was not committed; click Update now to try again.</translation>
-    </message>
-    <message>
-        <source>固件写入失败：声卡在偏移 %1 确认了 %2 字节，应为 %3 字节；固件未提交，请再点击更新重试</source>
-        <translation>Firmware write failed: at offset %1 the card confirmed %2 bytes of a block of %3. The firmware was not committed; click Update now to try again.</translation>
-    </message>
-    <message>
-        <source>固件写入失败：固件还没有发送完，声卡就回答了写入结束（%1）；请再点击更新重试</source>
-        <translation>Firmware write failed: the card answered the end of the write (%1) before the whole firmware was sent. Click Update now to try again.</translation>
-    </message>
-    <message>
-        <source>固件写入失败：声卡没有确认写入的固件（%1）；请再点击更新重试</source>
-        <translation>Firmware write failed: the card did not confirm the written firmware (%1). Click Update now to try again.</translation>
-    </message>
-    <message>
-        <source>固件写入失败：声卡没有确认写入的固件；请再点击更新重试</source>
-        <translation>Firmware write failed: the card did not confirm the written firmware. Click Update now to try again.</translation>
-    </message>
-    <message>
-        <source>固件已更新到 %1</source>
-        <translation>Firmware updated to %1</translation>
-    </message>
-    <message>
-        <source>声卡正在重启，进入新固件…</source>
-        <translation>Restarting into the new firmware…</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "core/base/visible_text.h"
-#include "panel/window/control_ids.h"
 #include "panel/window/panel_window.h"
 
 namespace t6::panel {
@@ -13,7 +12,7 @@ namespace t6::panel {
 void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& changes) {
   if (changes.Has(CardChanges::kConnection) && !state.connected) OnCardGone();
   if (changes.Has(CardChanges::kBattery) && state.batteryVolts) {
-    ControlAs<QLabel>(IDC_BATTERY)->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
+    battery_->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
   }
   if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
     trayBattery_.Follow(state, card_.BatteryLow());
@@ -21,10 +20,9 @@ void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& chang
   }
   if (changes.Has(CardChanges::kIdentity) && state.identified && restartTimer_->isActive()) {
     restartTimer_->stop();
-    ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
+    status_->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
   }
-  if (changes.Has(CardChanges::kRecords)) OnRecords(changes);
-  if (changes.Has(CardChanges::kSwitches)) ShowSwitches();
+  if (changes.Has(CardChanges::kReply)) OnReply();
   // A link that ends takes its write with it.
   if (changes.Has(CardChanges::kWrite) || changes.Has(CardChanges::kProgress) || changes.Has(CardChanges::kConnection)) {
     OnWrite();
@@ -40,17 +38,12 @@ void PanelWindow::OnCardFailed(const QString& text) {
   box->open();
 }
 
-// Every parameter reply is dumped whole and, unless a write runs, enables the controls of what it
-// brought, also after a write the card answered by bringing its link up again without leaving.
-// Then only the fields whose values moved are shown, so the card's echo of the user's own change
-// moves nothing.
-void PanelWindow::OnRecords(const CardChanges& changes) {
-  const CardState& state = State();
-  if (changes.Has(CardChanges::kReply)) {
-    for (const RecordKind kind : kRecordKinds) dumper_.Dump(*settings_.trace, kind, state.records.Bytes(kind));
-    if (!Updating() && !Control(kSceneIds[0])->isEnabled()) EnableReceivedControls();
-  }
-  ShowFields(changes.fields);
+// Every parameter reply is dumped whole and, unless a write runs, turns on the controls of what the
+// card reported so far, also after a write the card answered by bringing its link up again without
+// leaving. The controls show the values themselves.
+void PanelWindow::OnReply() {
+  for (const RecordKind kind : kRecordKinds) dumper_.Dump(*settings_.trace, kind, State().records.Bytes(kind));
+  if (!Updating()) EnableDeviceControls(true);
 }
 
 // A write started by the window or over the bus alike: the controls stay off until the card is
@@ -74,7 +67,7 @@ void PanelWindow::OnWrite() {
   if (write->silent != silenceShown_) {
     silenceShown_ = write->silent;
     if (write->silent) {
-      ControlAs<QLabel>(IDC_STATUS)->setText(tr("声卡没有应答，正在重试…"));
+      status_->setText(tr("声卡没有应答，正在重试…"));
     } else {
       ShowConnectedStatus();
     }
@@ -133,9 +126,9 @@ void PanelWindow::OnWriteFailed(const CardOutcome& outcome) {
       // The card's own words are in a box already.
       break;
   }
-  ControlAs<QLabel>(IDC_STATUS)->setText(tr("固件写入失败"));
+  status_->setText(tr("固件写入失败"));
   if (!text.isEmpty()) OnCardFailed(text);
-  if (State().received != RecordSet{}) EnableReceivedControls();
+  if (State().received != RecordSet{}) EnableDeviceControls(true);
   upgradeButton_->setEnabled(card_.Offer().Held());
 }
 

@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include "core/base/visible_text.h"
-#include "panel/window/control_ids.h"
 #include "panel/window/panel_window.h"
 
 namespace t6::panel {
@@ -24,37 +23,35 @@ QString InUseText(const ConnectionState& connection) {
 // tip says why; while a card that has just arrived is tried again, the tip says that it is waited
 // for. A card that another program holds is named on the status line itself.
 void PanelWindow::ShowConnection(const ConnectionState& connection) {
-  auto* status = ControlAs<QLabel>(IDC_STATUS);
   switch (connection.phase) {
     case ConnectionState::Phase::kConnected:
-      status->setToolTip(QString());
+      status_->setToolTip(QString());
       ShowConnectedStatus();
       return;
     case ConnectionState::Phase::kAwaitingAccess:
-      status->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
-      status->setText(AbsentText());
+      status_->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
+      status_->setText(AbsentText());
       return;
     case ConnectionState::Phase::kHeld:
-      status->setToolTip(QString::fromStdString(connection.reason));
-      status->setText(InUseText(connection));
+      status_->setToolTip(QString::fromStdString(connection.reason));
+      status_->setText(InUseText(connection));
       return;
     case ConnectionState::Phase::kAbsent:
     case ConnectionState::Phase::kSearching:
-      status->setToolTip(QString::fromStdString(connection.reason));
-      status->setText(AbsentText());
+      status_->setToolTip(QString::fromStdString(connection.reason));
+      status_->setText(AbsentText());
       return;
   }
 }
 
-void PanelWindow::ShowConnectedStatus() { ControlAs<QLabel>(IDC_STATUS)->setText(tr("OrovalVentra声卡连接")); }
+void PanelWindow::ShowConnectedStatus() { status_->setText(tr("OrovalVentra声卡连接")); }
 
 // The card's link ended: the window shows no card, its last values kept, greyed. A card that has
 // just confirmed a write is restarting into it: the window says so, with the finished bar, until
 // it is back or the wait is over.
 void PanelWindow::OnCardGone() {
   EnableDeviceControls(false);
-  ControlAs<QLabel>(IDC_BATTERY)->clear();
-  pendingFields_.clear();
+  battery_->clear();
   ShowNoCard();
 }
 
@@ -64,7 +61,7 @@ QString PanelWindow::AbsentText() const {
 }
 
 void PanelWindow::ShowNoCard() {
-  ControlAs<QLabel>(IDC_STATUS)->setText(AbsentText());
+  status_->setText(AbsentText());
   if (restartTimer_->isActive()) return;
   progress_->setValue(0);
   SetPercentText(QStringLiteral("0%"));

@@ -1,18 +1,17 @@
 #include "panel/window/panel_window.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
+#include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 
-#include "panel/window/control_ids.h"
+#include "panel/fields/device_controls.h"
+#include "panel/window/dialog_page.h"
 #include "panel/window/last_active_popup.h"
-#include "panel/controls/round_button.h"
 
 // The icon lives in the panel's static library, where nothing else would make the linker keep it.
 static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
@@ -37,11 +36,34 @@ PanelWindow::PanelWindow(PanelCard& card, PanelSettings settings, QWidget* paren
 
 PanelWindow::~PanelWindow() { Stop(); }
 
+void PanelWindow::BuildControls() {
+  setWindowTitle(tr("Ventra面板-Oroval"));
+  QFont font = this->font();
+  font.setPointSize(9);
+  setFont(font);
+  // The controls lie on a page of the dialog's fixed size, which scrolls where the screen is
+  // smaller than it.
+  page_ = new DialogPage(card_, *settings_.trace, FieldTable::OfCard(), this);
+  status_ = page_->Status();
+  battery_ = page_->Battery();
+  upgradeButton_ = page_->Upgrade();
+  progress_ = page_->Progress();
+  percent_ = page_->Percent();
+  scroller_ = new QScrollArea;
+  scroller_->setObjectName(QStringLiteral("scroller"));
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidget(page_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroller_);
+  setFixedSize(page_->size());
+}
+
 // The card's owner may have opened the card already: the window starts from how it stands.
 bool PanelWindow::Start() {
   progress_->setValue(0);
   SetPercentText(QStringLiteral("0%"));
-  ConnectHandlers();
+  connect(upgradeButton_, &QPushButton::clicked, this, [this] { OnUpgradeClicked(); });
   connect(&card_, &PanelCard::changed, this, &PanelWindow::OnCardChanged);
   connect(&card_, &PanelCard::failed, this, &PanelWindow::OnCardFailed);
   connect(&card_, &PanelCard::writeEnded, this, &PanelWindow::OnWriteEnded);
@@ -61,35 +83,7 @@ void PanelWindow::Stop() {
   if (trayIcon_) trayIcon_->hide();
 }
 
-QWidget* PanelWindow::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
-
-void PanelWindow::EnableDeviceControls(bool enable) {
-  for (const int id : kDeviceControlIds) Control(id)->setEnabled(enable);
-}
-
-void PanelWindow::EnableKeys(bool enable) {
-  for (const int id : kKeyIds) Control(id)->setEnabled(enable);
-}
-
-void PanelWindow::EnableDenoiseSliders(bool enable) {
-  Control(IDC_DENOISE_RANGE)->setEnabled(enable);
-  Control(IDC_NOISE_FLOOR)->setEnabled(enable);
-}
-
-void PanelWindow::RelabelPresets(int scene) {
-  static const char* const kFixedNames[] = {QT_TR_NOOP("主持1"), QT_TR_NOOP("主持2"), QT_TR_NOOP("电台1"),
-                                            QT_TR_NOOP("电台2"), QT_TR_NOOP("电话1"), QT_TR_NOOP("电话2"),
-                                            QT_TR_NOOP("男变女"), QT_TR_NOOP("女变男"), QT_TR_NOOP("娃娃音")};
-  static const char* const kSceneNames[] = {QT_TR_NOOP("聊天"), QT_TR_NOOP("唱歌"), QT_TR_NOOP("喊麦")};
-  for (int i = 0; i < 9; ++i) {
-    const QString caption = scene >= 0 && scene <= 2 ? tr(kSceneNames[scene]) + QString::number(i + 1) : tr(kFixedNames[i]);
-    presetGroup_->button(i)->setText(caption);
-  }
-}
-
-void PanelWindow::SetGuobiaoCaption(bool hongKong) {
-  ControlAs<QCheckBox>(IDC_GUOBIAO)->setText(hongKong ? tr("港标") : tr("国标"));
-}
+void PanelWindow::EnableDeviceControls(bool enable) { page_->Controls().SetLive(enable); }
 
 void PanelWindow::SetPercentText(const QString& text) {
   percent_->setText(text);

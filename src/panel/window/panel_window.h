@@ -2,10 +2,8 @@
 
 #include <QDialog>
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,22 +14,18 @@
 #include "panel/window/record_dump.h"
 #include "panel/desktop/tray_battery.h"
 
-class QAbstractButton;
-class QButtonGroup;
-class QCheckBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScreen;
 class QScrollArea;
-class QSlider;
 class QSystemTrayIcon;
 class QTimer;
 
 namespace t6::panel {
 
-class RoundButton;
+class DialogPage;
 class LastActivePopup;
 
 struct PanelSettings {
@@ -39,9 +33,9 @@ struct PanelSettings {
   TraceSink* trace = &StandardOutputTrace();
 };
 
-// The panel's only window, a view of the card: each control stands for one field of the card's
-// records and sets that field alone when it is moved; a change of the card moves only the controls
-// of the fields that changed. It also shows how the card's owner finds it (a card absent, held or
+// The panel's only window, a view of the card: its page's controls are bound to the fields of the
+// card's records, each setting its field alone when it is moved and moved by the card's changes of
+// it alone; the window turns them on and off with the card. It also shows how the card's owner finds it (a card absent, held or
 // not yet given to the user), offers the upgrade the owner holds, and keeps the tray.
 class PanelWindow final : public QDialog {
   Q_OBJECT
@@ -68,12 +62,6 @@ class PanelWindow final : public QDialog {
   bool Updating() const { return State().write.has_value(); }
   QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
 
-  // The host-effect dialog's answer for button k, as the button's click would take it: the
-  // chosen list index (0..35). Split out so that the choice can be made without a user.
-  void ApplyEffectChoice(int buttonIndex, int chosenIndex);
-  // The host-effect dialog's try-listen of list entry `index` (0..35).
-  void OnTryListen(int index);
-
  signals:
   // The program should end: the tray menu's close, or closing the window without a tray.
   void finished();
@@ -88,60 +76,17 @@ class PanelWindow final : public QDialog {
  private:
   // Building the window.
   void BuildControls();
-  void BuildSceneGroups();
-  void BuildVolumeGroups();
-  void BuildNoiseAndUpgradeGroups();
-  void BuildPitchAndVoiceGroups();
-  void BuildGeneralAndEffectGroups();
-  void BuildStatusLine();
   void FitToScreen();
   void FollowScreen(QScreen* screen);
-  void ConnectHandlers();
-  // The layout names the field a slider or switch stands for as it places it, with the label
-  // that shows a slider's value; the binding finds them here.
-  void PlaceField(std::string_view field, int control, int label = 0);
-  QWidget* Control(int id) const;
-  template <typename Widget>
-  Widget* ControlAs(int id) const {
-    return static_cast<Widget*>(Control(id));
-  }
 
-  // Enabling.
+  // The controls that need a card, all together: on, each where the card lets its field be moved.
   void EnableDeviceControls(bool enable);
-  void EnableReceivedControls();
-  void EnableKeys(bool enable);
-  void EnableDenoiseSliders(bool enable);
-  void RelabelPresets(int scene);
-  void SetGuobiaoCaption(bool hongKong);
   void SetPercentText(const QString& text);
-
-  // Binding: the user's side.
-  struct FieldControl {
-    int control = 0;
-    int label = 0;
-  };
-  const FieldControl& ControlOf(const FieldInfo& field) const;
-  std::vector<QWidget*> ControlsOf(const FieldInfo& field) const;
-  void BindSlider(const FieldInfo& field);
-  void BindSwitch(const FieldInfo& field);
-  void SetFields(std::vector<FieldSetting> settings);
-  void OnSliderMoved(const FieldInfo& field);
-  void OnSwitchClicked(const FieldInfo& field, bool checked);
-  void OnSceneClicked(int scene);
-  void OnPresetClicked(int preset);
-  void OnKeyClicked(int key);
-  void OnEffectButtonClicked(int buttonIndex);
-  // The card's side.
-  void ShowFields(const std::vector<const FieldInfo*>& fields);
-  void ShowField(const FieldInfo& field);
-  void ShowSwitchEffects(const FieldInfo& field, bool on);
-  void ShowScene();
-  void ShowSwitches();
 
   // Card events.
   void OnCardChanged(const CardState& state, const CardChanges& changes);
   void OnCardFailed(const QString& text);
-  void OnRecords(const CardChanges& changes);
+  void OnReply();
   void OnWrite();
   void OnWriteEnded(const CardOutcome& outcome);
   void OnWriteFailed(const CardOutcome& outcome);
@@ -169,12 +114,6 @@ class PanelWindow final : public QDialog {
   PanelCard& card_;
   PanelSettings settings_;
 
-  // The card is moving the controls: what they do then is the card's, not the user's.
-  bool showing_ = false;
-  // Fields the user changed whose sets the card has not finished: their echo, or a change queued
-  // behind them, must not move the control back under the user's hand.
-  std::map<const FieldInfo*, int> pendingFields_;
-  std::map<const FieldInfo*, FieldControl> fieldControls_;  // as the layout placed them
   bool writing_ = false;  // a write runs on the card, whoever started it
   bool updateOverShown_ = false;
   bool silenceShown_ = false;  // the status line says the writing card does not answer
@@ -183,14 +122,10 @@ class PanelWindow final : public QDialog {
   QTimer* restartTimer_ = nullptr;
   RecordDumper dumper_;
 
-  QWidget* content_ = nullptr;  // the page that holds every control
+  DialogPage* page_ = nullptr;  // holds every control
   QScrollArea* scroller_ = nullptr;
-  QButtonGroup* sceneGroup_ = nullptr;
-  QButtonGroup* presetGroup_ = nullptr;
-  QButtonGroup* keyGroup_ = nullptr;
-  std::array<QSlider*, 4> volumeSliders_{};
-  std::array<QSlider*, 4> reverbSliders_{};
-  std::array<RoundButton*, 4> effectButtons_{};
+  QLabel* status_ = nullptr;
+  QLabel* battery_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* percent_ = nullptr;
   QPushButton* upgradeButton_ = nullptr;

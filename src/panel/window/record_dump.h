@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/base/trace_sink.h"
-#include "core/model/params.h"
+#include "core/card/card_state.h"
 
 namespace t6::panel {
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "panel/window/dialog_page.h"
 #include "panel/window/panel_window.h"
 
 namespace t6::panel {
@@ -38,7 +39,7 @@ QSize FittedWindowSize(QSize content, QSize available, int scrollBarExtent) {
 // panel bar) it takes what the screen has free and its content scrolls, nothing shrunk or cut.
 void PanelWindow::FitToScreen() {
   const QScreen* screen = this->screen();
-  const QSize content = content_->size();
+  const QSize content = page_->size();
   if (!screen) {
     setFixedSize(content);
     return;

@@ -120,7 +120,7 @@ void PanelWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PanelWindow::ShowAbout() {
-  AboutBox about(&State().identityAsSent, this);
+  AboutBox about(&State().identity, this);
   about.exec();
 }
 

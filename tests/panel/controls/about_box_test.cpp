@@ -7,46 +7,42 @@
 #include <string>
 #include <utility>
 
-#include "core/link/card_identity.h"
+#include "core/card/card_state.h"
 #include "panel/controls/about_box.h"
 
 namespace t6::panel {
 namespace {
 
-// Id 0: the panel's own version.
-QString FieldText(const AboutBox& dialog, int id) {
-  const QString name = id == 0 ? QStringLiteral("panelVersion") : QString::number(id);
-  const auto* label = dialog.findChild<QLabel*>(name);
+QString FieldText(const AboutBox& dialog, const char* name) {
+  const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
   return label == nullptr ? QStringLiteral("(missing)") : label->text();
 }
 
-CardIdentity Identity(std::string name) {
-  CardIdentity identity;
-  identity.texts = {std::move(name), "t6", "Oroval", "T6A0001", "1.0.4", "1.1"};
-  return identity;
-}
+constexpr const char* kCardTexts[] = {"name", "model", "firmwareVersion", "hardwareVersion", "serialNumber"};
 
-TEST(AboutDlg, ShowsTheCardsTextsFromGbk) {
-  const CardIdentity identity = Identity("\xC9\xF9\xBF\xA8 t6");
+CardTexts Identity(std::string name) { return {std::move(name), "t6", "Oroval", "T6A0001", "1.0.4", "1.1"}; }
+
+TEST(AboutBox, ShowsTheCardsTexts) {
+  const CardTexts identity = Identity("声卡 t6");
   const AboutBox dialog(&identity);
-  EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("声卡 t6"));
-  EXPECT_EQ(FieldText(dialog, 1053), QStringLiteral("t6"));
-  EXPECT_EQ(FieldText(dialog, 1054), QStringLiteral("1.0.4"));
-  EXPECT_EQ(FieldText(dialog, 1055), QStringLiteral("1.1"));
-  EXPECT_EQ(FieldText(dialog, 1056), QStringLiteral("T6A0001"));
+  EXPECT_EQ(FieldText(dialog, "name"), QStringLiteral("声卡 t6"));
+  EXPECT_EQ(FieldText(dialog, "model"), QStringLiteral("t6"));
+  EXPECT_EQ(FieldText(dialog, "firmwareVersion"), QStringLiteral("1.0.4"));
+  EXPECT_EQ(FieldText(dialog, "hardwareVersion"), QStringLiteral("1.1"));
+  EXPECT_EQ(FieldText(dialog, "serialNumber"), QStringLiteral("T6A0001"));
   for (const QLabel* label : dialog.findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("Oroval"));
 }
 
-TEST(AboutDlg, EmptyWithoutACard) {
+TEST(AboutBox, EmptyWithoutACard) {
   const AboutBox dialog(nullptr);
-  for (int id = 1052; id <= 1056; ++id) EXPECT_EQ(FieldText(dialog, id), QString()) << id;
+  for (const char* name : kCardTexts) EXPECT_EQ(FieldText(dialog, name), QString()) << name;
 }
 
 // A card's text is data: markup in it shows as typed and is never rendered.
-TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
-  const CardIdentity identity = Identity("<b>x</b><br>y");
+TEST(AboutBox, MarkupFromTheCardShowsAsText) {
+  const CardTexts identity = Identity("<b>x</b><br>y");
   const AboutBox dialog(&identity);
-  const auto* name = dialog.findChild<QLabel*>(QStringLiteral("1052"));
+  const auto* name = dialog.findChild<QLabel*>(QStringLiteral("name"));
   ASSERT_NE(name, nullptr);
   const QFontMetrics metrics(name->font());
   EXPECT_GE(name->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("<b>x</b><br>y")));
@@ -54,15 +50,15 @@ TEST(AboutDlg, MarkupFromTheCardShowsAsText) {
 }
 
 // Control characters a card sends show as visible escapes, not as what they would do.
-TEST(AboutDlg, ControlCharactersFromTheCardShowEscaped) {
-  const CardIdentity identity = Identity("t6\x1b]0;x\x07 \x7f");
+TEST(AboutBox, ControlCharactersFromTheCardShowEscaped) {
+  const CardTexts identity = Identity("t6\x1b]0;x\x07 \x7f");
   const AboutBox dialog(&identity);
-  EXPECT_EQ(FieldText(dialog, 1052), QStringLiteral("t6\\x1b]0;x\\x07 \\x7f"));
+  EXPECT_EQ(FieldText(dialog, "name"), QStringLiteral("t6\\x1b]0;x\\x07 \\x7f"));
 }
 
 // Each caption ends before its value begins, its whole text in its own room; the panel's own
 // version is the last row.
-TEST(AboutDlg, CaptionsStandApartFromTheirValues) {
+TEST(AboutBox, CaptionsStandApartFromTheirValues) {
   const AboutBox dialog(nullptr);
   int rows = 0;
   for (const QLabel* caption : dialog.findChildren<QLabel*>()) {
@@ -77,7 +73,7 @@ TEST(AboutDlg, CaptionsStandApartFromTheirValues) {
     EXPECT_TRUE(caption->alignment() & Qt::AlignRight) << caption->text().toStdString();
   }
   EXPECT_EQ(rows, 6);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(FieldText(dialog, 0)).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(FieldText(dialog, "panelVersion")).hasMatch());
 }
 
 }  // namespace

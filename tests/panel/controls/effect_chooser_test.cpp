@@ -12,25 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/link/engine_events.h"
 #include "panel/controls/effect_names.h"
 #include "panel/controls/effect_chooser.h"
 
 namespace t6::panel {
 namespace {
 
-struct Notification {
-  int code;
-  int argument;
-  bool operator==(const Notification&) const = default;
-};
-
-class TeXiaoEditTest : public testing::Test {
+class EffectChooserTest : public testing::Test {
  protected:
   std::unique_ptr<EffectChooser> Open(int effectNumber, int buttonIndex) {
-    return std::make_unique<EffectChooser>(effectNumber, buttonIndex, [this](int code, int argument) {
-      notifications.push_back({code, argument});
-    });
+    return std::make_unique<EffectChooser>(effectNumber, buttonIndex, [this](int index) { previews.push_back(index); });
   }
 
   // Runs the dialog modally, doing `actions` inside its event loop the way a user would.
@@ -39,7 +30,7 @@ class TeXiaoEditTest : public testing::Test {
     return dialog.exec();
   }
 
-  static QComboBox* List(EffectChooser& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("1064")); }
+  static QComboBox* List(EffectChooser& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("list")); }
   static QPushButton* Button(EffectChooser& dialog, const char* id) {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(id));
   }
@@ -52,7 +43,7 @@ class TeXiaoEditTest : public testing::Test {
     while (list->currentIndex() > index) QTest::keyClick(list, Qt::Key_Up);
   }
 
-  std::vector<Notification> notifications;
+  std::vector<int> previews;  // the list indices the dialog asked to hear
 };
 
 struct StartCase {
@@ -60,10 +51,10 @@ struct StartCase {
   int expectedIndex;
 };
 
-class TeXiaoEditStart : public TeXiaoEditTest, public testing::WithParamInterface<StartCase> {};
+class EffectChooserStart : public EffectChooserTest, public testing::WithParamInterface<StartCase> {};
 
 // An effect number the card should never send starts the list at the first effect.
-TEST_P(TeXiaoEditStart, ShowsTheButtonsEffectSelected) {
+TEST_P(EffectChooserStart, ShowsTheButtonsEffectSelected) {
   auto dialog = Open(GetParam().effectNumber, 1);
   QComboBox* list = List(*dialog);
   ASSERT_NE(list, nullptr);
@@ -72,11 +63,11 @@ TEST_P(TeXiaoEditStart, ShowsTheButtonsEffectSelected) {
   EXPECT_EQ(dialog->ChosenIndex(), GetParam().expectedIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P(EffectNumbers, TeXiaoEditStart,
+INSTANTIATE_TEST_SUITE_P(EffectNumbers, EffectChooserStart,
                          testing::Values(StartCase{36, 35}, StartCase{1, 0}, StartCase{18, 17}, StartCase{0, 0},
                                          StartCase{37, 0}, StartCase{-3, 0}, StartCase{255, 0}));
 
-TEST_F(TeXiaoEditTest, ListsTheEffectsInTableOrder) {
+TEST_F(EffectChooserTest, ListsTheEffectsInTableOrder) {
   auto dialog = Open(1, 0);
   QComboBox* list = List(*dialog);
   ASSERT_EQ(list->count(), kEffectCount);
@@ -88,16 +79,16 @@ struct PromptCase {
   const char* prompt;
 };
 
-class TeXiaoEditPrompt : public TeXiaoEditTest, public testing::WithParamInterface<PromptCase> {};
+class EffectChooserPrompt : public EffectChooserTest, public testing::WithParamInterface<PromptCase> {};
 
-TEST_P(TeXiaoEditPrompt, NamesTheButtonsPosition) {
+TEST_P(EffectChooserPrompt, NamesTheButtonsPosition) {
   auto dialog = Open(5, GetParam().buttonIndex);
-  auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("1083"));
+  auto* prompt = dialog->findChild<QLabel*>(QStringLiteral("prompt"));
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(prompt->text(), QString::fromUtf8(GetParam().prompt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, TeXiaoEditPrompt,
+INSTANTIATE_TEST_SUITE_P(Positions, EffectChooserPrompt,
                          testing::Values(PromptCase{0, "请选择 左边 按键需要替换的主持特效："},
                                          PromptCase{1, "请选择 上面 按键需要替换的主持特效："},
                                          PromptCase{2, "请选择 右边 按键需要替换的主持特效："},
@@ -105,36 +96,36 @@ INSTANTIATE_TEST_SUITE_P(Positions, TeXiaoEditPrompt,
                                          PromptCase{4, "请选择 左边 按键需要替换的主持特效："},
                                          PromptCase{-1, "请选择 左边 按键需要替换的主持特效："}));
 
-TEST_F(TeXiaoEditTest, PreviewPlaysThePickedEffectAndCancelKeepsTheButtons) {
+TEST_F(EffectChooserTest, PreviewPlaysThePickedEffectAndCancelKeepsTheButtons) {
   auto dialog = Open(3, 2);
   const int result = Run(*dialog, [&] {
-    Click(*dialog, "3");
+    Click(*dialog, "preview");
     Pick(*dialog, 20);
-    Click(*dialog, "3");
-    Click(*dialog, "2");
+    Click(*dialog, "preview");
+    Click(*dialog, "cancel");
   });
   EXPECT_EQ(result, QDialog::Rejected);
-  EXPECT_EQ(notifications, (std::vector<Notification>{{EV_TRY_LISTEN, 2}, {EV_TRY_LISTEN, 20}}));
+  EXPECT_EQ(previews, (std::vector<int>{2, 20}));
 }
 
-TEST_F(TeXiaoEditTest, ReplaceGivesThePickedIndex) {
+TEST_F(EffectChooserTest, ReplaceGivesThePickedIndex) {
   auto dialog = Open(7, 0);
   const int result = Run(*dialog, [&] {
     Pick(*dialog, 30);
-    Click(*dialog, "1");
+    Click(*dialog, "replace");
   });
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_EQ(dialog->ChosenIndex(), 30);
-  EXPECT_TRUE(notifications.empty());
+  EXPECT_TRUE(previews.empty());
 }
 
-TEST_F(TeXiaoEditTest, ReplaceWithoutAChangeGivesTheStartingIndex) {
+TEST_F(EffectChooserTest, ReplaceWithoutAChangeGivesTheStartingIndex) {
   auto dialog = Open(36, 3);
-  EXPECT_EQ(Run(*dialog, [&] { Click(*dialog, "1"); }), QDialog::Accepted);
+  EXPECT_EQ(Run(*dialog, [&] { Click(*dialog, "replace"); }), QDialog::Accepted);
   EXPECT_EQ(dialog->ChosenIndex(), 35);
 }
 
-TEST_F(TeXiaoEditTest, TypedTextLeavesTheChoiceAlone) {
+TEST_F(EffectChooserTest, TypedTextLeavesTheChoiceAlone) {
   auto dialog = Open(7, 0);
   QLineEdit* edit = List(*dialog)->lineEdit();
   ASSERT_NE(edit, nullptr);
@@ -142,7 +133,7 @@ TEST_F(TeXiaoEditTest, TypedTextLeavesTheChoiceAlone) {
     Pick(*dialog, 12);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("whatever"));
-    Click(*dialog, "3");
+    Click(*dialog, "preview");
     // Even the exact name of another effect, confirmed with Enter (which is OK), is no pick.
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("Duang"));
@@ -152,17 +143,17 @@ TEST_F(TeXiaoEditTest, TypedTextLeavesTheChoiceAlone) {
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_EQ(dialog->ChosenIndex(), 12);
   EXPECT_EQ(edit->text(), EffectName(13));
-  EXPECT_EQ(notifications, (std::vector<Notification>{{EV_TRY_LISTEN, 12}}));
+  EXPECT_EQ(previews, (std::vector<int>{12}));
 }
 
-TEST_F(TeXiaoEditTest, EscapeCancels) {
+TEST_F(EffectChooserTest, EscapeCancels) {
   auto dialog = Open(7, 0);
   EXPECT_EQ(Run(*dialog, [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }), QDialog::Rejected);
 }
 
-TEST_F(TeXiaoEditTest, PreviewWithoutAListenerIsHarmless) {
+TEST_F(EffectChooserTest, PreviewWithoutAListenerIsHarmless) {
   EffectChooser dialog(7, 0, nullptr);
-  Button(dialog, "3")->click();
+  Button(dialog, "preview")->click();
   EXPECT_EQ(dialog.ChosenIndex(), 6);
 }
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/hid/card_lock.h"
-#include "panel/window/control_ids.h"
 #include "panel/app/language.h"
 #include "panel/controls/about_box.h"
 #include "panel/controls/effect_names.h"
@@ -116,7 +115,7 @@ class WindowLanguageTest : public PanelTest {
     EXPECT_TRUE(WaitForRecords());
     EXPECT_TRUE(WaitUntil([&panelRelease] { return panelRelease.Answered(); }));
     WalkAnswered(QStringLiteral("panel release box"), panelRelease, shown);
-    EXPECT_TRUE(WaitUntil([this] { return Control(panel::IDC_UPGRADE)->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([this] { return Control("upgrade")->isEnabled(); }));
     WalkWindow(QStringLiteral("window"), *dialog, shown);
     WalkUpgradePrompt(shown);
     WalkOtherPlugStandard(shown);
@@ -132,10 +131,11 @@ class WindowLanguageTest : public PanelTest {
  private:
   // The preset captions follow the scene: its name and a number, or the fixed names of the last.
   void WalkPresetsOfEveryScene(std::vector<Shown>& shown) {
-    for (const int scene : panel::kSceneIds) {
-      Button(scene)->click();
-      for (const int preset : panel::kPresetIds) {
-        shown.push_back({QStringLiteral("scene %1/preset %2").arg(scene).arg(preset), Button(preset)->text(), Button(preset)});
+    for (int scene = 0; scene <= FindField("mode")->max; ++scene) {
+      Button(QStringLiteral("mode.%1").arg(scene))->click();
+      for (int preset = 0; preset < 9; ++preset) {
+        QAbstractButton* radio = Button(QStringLiteral("preset.%1").arg(preset));
+        shown.push_back({QStringLiteral("scene %1/preset %2").arg(scene).arg(preset), radio->text(), radio});
       }
     }
   }
@@ -173,11 +173,11 @@ class WindowLanguageTest : public PanelTest {
   }
 
   void WalkCardGone(std::vector<Shown>& shown) {
-    const QString connected = Text(panel::IDC_STATUS);
+    const QString connected = Text("status");
     card.reset();
-    EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != connected; }));
-    shown.push_back({QStringLiteral("card gone/status"), Text(panel::IDC_STATUS), Control(panel::IDC_STATUS)});
-    shown.push_back({QStringLiteral("card gone/upgrade"), Button(panel::IDC_UPGRADE)->text(), Control(panel::IDC_UPGRADE)});
+    EXPECT_TRUE(WaitUntil([&] { return Text("status") != connected; }));
+    shown.push_back({QStringLiteral("card gone/status"), Text("status"), Control("status")});
+    shown.push_back({QStringLiteral("card gone/upgrade"), Button("upgrade")->text(), Control("upgrade")});
   }
 
   // A card that comes back held by another program, this test itself: the status line names it,
@@ -186,11 +186,11 @@ class WindowLanguageTest : public PanelTest {
     const std::string path = folder.Path() + "/card";
     const OpenedFile lock = OpenCardLockFile(path);
     ASSERT_EQ(LockCard(lock.fd.Get()), 0);
-    const QString gone = Text(panel::IDC_STATUS);
+    const QString gone = Text("status");
     card = std::make_unique<SocketCard>(path);
-    EXPECT_TRUE(WaitUntil([&] { return Text(panel::IDC_STATUS) != gone; }));
-    const QString held = Text(panel::IDC_STATUS).replace(QString::number(::getpid()), QStringLiteral("N"));
-    shown.push_back({QStringLiteral("card held/status"), held, Control(panel::IDC_STATUS)});
+    EXPECT_TRUE(WaitUntil([&] { return Text("status") != gone; }));
+    const QString held = Text("status").replace(QString::number(::getpid()), QStringLiteral("N"));
+    shown.push_back({QStringLiteral("card held/status"), held, Control("status")});
     card.reset();
   }
 
@@ -199,7 +199,7 @@ class WindowLanguageTest : public PanelTest {
     about_ = std::make_unique<panel::AboutBox>(nullptr);
     WalkWindow(QStringLiteral("about"), *about_, shown);
     for (int position = 0; position < panel::kEffectPositionCount; ++position) {
-      edits_.push_back(std::make_unique<panel::EffectChooser>(1, position, [](int, int) {}));
+      edits_.push_back(std::make_unique<panel::EffectChooser>(1, position, [](int) {}));
       WalkWindow(QStringLiteral("effects %1").arg(position), *edits_.back(), shown);
     }
   }
@@ -225,15 +225,15 @@ class WindowLanguageTest : public PanelTest {
 
   void WalkUpgradePrompt(std::vector<Shown>& shown) {
     const MessageBoxAnswer answer(QMessageBox::Cancel);
-    QTest::mouseClick(Button(panel::IDC_UPGRADE), Qt::LeftButton);
+    QTest::mouseClick(Button("upgrade"), Qt::LeftButton);
     EXPECT_TRUE(answer.Answered());
     WalkAnswered(QStringLiteral("upgrade box"), answer, shown);
   }
 
   // The plug standard's box names the standard it is set to.
   void WalkOtherPlugStandard(std::vector<Shown>& shown) {
-    Button(panel::IDC_GUOBIAO)->click();
-    shown.push_back({QStringLiteral("other plug standard"), Button(panel::IDC_GUOBIAO)->text(), Button(panel::IDC_GUOBIAO)});
+    Button("guobiao")->click();
+    shown.push_back({QStringLiteral("other plug standard"), Button("guobiao")->text(), Button("guobiao")});
   }
 
   std::unique_ptr<service::VersionService> service_;
@@ -256,13 +256,15 @@ TEST_F(WindowLanguageTest, EveryTextIsInTheDesktopsLanguage) {
 TEST_F(WindowLanguageTest, KeyCaptionsStandApartFromTheirNeighbours) {
   constexpr int kLeastGap = 4;  // pixels
   StartPanel();
-  for (const int id : panel::kKeyIds) {
-    const Shown key{QString::number(id), Button(id)->text(), Button(id)};
-    const QRect place = Button(id)->geometry();
-    EXPECT_LE(NeededWidth(key), AvailableWidth(key)) << id;
-    for (const int other : panel::kKeyIds) {
-      const QRect next = Button(other)->geometry();
-      if (other == id || next.top() != place.top() || next.left() <= place.left()) continue;
+  const auto keyOf = [this](int value) { return Button(QStringLiteral("effectTone.%1").arg(value)); };
+  const int keys = FindField("effectTone")->max + 1;
+  for (int value = 0; value < keys; ++value) {
+    const Shown key{keyOf(value)->objectName(), keyOf(value)->text(), keyOf(value)};
+    const QRect place = keyOf(value)->geometry();
+    EXPECT_LE(NeededWidth(key), AvailableWidth(key)) << value;
+    for (int other = 0; other < keys; ++other) {
+      const QRect next = keyOf(other)->geometry();
+      if (other == value || next.top() != place.top() || next.left() <= place.left()) continue;
       EXPECT_GE(next.left() - (place.left() + NeededWidth(key)), kLeastGap) << key.text.toStdString();
     }
   }

@@ -150,13 +150,40 @@ class PanelTest : public ::testing::Test {
   }
 
   bool WaitForRecords() {
-    return WaitUntil([this] { return Control(1015)->isEnabled(); });
+    return WaitUntil([this] { return Control("mode.0")->isEnabled(); });
   }
 
-  QWidget* Control(int id) const { return dialog->findChild<QWidget*>(QString::number(id)); }
-  QSlider* Slider(int id) const { return static_cast<QSlider*>(Control(id)); }
-  QAbstractButton* Button(int id) const { return static_cast<QAbstractButton*>(Control(id)); }
-  QString Text(int id) const { return static_cast<QLabel*>(Control(id))->text(); }
+  // The window's controls by name: a field's by its card name ("micVol"), its value's label with
+  // ".value", a radio of it with ".N" (and the presets' "preset.N"); the others by what they are
+  // ("status", "upgrade").
+  QWidget* Control(const QString& name) const {
+    QWidget* control = dialog->findChild<QWidget*>(name);
+    EXPECT_NE(control, nullptr) << name.toStdString();
+    return control;
+  }
+  QSlider* Slider(const QString& name) const { return static_cast<QSlider*>(Control(name)); }
+  QAbstractButton* Button(const QString& name) const { return static_cast<QAbstractButton*>(Control(name)); }
+  QString Text(const QString& name) const { return static_cast<QLabel*>(Control(name))->text(); }
+
+  // The controls that need a card: every named slider and button of the window but the upgrade.
+  std::vector<QWidget*> DeviceControls() const {
+    std::vector<QWidget*> controls;
+    for (QSlider* slider : dialog->findChildren<QSlider*>()) controls.push_back(slider);
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      if (!button->objectName().isEmpty() && button->objectName() != QStringLiteral("upgrade")) controls.push_back(button);
+    }
+    return controls;
+  }
+
+  // The field a control stands for, by the name it carries; null for none (the presets, the mix).
+  static const FieldInfo* FieldOf(const QWidget& control) {
+    return FindField(control.objectName().section(u'.', 0, 0).toStdString());
+  }
+  // Off while the switch it follows is off (the keys, the noise ranges).
+  static bool FollowsASwitch(const QWidget& control) {
+    const FieldInfo* field = FieldOf(control);
+    return field != nullptr && !field->enabledBy.empty();
+  }
 
   // The card's EA commands with this opcode, each without it.
   std::vector<std::vector<std::uint8_t>> Commands(std::uint8_t opcode) {
