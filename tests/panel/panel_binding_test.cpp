@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "core/device/opcodes.h"
+#include "panel/fields/device_controls.h"
+#include "panel/fields/field_slider.h"
 #include "panel/support/panel_fixture.h"
 
 namespace t6::test {
@@ -91,6 +93,78 @@ TEST_F(PanelBindingTest, ACardChangeMovesOnlyTheControlsOfItsFields) {
   EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("monitorVol"), QStringLiteral("monitorVol.value")}));
   EXPECT_EQ(Slider("monitorVol")->value(), 2);
   EXPECT_EQ(trace.Count("ControlToAdvanced"), 0);
+}
+
+// The user's value stays while the card works on it, whatever older value the card tells meanwhile.
+TEST_F(PanelBindingTest, AnOlderValueFromTheCardLeavesTheUsersChangeInPlace) {
+  card->With([](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kSetAdvanced}; });
+  Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  ASSERT_TRUE(WaitUntil([this] { return !Commands(opcode::kSetAdvanced).empty(); }));
+
+  // The card's settings as they were, sent again before it took the change.
+  sim::CardConfig old;
+  old.advanced.micVol = 4;
+  old.advanced.monitorVol = 6;
+  std::vector<std::uint8_t> reply{opcode::kParametersReply, sizeof(ReverbParams), sizeof(AdvancedParams), sizeof(TexiaoParams)};
+  for (const auto part : {RecordBytes(old.reverb), RecordBytes(old.advanced), RecordBytes(old.texiao)}) {
+    reply.insert(reply.end(), part.begin(), part.end());
+  }
+  const int replies = trace.Count("------------(1 start)---------------");
+  card->With([&reply](sim::VirtualCard& c) { c.SendEaData(reply); });
+  ASSERT_TRUE(WaitUntil([&] { return trace.Count("------------(1 start)---------------") > replies; }));
+
+  EXPECT_EQ(Slider("micVol")->value(), 3);
+  EXPECT_EQ(Text("micVol.value"), QStringLiteral("3"));
+}
+
+// A field the card's table lacks, on a byte the card keeps with no control of the panel's.
+constexpr FieldInfo kMadeUpField{"madeUp", 14, 0, 1, -9, "made-up", "a field a test adds",
+                                 RecordKind::kAdvanced, "测试", ControlKind::kSlider, 0};
+
+// The widgets come from the table they are handed: one more field there is one more bound widget.
+class MadeUpFieldTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    const panel::FieldTable cardTable = panel::FieldTable::OfCard();
+    std::vector<const FieldInfo*> fields(cardTable.All().begin(), cardTable.All().end());
+    fields.push_back(&kMadeUpField);
+    card = std::make_unique<SocketCard>(folder.Path() + "/card");
+    panelCard = std::make_unique<panel::PanelCard>(trace);
+    controls = new panel::DeviceControls(*panelCard, trace, panel::FieldTable(std::move(fields)), &page);
+    auto* value = new QLabel(QStringLiteral("0"), &page);
+    slider = controls->Slider("madeUp", Qt::Horizontal, *value, &page);
+    ASSERT_EQ(panelCard->Get().Open(card->Address(), kStartModeAtStartup).status, OpenStatus::kOpened);
+    ASSERT_TRUE(WaitUntil([this] { return State().Reported(kMadeUpField); }));
+    controls->SetLive(true);
+  }
+
+  std::uint8_t CardByte() {
+    return card->With([](sim::VirtualCard& c) { return RecordBytes(c.Advanced())[kMadeUpField.byte]; });
+  }
+
+  QWidget page;
+  panel::DeviceControls* controls = nullptr;
+  panel::FieldSlider* slider = nullptr;
+};
+
+TEST_F(MadeUpFieldTest, ItsWidgetIsBoundToTheCard) {
+  EXPECT_EQ(slider->objectName(), QStringLiteral("madeUp"));
+  EXPECT_EQ(slider->accessibleName(), QString::fromUtf8("测试"));
+  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("madeUp.value"))->text(), QStringLiteral("0"));
+  EXPECT_EQ(slider->maximum(), 1);
+  EXPECT_TRUE(slider->isEnabled());
+
+  slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ASSERT_TRUE(WaitUntil([this] { return CardByte() == 1; }));
+  EXPECT_EQ(trace.Count("ControlToAdvanced"), 1);
+  ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
+
+  // Changed through the card's own table, as another view would.
+  panelCard->Get().Set({{FindField("sample_rate"), 0}}, SetScope::kNamedRecords, {});
+  ASSERT_TRUE(WaitUntil([this] { return CardByte() == 0; }));
+  EXPECT_TRUE(WaitUntil([this] { return slider->value() == 0; }));
+  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("madeUp.value"))->text(), QStringLiteral("0"));
+  EXPECT_EQ(trace.Count("ControlToAdvanced"), 1);
 }
 
 }  // namespace

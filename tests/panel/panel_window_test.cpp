@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "core/device/opcodes.h"
+#include "panel/controls/about_box.h"
 #include "panel/controls/effect_names.h"
 #include "panel/fields/effect_buttons.h"
 #include "panel/controls/colour_contrast.h"
@@ -309,6 +312,34 @@ TEST_F(PanelTest, TryListenPlaysOnlyEffectsThatExist) {
   ASSERT_TRUE(WaitUntil([this] { return Commands(opcode::kTryListen).size() >= 2; }));
   QTest::qWait(50);
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), (std::vector<std::uint8_t>{36, 1}));
+}
+
+// The menu's About box names the connected card in the texts it sent, GBK as they travel.
+TEST_F(PanelTest, TheAboutBoxShowsTheCardsOwnTexts) {
+  sim::CardConfig config;
+  config.identity[0] = "\xC9\xF9\xBF\xA8 t6";
+  StartPanel(config);
+  ASSERT_TRUE(WaitForRecords());
+  std::map<QString, QString> shown;
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      menu->setActiveAction(menu->actions().constLast());
+      QTest::keyClick(menu, Qt::Key_Return);
+    } else if (auto* about = qobject_cast<panel::AboutBox*>(QApplication::activeModalWidget())) {
+      for (const QLabel* label : about->findChildren<QLabel*>()) shown[label->objectName()] = label->text();
+      about->accept();
+      look.stop();
+    }
+  });
+  look.start();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(dialog.get(), &event);
+
+  EXPECT_EQ(shown[QStringLiteral("name")], QString::fromUtf8("声卡 t6"));
+  EXPECT_EQ(shown[QStringLiteral("firmwareVersion")], QStringLiteral("1.0.4"));
+  EXPECT_EQ(shown[QStringLiteral("serialNumber")], QStringLiteral("T6A0001"));
 }
 
 TEST_F(PanelTest, AnIdleConnectedWindowLetsItsStepTimerRest) {

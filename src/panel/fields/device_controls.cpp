@@ -26,23 +26,26 @@ DeviceControls::DeviceControls(PanelCard& card, TraceSink& trace, FieldTable tab
     : QObject(parent), card_(card), trace_(trace), table_(std::move(table)) {}
 
 FieldSlider* DeviceControls::Slider(std::string_view field, Qt::Orientation orientation, QLabel& value, QWidget* page) {
-  auto* slider = new FieldSlider(Field(field), Context(), orientation, value, page);
-  Add({{slider}, {&Field(field)}});
+  const FieldInfo& bound = Field(field);
+  auto* slider = new FieldSlider(bound, Context(), orientation, value, page);
+  Add({{slider}, {&bound}});
   return slider;
 }
 
 // The controls that follow it are turned on and off with it, at the user's click as at the card's.
 FieldSwitch* DeviceControls::Switch(std::string_view field, QWidget* page) {
-  auto* control = new FieldSwitch(Field(field), Context(), page);
+  const FieldInfo& bound = Field(field);
+  auto* control = new FieldSwitch(bound, Context(), page);
   switches_.push_back(control);
-  connect(control, &QCheckBox::toggled, this, [this, control] { EnableFollowers(control->Field()); });
-  Add({{control}, {&Field(field)}});
+  connect(control, &QCheckBox::toggled, this, [this, &bound] { EnableFollowers(bound); });
+  Add({{control}, {&bound}});
   return control;
 }
 
 FieldChoice* DeviceControls::Choice(std::string_view field, QStringList captions, QWidget* page) {
-  auto* choice = new FieldChoice(Field(field), Context(), std::move(captions), page);
-  Add({Radios(*choice), {&Field(field)}});
+  const FieldInfo& bound = Field(field);
+  auto* choice = new FieldChoice(bound, Context(), std::move(captions), page);
+  Add({Radios(*choice), {&bound}});
   return choice;
 }
 

@@ -18,7 +18,8 @@ class FieldTable {
 
   // The field of that card name; null for none.
   const FieldInfo* Find(std::string_view name) const;
-  std::span<const FieldInfo* const> All() const { return fields_; }
+  std::span<const FieldInfo* const> All() const& { return fields_; }
+  std::span<const FieldInfo* const> All() && = delete;  // would outlive the table
 
  private:
   std::vector<const FieldInfo*> fields_;

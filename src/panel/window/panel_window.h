@@ -35,8 +35,9 @@ struct PanelSettings {
 
 // The panel's only window, a view of the card: its page's controls are bound to the fields of the
 // card's records, each setting its field alone when it is moved and moved by the card's changes of
-// it alone; the window turns them on and off with the card. It also shows how the card's owner finds it (a card absent, held or
-// not yet given to the user), offers the upgrade the owner holds, and keeps the tray.
+// it alone; the window turns them on and off with the card. It also shows how the card's owner
+// finds it (a card absent, held or not yet given to the user), offers the upgrade the owner holds,
+// and keeps the tray.
 class PanelWindow final : public QDialog {
   Q_OBJECT
 
