@@ -129,11 +129,10 @@ class MadeUpFieldTest : public PanelTest {
     std::vector<const FieldInfo*> fields(cardTable.All().begin(), cardTable.All().end());
     fields.push_back(&kMadeUpField);
     card = std::make_unique<SocketCard>(folder.Path() + "/card");
-    panelCard = std::make_unique<panel::PanelCard>(trace);
+    MakeCard(Settings(card->Address()).card);
     controls = new panel::DeviceControls(*panelCard, trace, panel::FieldTable(std::move(fields)), &page);
     auto* value = new QLabel(QStringLiteral("0"), &page);
     slider = controls->Slider("madeUp", Qt::Horizontal, *value, &page);
-    ASSERT_EQ(panelCard->Get().Open(card->Address(), kStartModeAtStartup).status, OpenStatus::kOpened);
     ASSERT_TRUE(WaitUntil([this] { return State().Reported(kMadeUpField); }));
     controls->SetLive(true);
   }

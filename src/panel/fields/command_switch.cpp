@@ -7,6 +7,7 @@ CommandSwitch::CommandSwitch(PanelCard& card, Command command, int CardState::*s
     : QCheckBox(caption, parent), sent_(sent) {
   connect(this, &QCheckBox::clicked, this, [&card, command](bool on) { (card.Get().*command)(on, {}); });
   connect(&card, &PanelCard::changed, this, &CommandSwitch::OnCardChanged);
+  setChecked(card.State().*sent != 0);
 }
 
 void CommandSwitch::OnCardChanged(const CardState& state, const CardChanges& changes) {

@@ -21,7 +21,8 @@ class FieldSwitch;
 class PresetChoice;
 
 // The controls that need a card. Makes the widget of a field by its name in the table, bound to the
-// card, for the layout to place; and turns every control on or off together. They are on while the
+// card (showing what the card holds from the start, should it have its records already), for the
+// layout to place; and turns every control on or off together. They are on while the
 // window lets the card be worked (it sent its settings, no firmware write runs), each where the
 // card reported its fields in this link, its firmware knows them, and the switch a field follows
 // (the table's enabledBy) is on.

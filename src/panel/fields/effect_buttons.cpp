@@ -16,6 +16,7 @@ EffectButtons::EffectButtons(std::vector<const FieldInfo*> fields, FieldContext 
     button->setObjectName(FieldName(Field(place)));
     connect(button, &QAbstractButton::clicked, this, [this, place] { OnClicked(place); });
     buttons_.push_back(button);
+    Show(place);
   }
   connect(&context.card, &PanelCard::changed, this, &EffectButtons::OnCardChanged);
 }

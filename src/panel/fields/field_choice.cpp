@@ -41,6 +41,7 @@ FieldChoice::FieldChoice(const FieldInfo& field, FieldContext context, QStringLi
   button(field.min)->setChecked(true);
   connect(this, &QButtonGroup::idClicked, this, &FieldChoice::OnClicked);
   connect(&context.card, &PanelCard::changed, this, &FieldChoice::OnCardChanged);
+  Show();
 }
 
 void FieldChoice::OnClicked(int value) { SendToCard(context_, {{&field_, value}}, *this, [this] { Show(); }); }

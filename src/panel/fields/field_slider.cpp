@@ -19,6 +19,7 @@ FieldSlider::FieldSlider(const FieldInfo& field, FieldContext context, Qt::Orien
   // fuller bar is a louder level; the keys and the wheel follow the picture.
   connect(this, &QSlider::valueChanged, this, &FieldSlider::OnValueChanged);
   connect(&context.card, &PanelCard::changed, this, &FieldSlider::OnCardChanged);
+  Show();
 }
 
 // The label follows the thumb at once, whatever the card is still busy with.

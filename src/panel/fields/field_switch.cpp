@@ -12,6 +12,7 @@ FieldSwitch::FieldSwitch(const FieldInfo& field, FieldContext context, QWidget* 
   connect(this, &QCheckBox::clicked, this, &FieldSwitch::OnClicked);
   connect(this, &QCheckBox::toggled, this, &FieldSwitch::NameValue);
   connect(&context.card, &PanelCard::changed, this, &FieldSwitch::OnCardChanged);
+  Show();
 }
 
 void FieldSwitch::NameValues(QString off, QString on) {

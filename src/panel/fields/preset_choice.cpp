@@ -25,6 +25,7 @@ PresetChoice::PresetChoice(FieldChoice& scenes, std::vector<const FieldInfo*> pr
   connect(&scenes, &QButtonGroup::idClicked, this, &PresetChoice::OnSceneClicked);
   connect(this, &QButtonGroup::idClicked, this, &PresetChoice::OnClicked);
   connect(&context.card, &PanelCard::changed, this, &PresetChoice::OnCardChanged);
+  Show();
 }
 
 std::vector<const FieldInfo*> PresetChoice::Fields() const {
