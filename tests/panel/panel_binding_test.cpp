@@ -1,6 +1,8 @@
 // One control stands for one field: a notch sends that field's record once and moves nothing
 // else, and a change of the card moves only the controls of the fields it changed.
 #include <QAbstractButton>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -9,9 +11,11 @@
 #include <memory>
 
 #include "core/device/opcodes.h"
+#include "panel/bus/card_bus_names.h"
 #include "panel/fields/device_controls.h"
 #include "panel/fields/field_slider.h"
 #include "panel/support/panel_fixture.h"
+#include "panel/support/session_bus.h"
 
 namespace t6::test {
 namespace {
@@ -36,6 +40,36 @@ std::vector<QString> Differing(const std::map<QString, QString>& before, const s
   }
   return names;
 }
+
+// The properties of each PropertiesChanged the card's bus object sends, as a listener hears them.
+class BusListener final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BusListener(QDBusConnection connection) : connection_(std::move(connection)) {
+    connection_.connect(panel::bus::kServiceName, panel::bus::kObjectPath, kProperties, QStringLiteral("PropertiesChanged"),
+                        this, SLOT(OnChanged(QString, QVariantMap, QStringList)));
+  }
+  // Everything sent before a call the listener makes now has arrived once it is answered.
+  std::vector<QStringList> Heard() {
+    QDBusMessage get = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath, kProperties,
+                                                      QStringLiteral("Get"));
+    get.setArguments({panel::bus::kInterfaceName, QStringLiteral("Connected")});
+    const QDBusPendingCall pending = connection_.asyncCall(get);
+    WaitUntil([&pending] { return pending.isFinished(); });
+    return heard_;
+  }
+
+ public Q_SLOTS:
+  void OnChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface == panel::bus::kInterfaceName) heard_.push_back(changed.keys());
+  }
+
+ private:
+  const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+  QDBusConnection connection_;
+  std::vector<QStringList> heard_;
+};
 
 class PanelBindingTest : public PanelTest {
  protected:
@@ -81,6 +115,24 @@ TEST_F(PanelBindingTest, ASliderNotchSendsOneRecordAndMovesNothingElse) {
   EXPECT_EQ(Moved(), (std::map<QString, int>{{QStringLiteral("micVol"), 1}}));
   EXPECT_EQ(Differing(before, Shown(*dialog)), (std::vector<QString>{QStringLiteral("micVol"), QStringLiteral("micVol.value")}));
   EXPECT_EQ(trace.Count("ControlToAdvanced"), 1);
+}
+
+// The bus, the card's other view, tells the notch once: the window sends no echo of its own.
+TEST_F(PanelBindingTest, ASliderNotchIsToldOnceOnTheBus) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  QString error;
+  const auto service = ServeCard(bus.Connect(QStringLiteral("panel")), error);
+  ASSERT_TRUE(service) << error.toStdString();
+  BusListener listener(bus.Connect(QStringLiteral("listener")));
+  ASSERT_TRUE(listener.Heard().empty());
+
+  Slider("micVol")->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  ASSERT_TRUE(WaitUntil([this] { return card->With([](sim::VirtualCard& c) { return c.Advanced().micVol == 3; }); }));
+  ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
+
+  EXPECT_EQ(listener.Heard(), (std::vector<QStringList>{{QStringLiteral("Settings")}}));
+  EXPECT_EQ(Commands(opcode::kSetAdvanced).size(), 1u);
 }
 
 // The change comes from the card's other view, as a script's over the bus would.
@@ -168,3 +220,5 @@ TEST_F(MadeUpFieldTest, ItsWidgetIsBoundToTheCard) {
 
 }  // namespace
 }  // namespace t6::test
+
+#include "panel_binding_test.moc"
