@@ -169,20 +169,27 @@ TEST_F(PanelBindingTest, AnOlderValueFromTheCardLeavesTheUsersChangeInPlace) {
   EXPECT_EQ(Text("micVol.value"), QStringLiteral("3"));
 }
 
-// A field the card's table lacks, on a byte the card keeps with no control of the panel's.
+// A field the card's table lacks, on a byte the card keeps with no control of the panel's (where a
+// new setting of the card would come).
 constexpr FieldInfo kMadeUpField{"madeUp", 14, 0, 1, -9, "made-up", "a field a test adds",
                                  RecordKind::kAdvanced, "测试", ControlKind::kSlider, 0};
+
+// The card's table with the made-up field where the card keeps its byte.
+FieldTable MadeUpTable(std::vector<FieldInfo>& advanced) {
+  const FieldTable& card = DefaultTable();
+  advanced.assign(card.InRecord(RecordKind::kAdvanced).begin(), card.InRecord(RecordKind::kAdvanced).end());
+  advanced[kMadeUpField.byte] = kMadeUpField;
+  return FieldTable(card.Records(), {card.InRecord(RecordKind::kReverb), advanced, card.InRecord(RecordKind::kTexiao)},
+                    card.EffectButtons());
+}
 
 // The widgets come from the table they are handed: one more field there is one more bound widget.
 class MadeUpFieldTest : public PanelTest {
  protected:
   void SetUp() override {
-    const panel::FieldTable cardTable = panel::FieldTable::OfCard();
-    std::vector<const FieldInfo*> fields(cardTable.All().begin(), cardTable.All().end());
-    fields.push_back(&kMadeUpField);
     card = std::make_unique<SocketCard>(folder.Path() + "/card");
     MakeCard(Settings(card->Address()).card);
-    controls = new panel::DeviceControls(*panelCard, trace, panel::FieldTable(std::move(fields)), &page);
+    controls = new panel::DeviceControls(*panelCard, trace, MadeUpTable(advanced), &page);
     auto* value = new QLabel(QStringLiteral("0"), &page);
     slider = controls->Slider("madeUp", Qt::Horizontal, *value, &page);
     ASSERT_TRUE(WaitUntil([this] { return State().Reported(kMadeUpField); }));
@@ -193,6 +200,7 @@ class MadeUpFieldTest : public PanelTest {
     return card->With([](sim::VirtualCard& c) { return RecordBytes(c.Advanced())[kMadeUpField.byte]; });
   }
 
+  std::vector<FieldInfo> advanced;  // the made-up table's settings record
   QWidget page;
   panel::DeviceControls* controls = nullptr;
   panel::FieldSlider* slider = nullptr;
@@ -211,7 +219,7 @@ TEST_F(MadeUpFieldTest, ItsWidgetIsBoundToTheCard) {
   ASSERT_TRUE(WaitUntil([this] { return !CardTimersActive(); }));
 
   // Changed through the card's own table, as another view would.
-  panelCard->Get().Set({{FindField("sample_rate"), 0}}, SetScope::kNamedRecords, {});
+  panelCard->Get().Set({{State().table->Find("sample_rate"), 0}}, SetScope::kNamedRecords, {});
   ASSERT_TRUE(WaitUntil([this] { return CardByte() == 0; }));
   EXPECT_TRUE(WaitUntil([this] { return slider->value() == 0; }));
   EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("madeUp.value"))->text(), QStringLiteral("0"));

@@ -207,8 +207,8 @@ TEST_F(PanelBusTest, SetChangedWritesOnlyTheRecordsWhoseValuesChange) {
   const auto setChanged = [this](const FieldValues& fields) {
     return Call(QStringLiteral("SetChanged"), {QVariant::fromValue(fields)});
   };
-  const int mic = State().records.ValueOf(*FindField("micVol"));
-  const int reverb = State().records.ValueOf(*FindField("rebvol"));
+  const int mic = State().records.ValueOf(*State().table->Find("micVol"));
+  const int reverb = State().records.ValueOf(*State().table->Find("rebvol"));
 
   EXPECT_TRUE(IsReply(setChanged({{QStringLiteral("micVol"), mic}, {QStringLiteral("rebvol"), reverb}})));
   EXPECT_EQ(RecordsWritten(), 0u);

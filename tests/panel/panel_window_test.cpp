@@ -243,7 +243,7 @@ TEST_F(PanelTest, SwitchesChangeTheirDependentControlsAtOnce) {
   ASSERT_TRUE(WaitForRecords());
 
   QTest::mouseClick(Button("effectSwitch"), Qt::LeftButton);
-  for (int key = 0; key <= FindField("effectTone")->max; ++key) {
+  for (int key = 0; key <= DefaultTable().Find("effectTone")->max; ++key) {
     EXPECT_FALSE(Control(QStringLiteral("effectTone.%1").arg(key))->isEnabled()) << key;
   }
   QTest::mouseClick(Button("denoise_switch"), Qt::LeftButton);

@@ -21,10 +21,10 @@ Record Positions() {
 TEST(RecordDump, NamesTheFieldsInTheTraceOrderAndCountsEachKind) {
   TraceLines trace;
   panel::RecordDumper dumper;
-  dumper.Dump(trace, RecordKind::kReverb, RecordBytes(Positions<ReverbParams>()));
-  dumper.Dump(trace, RecordKind::kAdvanced, RecordBytes(Positions<AdvancedParams>()));
-  dumper.Dump(trace, RecordKind::kReverb, RecordBytes(Positions<ReverbParams>()));
-  dumper.Dump(trace, RecordKind::kTexiao, RecordBytes(Positions<TexiaoParams>()));
+  dumper.Dump(trace, DefaultTable(), RecordKind::kReverb, RecordBytes(Positions<ReverbParams>()));
+  dumper.Dump(trace, DefaultTable(), RecordKind::kAdvanced, RecordBytes(Positions<AdvancedParams>()));
+  dumper.Dump(trace, DefaultTable(), RecordKind::kReverb, RecordBytes(Positions<ReverbParams>()));
+  dumper.Dump(trace, DefaultTable(), RecordKind::kTexiao, RecordBytes(Positions<TexiaoParams>()));
 
   const std::vector<std::string> expected = {
       "------------(0 start)---------------", "rebvol(0)", "delay(1)", "lpfCutoff(3)", "hpfCutoff(2)",

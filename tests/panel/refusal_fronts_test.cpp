@@ -27,7 +27,7 @@ struct Row {
 };
 
 CardOutcome Outcome(CardRefusal refusal, const char* field = nullptr, std::int64_t value = 0) {
-  return RefusedOutcome(refusal, field != nullptr ? FindField(field) : nullptr, value);
+  return RefusedOutcome(refusal, field != nullptr ? DefaultTable().Find(field) : nullptr, value);
 }
 
 CardOutcome WithText(CardRefusal refusal, const char* text) {

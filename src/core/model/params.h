@@ -103,10 +103,4 @@ std::span<std::uint8_t> RecordBytes(Record& record) {
   return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
 }
 
-// The Ventra t6's table as free functions, for the window's files until they take the table from
-// the Card (Card::Table); they go once the window is converted.
-inline constexpr RecordKind kRecordKinds[] = {RecordKind::kReverb, RecordKind::kAdvanced, RecordKind::kTexiao};
-std::span<const FieldInfo> RecordFields(RecordKind kind);
-const FieldInfo* FindField(std::string_view name);
-
 }  // namespace t6

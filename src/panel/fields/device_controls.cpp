@@ -22,8 +22,8 @@ std::vector<QWidget*> Radios(const QButtonGroup& group) {
 
 }  // namespace
 
-DeviceControls::DeviceControls(PanelCard& card, TraceSink& trace, FieldTable table, QObject* parent)
-    : QObject(parent), card_(card), trace_(trace), table_(std::move(table)) {}
+DeviceControls::DeviceControls(PanelCard& card, TraceSink& trace, const FieldTable& table, QObject* parent)
+    : QObject(parent), card_(card), trace_(trace), table_(table) {}
 
 FieldSlider* DeviceControls::Slider(std::string_view field, Qt::Orientation orientation, QLabel& value, QWidget* page) {
   const FieldInfo& bound = Field(field);
@@ -55,8 +55,10 @@ PresetChoice* DeviceControls::Presets(FieldChoice& scenes, std::initializer_list
   return presets;
 }
 
-EffectButtons* DeviceControls::Effects(std::initializer_list<std::string_view> fields, QWidget* page) {
-  auto* effects = new EffectButtons(Fields(fields), Context(), page);
+EffectButtons* DeviceControls::Effects(QWidget* page) {
+  std::vector<const FieldInfo*> fields;
+  for (const FieldInfo& field : table_.EffectButtons()) fields.push_back(&field);
+  auto* effects = new EffectButtons(std::move(fields), Context(), page);
   for (int place = 0; place < effects->Count(); ++place) Add({{effects->Button(place)}, {&effects->Field(place)}});
   return effects;
 }

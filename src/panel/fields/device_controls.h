@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/field_table.h"
 #include "panel/fields/field_context.h"
-#include "panel/fields/field_table.h"
 
 class QLabel;
 
@@ -20,8 +20,8 @@ class FieldSlider;
 class FieldSwitch;
 class PresetChoice;
 
-// The controls that need a card. Makes the widget of a field by its name in the table, bound to the
-// card (showing what the card holds from the start, should it have its records already), for the
+// The controls that need a card. Makes the widget of a field by its name in the table it is handed
+// (the Card's, or a test's with a field of its own), bound to the card (showing what the card holds from the start, should it have its records already), for the
 // layout to place; and turns every control on or off together. They are on while the
 // window lets the card be worked (it sent its settings, no firmware write runs), each where the
 // card reported its fields in this link, its firmware knows them, and the switch a field follows
@@ -30,14 +30,15 @@ class DeviceControls final : public QObject {
   Q_OBJECT
 
  public:
-  DeviceControls(PanelCard& card, TraceSink& trace, FieldTable table, QObject* parent);
+  DeviceControls(PanelCard& card, TraceSink& trace, const FieldTable& table, QObject* parent);
 
   FieldSlider* Slider(std::string_view field, Qt::Orientation orientation, QLabel& value, QWidget* page);
   FieldSwitch* Switch(std::string_view field, QWidget* page);
   FieldChoice* Choice(std::string_view field, QStringList captions, QWidget* page);
   // The presets of `scenes`, one field for each scene's.
   PresetChoice* Presets(FieldChoice& scenes, std::initializer_list<std::string_view> fields, QWidget* page);
-  EffectButtons* Effects(std::initializer_list<std::string_view> fields, QWidget* page);
+  // The table's effect buttons.
+  EffectButtons* Effects(QWidget* page);
   // A control that needs the card but stands for no field.
   void Add(QWidget& control);
 

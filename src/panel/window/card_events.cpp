@@ -42,7 +42,8 @@ void PanelWindow::OnCardFailed(const QString& text) {
 // card reported so far, also after a write the card answered by bringing its link up again without
 // leaving. The controls show the values themselves.
 void PanelWindow::OnReply() {
-  for (const RecordKind kind : kRecordKinds) dumper_.Dump(*settings_.trace, kind, State().records.Bytes(kind));
+  const CardState& state = State();
+  for (const RecordKind kind : state.table->Records()) dumper_.Dump(*settings_.trace, *state.table, kind, state.records.Bytes(kind));
   if (!Updating()) EnableDeviceControls(true);
 }
 

@@ -18,8 +18,8 @@
 
 namespace t6::panel {
 
-DialogPage::DialogPage(PanelCard& card, TraceSink& trace, FieldTable fields, QWidget* parent)
-    : QWidget(parent), card_(card), units_(font()), controls_(new DeviceControls(card, trace, std::move(fields), this)) {
+DialogPage::DialogPage(PanelCard& card, TraceSink& trace, const FieldTable& fields, QWidget* parent)
+    : QWidget(parent), card_(card), units_(font()), controls_(new DeviceControls(card, trace, fields, this)) {
   BuildSceneGroups();
   BuildVolumeGroups();
   BuildNoiseAndUpgradeGroups();
@@ -144,7 +144,7 @@ void DialogPage::BuildGeneralAndEffectGroups() {
 
   Group("特效设置", {140, 180, 148, 174});
   // Left, top, right and bottom, about the centres the four had: the bottom one is an ellipse.
-  EffectButtons* effects = controls_->Effects({"texiaoIdx[0]", "texiaoIdx[1]", "texiaoIdx[2]", "texiaoIdx[3]"}, this);
+  EffectButtons* effects = controls_->Effects(this);
   constexpr QRect kButtonRects[] = {{153, 235, 36, 36}, {196, 197, 36, 36}, {239, 236, 36, 35}, {186, 273, 56, 53}};
   for (int place = 0; place < effects->Count(); ++place) Place(effects->Button(place), kButtonRects[place]);
   Caption("音量", {148, 333, 20, 11});

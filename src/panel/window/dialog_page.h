@@ -8,7 +8,6 @@
 #include "core/base/trace_sink.h"
 #include "panel/controls/dialog_units.h"
 #include "panel/fields/command_switch.h"
-#include "panel/fields/field_table.h"
 #include "panel/card/panel_card.h"
 
 class QButtonGroup;
@@ -29,7 +28,7 @@ class DialogPage final : public QWidget {
 
  public:
   // Takes the window's font: make it after the window has its own.
-  DialogPage(PanelCard& card, TraceSink& trace, FieldTable fields, QWidget* parent);
+  DialogPage(PanelCard& card, TraceSink& trace, const FieldTable& fields, QWidget* parent);
 
   DeviceControls& Controls() const { return *controls_; }
   QLabel* Status() const { return status_; }

@@ -43,7 +43,7 @@ void PanelWindow::BuildControls() {
   setFont(font);
   // The controls lie on a page of the dialog's fixed size, which scrolls where the screen is
   // smaller than it.
-  page_ = new DialogPage(card_, *settings_.trace, FieldTable::OfCard(), this);
+  page_ = new DialogPage(card_, *settings_.trace, card_.Get().Table(), this);
   status_ = page_->Status();
   battery_ = page_->Battery();
   upgradeButton_ = page_->Upgrade();

@@ -33,10 +33,10 @@ std::string Line(const char* format, int number) {
 
 }  // namespace
 
-void RecordDumper::Dump(TraceSink& trace, RecordKind kind, std::span<const std::uint8_t> bytes) {
+void RecordDumper::Dump(TraceSink& trace, const FieldTable& table, RecordKind kind, std::span<const std::uint8_t> bytes) {
   int& count = counts_[static_cast<std::size_t>(kind)];
   trace.WriteLine(Line("------------(%d start)---------------", count));
-  const auto fields = RecordFields(kind);
+  const auto fields = table.InRecord(kind);
   for (const std::uint8_t byte : DumpOrder(kind)) {
     const int value = byte < bytes.size() ? bytes[byte] : 0;
     trace.WriteLine(std::string(fields[byte].name) + "(" + std::to_string(value) + ")");

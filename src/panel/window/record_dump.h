@@ -9,10 +9,10 @@
 namespace t6::panel {
 
 // Writes received records to the trace, one field per line between numbered start and end
-// lines; each record kind keeps its own count.
+// lines, the fields named as the card's table has them; each record kind keeps its own count.
 class RecordDumper {
  public:
-  void Dump(TraceSink& trace, RecordKind kind, std::span<const std::uint8_t> bytes);
+  void Dump(TraceSink& trace, const FieldTable& table, RecordKind kind, std::span<const std::uint8_t> bytes);
 
  private:
   std::array<int, 3> counts_{};

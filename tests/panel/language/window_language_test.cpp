@@ -131,7 +131,7 @@ class WindowLanguageTest : public PanelTest {
  private:
   // The preset captions follow the scene: its name and a number, or the fixed names of the last.
   void WalkPresetsOfEveryScene(std::vector<Shown>& shown) {
-    for (int scene = 0; scene <= FindField("mode")->max; ++scene) {
+    for (int scene = 0; scene <= DefaultTable().Find("mode")->max; ++scene) {
       Button(QStringLiteral("mode.%1").arg(scene))->click();
       for (int preset = 0; preset < 9; ++preset) {
         QAbstractButton* radio = Button(QStringLiteral("preset.%1").arg(preset));
@@ -257,7 +257,7 @@ TEST_F(WindowLanguageTest, KeyCaptionsStandApartFromTheirNeighbours) {
   constexpr int kLeastGap = 4;  // pixels
   StartPanel();
   const auto keyOf = [this](int value) { return Button(QStringLiteral("effectTone.%1").arg(value)); };
-  const int keys = FindField("effectTone")->max + 1;
+  const int keys = DefaultTable().Find("effectTone")->max + 1;
   for (int value = 0; value < keys; ++value) {
     const Shown key{keyOf(value)->objectName(), keyOf(value)->text(), keyOf(value)};
     const QRect place = keyOf(value)->geometry();

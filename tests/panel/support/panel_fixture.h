@@ -177,7 +177,7 @@ class PanelTest : public ::testing::Test {
 
   // The field a control stands for, by the name it carries; null for none (the presets, the mix).
   static const FieldInfo* FieldOf(const QWidget& control) {
-    return FindField(control.objectName().section(u'.', 0, 0).toStdString());
+    return DefaultTable().Find(control.objectName().section(u'.', 0, 0).toStdString());
   }
   // Off while the switch it follows is off (the keys, the noise ranges).
   static bool FollowsASwitch(const QWidget& control) {
