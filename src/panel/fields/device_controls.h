@@ -21,11 +21,11 @@ class FieldSwitch;
 class PresetChoice;
 
 // The controls that need a card. Makes the widget of a field by its name in the table it is handed
-// (the Card's, or a test's with a field of its own), bound to the card (showing what the card holds from the start, should it have its records already), for the
-// layout to place; and turns every control on or off together. They are on while the
-// window lets the card be worked (it sent its settings, no firmware write runs), each where the
-// card reported its fields in this link, its firmware knows them, and the switch a field follows
-// (the table's enabledBy) is on.
+// (the Card's, or a test's with a field of its own), bound to the card and showing what it holds
+// from the start, for the layout to place; and turns every control on or off together. They are on
+// while the window lets the card be worked (it sent its settings, no firmware write runs), each
+// where the card reported its fields in this link, its firmware knows them, and the switch a field
+// follows (the table's enabledBy) is on.
 class DeviceControls final : public QObject {
   Q_OBJECT
 
