@@ -34,7 +34,7 @@ void BM_AbortStuckTransfer(benchmark::State& state) {
       abortedAt = std::chrono::steady_clock::now().time_since_epoch().count();
       abort.Abort();
     });
-    t6::CHttpClient client(t6::kHttpUserAgent, context);
+    t6::HttpClient client(t6::kHttpUserAgent, context);
     std::string reply;
     client.HttpPost(url, "json=", reply);
     const auto endedAt = std::chrono::steady_clock::now().time_since_epoch().count();

@@ -63,7 +63,7 @@ const std::vector<std::string> kFourHeaders{"Accept: *,*/*", "Accept-Language: z
 
 TEST_F(HttpClientTest, PostSendsTheBodyAndTheFourHeadersInOrder) {
   Answer("{\"status\":\"1\"}");
-  CHttpClient client(kHttpUserAgent, Context());
+  HttpClient client(kHttpUserAgent, Context());
   std::string reply;
   ASSERT_EQ(client.HttpPost(Url(), "json={\"a\" : 1}", reply), kHttpDone);
   EXPECT_EQ(reply, "{\"status\":\"1\"}");
@@ -80,7 +80,7 @@ TEST_F(HttpClientTest, PostSendsTheBodyAndTheFourHeadersInOrder) {
 
 TEST_F(HttpClientTest, GetSendsTheSameHeadersAndNoBody) {
   Answer("image");
-  CHttpClient client(kHttpUserAgent, Context());
+  HttpClient client(kHttpUserAgent, Context());
   std::uint8_t buffer[16];
   std::uint32_t read = 0;
   ASSERT_EQ(client.HttpGet(Url("/firmware/x.bin"), nullptr, buffer, sizeof buffer, read), kHttpDone);
@@ -96,7 +96,7 @@ TEST_F(HttpClientTest, ReplyTextIsReadWholeWhateverTheStatus) {
       {std::string(1024, 'a'), 200}, {std::string(2500, 'b'), 200}, {"<html>gone</html>", 404}, {chinese, 200}};
   for (const auto& [body, status] : cases) {
     Answer(body, status);
-    CHttpClient client(kHttpUserAgent, Context());
+    HttpClient client(kHttpUserAgent, Context());
     std::string reply;
     EXPECT_EQ(client.HttpPost(Url(), "json=", reply), kHttpDone);
     EXPECT_EQ(reply, body) << body.size() << " bytes, status " << status;
@@ -108,7 +108,7 @@ TEST_F(HttpClientTest, ZeroByteCutsTheRestOfItsPiece) {
   body[10] = '\0';    // cuts bytes 10..1023
   body[2000] = '\0';  // cuts bytes 2000..2047
   Answer(body);
-  CHttpClient client(kHttpUserAgent, Context());
+  HttpClient client(kHttpUserAgent, Context());
   std::string reply;
   ASSERT_EQ(client.HttpPost(Url(), "json=", reply), kHttpDone);
   EXPECT_EQ(reply, std::string(10, 'c') + std::string(2000 - 1024, 'c') + std::string(2500 - 2048, 'c'));
@@ -116,7 +116,7 @@ TEST_F(HttpClientTest, ZeroByteCutsTheRestOfItsPiece) {
 
 TEST_F(HttpClientTest, CompressedBodyArrivesCompressed) {
   Serve({WholeAnswer(200, service::Gzip(std::string(200, 'z')).value(), "Content-Encoding: gzip\r\n")});
-  CHttpClient client(kHttpUserAgent, Context());
+  HttpClient client(kHttpUserAgent, Context());
   std::uint8_t buffer[400];
   std::uint32_t read = 0;
   ASSERT_EQ(client.HttpGet(Url(), nullptr, buffer, sizeof buffer, read), kHttpDone);
@@ -128,7 +128,7 @@ TEST_F(HttpClientTest, CompressedBodyArrivesCompressed) {
 TEST_F(HttpClientTest, GetNeverReadsBeyondTheBuffer) {
   for (const auto& [bodyLength, expected] : {std::pair{150u, 100u}, std::pair{60u, 60u}}) {
     Answer(std::string(bodyLength, 'x'));
-    CHttpClient client(kHttpUserAgent, Context());
+    HttpClient client(kHttpUserAgent, Context());
     std::uint8_t buffer[101];
     buffer[100] = 0xEE;
     std::uint32_t read = 0;
@@ -144,7 +144,7 @@ TEST_F(HttpClientTest, UrlsThatAreNotHttpAreRefusedUnsent) {
                                 std::string("file:///etc/passwd"), std::string("http://"),
                                 std::string("http:///etc/passwd"), std::string("https://:443/x"),
                                 std::string("http://user@/x"), std::string("http:/127.0.0.1/x")}) {
-    CHttpClient client(kHttpUserAgent, Context());
+    HttpClient client(kHttpUserAgent, Context());
     std::string reply = "old";
     EXPECT_EQ(client.HttpPost(url, "json=", reply), kHttpFailure) << url;
     EXPECT_EQ(reply, "");
@@ -157,13 +157,13 @@ TEST_F(HttpClientTest, RefusedConnectionIsAFailureAndSilenceATimeOut) {
   Answer("x");
   const std::string refused = Url();
   server.reset();  // the port is closed now
-  CHttpClient client(kHttpUserAgent, Context());
+  HttpClient client(kHttpUserAgent, Context());
   std::string reply;
   EXPECT_EQ(client.HttpPost(refused, "json=", reply), kHttpFailure);
   EXPECT_EQ(trace.lines, std::vector<std::string>{"dwError = 7"});
 
   Serve({FaultScript{{}, false, true}});
-  CHttpClient patient(kHttpUserAgent, Context(std::chrono::milliseconds(300)));
+  HttpClient patient(kHttpUserAgent, Context(std::chrono::milliseconds(300)));
   EXPECT_EQ(patient.HttpPost(Url(), "json=", reply), kHttpTimeout);
   EXPECT_EQ(reply, "");
   EXPECT_EQ(trace.lines.back(), "dwError = 28");
@@ -174,7 +174,7 @@ TEST_F(HttpClientTest, AbortFromAnotherThreadEndsAStuckTransfer) {
   HttpAbort abort;
   HttpContext context = Context(std::chrono::minutes(5));
   context.abort = &abort;
-  CHttpClient client(kHttpUserAgent, context);
+  HttpClient client(kHttpUserAgent, context);
   std::thread aborter([&abort] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     abort.Abort();
@@ -224,7 +224,7 @@ TEST_F(HttpClientTest, EndlessTricklingAndCutBodiesAreEnded) {
     Serve({c.script});
     HttpContext context = c.limits;
     context.trace = &trace;
-    CHttpClient client(kHttpUserAgent, context);
+    HttpClient client(kHttpUserAgent, context);
     std::string reply;
     EXPECT_EQ(client.HttpPost(Url(), "json=", reply), c.result) << c.name;
     EXPECT_EQ(reply, "") << c.name;
@@ -251,7 +251,7 @@ TEST(HttpClientRedirect, FollowsWithTheMethodTheStatusCallsFor) {
     std::string error;
     const auto service = service::VersionService::Start(config, 0, error);
     ASSERT_TRUE(service) << error;
-    CHttpClient client(kHttpUserAgent, HttpContext{});
+    HttpClient client(kHttpUserAgent, HttpContext{});
     std::string reply;
     ASSERT_EQ(client.HttpPost(service->CheckUrl(), body.c_str(), reply), kHttpDone);
 

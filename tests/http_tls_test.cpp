@@ -57,7 +57,7 @@ class TlsServer : public testing::Test {
   }
 
   bool Reachable() {
-    CHttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
+    HttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
     std::uint8_t buffer[8];
     std::uint32_t read = 0;
     return client.HttpGet(url, nullptr, buffer, sizeof buffer, read) == kHttpDone;
@@ -72,7 +72,7 @@ class TlsServer : public testing::Test {
 };
 
 TEST_F(TlsServer, TheChainAndTheHostNameAreVerified) {
-  CHttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
+  HttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
   std::uint8_t buffer[200];
   std::uint32_t read = 0;
   ASSERT_EQ(client.HttpGet(url, nullptr, buffer, sizeof buffer, read), kHttpDone);
@@ -83,12 +83,12 @@ TEST_F(TlsServer, TheChainAndTheHostNameAreVerified) {
       << "a certificate for another host is refused";
   EXPECT_EQ(trace.lines.back(), "dwError = 60");
 
-  CHttpClient stranger(kHttpUserAgent, Trusting("/dev/null"));
+  HttpClient stranger(kHttpUserAgent, Trusting("/dev/null"));
   EXPECT_EQ(stranger.HttpGet(url, nullptr, buffer, sizeof buffer, read), kHttpFailure) << "an unknown chain is refused";
 }
 
 TEST_F(TlsServer, ARedirectFromHttpsToHttpIsNotFollowed) {
-  CHttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
+  HttpClient client(kHttpUserAgent, Trusting(folder.Path() + "/ca.pem"));
   std::uint8_t buffer[200];
   std::uint32_t read = 0;
   EXPECT_EQ(client.HttpGet("https://other.example:" + std::to_string(port) + "/redirect", nullptr, buffer,

@@ -35,7 +35,7 @@ std::uint32_t ImageChecksum(const std::uint8_t* bytes, std::uint64_t wordCount) 
 
 int DownloadFirmwareImage(const std::string& url, const std::string& checksum, std::uint32_t size,
                           std::uint8_t* buffer, const HttpContext& context) {
-  CHttpClient client(kHttpUserAgent, context);
+  HttpClient client(kHttpUserAgent, context);
   std::uint32_t bytesRead = 0;
   if (client.HttpGet(url, nullptr, buffer, size, bytesRead) != kHttpDone || bytesRead != size) return -1;
   char computed[9];
@@ -49,7 +49,7 @@ FirmwareCheckResult CheckFirmwareVersion(const std::string& hardwareVersion, con
   const std::string body = CheckVersionBody(hardwareVersion, firmwareVersion, kFirmwareType);
   std::string text;
   {
-    CHttpClient client(kHttpUserAgent, context);
+    HttpClient client(kHttpUserAgent, context);
     if (client.HttpPost(serviceUrl, body.c_str(), text) != kHttpDone) {
       return Failed("the version service at " + serviceUrl + " could not be reached: " + LowerFirst(client.FailureText()));
     }

@@ -39,7 +39,7 @@ bool IsWebUrl(const std::string& url) {
 }  // namespace
 
 // Where the body goes, and what tells a deliberate stop from a failure.
-struct CHttpClient::Transfer {
+struct HttpClient::Transfer {
   std::string* text = nullptr;
   std::size_t pieceFill = 0;
   bool pieceCut = false;
@@ -74,15 +74,15 @@ void SetMethod(CURL* easy, const char* verb, const char* body) {
 
 bool HttpGlobalInit() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
 
-CHttpClient::CHttpClient(std::string userAgent, HttpContext context)
+HttpClient::HttpClient(std::string userAgent, HttpContext context)
     : userAgent_(std::move(userAgent)), context_(std::move(context)), easy_(curl_easy_init()), multi_(curl_multi_init()) {}
 
-CHttpClient::~CHttpClient() {
+HttpClient::~HttpClient() {
   if (multi_ != nullptr) curl_multi_cleanup(Multi(multi_));
   if (easy_ != nullptr) curl_easy_cleanup(Easy(easy_));
 }
 
-int CHttpClient::HttpPost(const std::string& url, const char* body, std::string& reply) {
+int HttpClient::HttpPost(const std::string& url, const char* body, std::string& reply) {
   reply.clear();
   std::string text;
   Transfer transfer;
@@ -92,7 +92,7 @@ int CHttpClient::HttpPost(const std::string& url, const char* body, std::string&
   return result;
 }
 
-int CHttpClient::HttpGet(const std::string& url, const char* body, std::uint8_t* buffer, std::uint32_t capacity,
+int HttpClient::HttpGet(const std::string& url, const char* body, std::uint8_t* buffer, std::uint32_t capacity,
                          std::uint32_t& bytesRead) {
   Transfer transfer;
   transfer.buffer = buffer;
@@ -102,7 +102,7 @@ int CHttpClient::HttpGet(const std::string& url, const char* body, std::uint8_t*
   return result;
 }
 
-int CHttpClient::Execute(const char* verb, const std::string& url, const char* body, Transfer& transfer) {
+int HttpClient::Execute(const char* verb, const std::string& url, const char* body, Transfer& transfer) {
   failureText_.clear();
   if (easy_ == nullptr || multi_ == nullptr) {
     failureText_ = "libcurl could not be set up";
@@ -161,7 +161,7 @@ int CHttpClient::Execute(const char* verb, const std::string& url, const char* b
 
 // Drives the transfer, waking for the socket, for an abort, or to see whether the server has
 // gone silent for longer than the time limit.
-int CHttpClient::Run(Transfer& transfer) {
+int HttpClient::Run(Transfer& transfer) {
   CURLM* multi = Multi(multi_);
   curl_multi_add_handle(multi, Easy(easy_));
   if (context_.abort != nullptr) context_.abort->Attach(multi_);
@@ -190,7 +190,7 @@ int CHttpClient::Run(Transfer& transfer) {
   return Fail(code, kHttpFailure);
 }
 
-int CHttpClient::Fail(int code, int result) {
+int HttpClient::Fail(int code, int result) {
   context_.trace->WriteLine("dwError = " + std::to_string(code));
   failureText_ = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
   return result;
@@ -199,7 +199,7 @@ int CHttpClient::Fail(int code, int result) {
 namespace {
 
 std::size_t TakeText(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<CHttpClient::Transfer*>(user);
+  auto& transfer = *static_cast<HttpClient::Transfer*>(user);
   const std::size_t length = size * count;
   transfer.lastActivity = std::chrono::steady_clock::now();
   for (std::size_t at = 0; at < length;) {
@@ -222,7 +222,7 @@ std::size_t TakeText(char* data, std::size_t size, std::size_t count, void* user
 
 // Takes what fits; a body longer than the buffer ends the transfer once the buffer is full.
 std::size_t TakeBuffer(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<CHttpClient::Transfer*>(user);
+  auto& transfer = *static_cast<HttpClient::Transfer*>(user);
   const std::size_t length = size * count;
   transfer.lastActivity = std::chrono::steady_clock::now();
   const std::size_t room = transfer.capacity - transfer.bytesRead;
@@ -235,7 +235,7 @@ std::size_t TakeBuffer(char* data, std::size_t size, std::size_t count, void* us
 }
 
 int NoteProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
-  auto& transfer = *static_cast<CHttpClient::Transfer*>(user);
+  auto& transfer = *static_cast<HttpClient::Transfer*>(user);
   if (dlNow + ulNow != transfer.lastNow) {
     transfer.lastNow = dlNow + ulNow;
     transfer.lastActivity = std::chrono::steady_clock::now();

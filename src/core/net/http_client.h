@@ -39,12 +39,12 @@ bool HttpGlobalInit();
 
 // One HTTP exchange partner over libcurl, used by one thread. The reply's status code is not
 // looked at, and a compressed body is handed over as it came.
-class CHttpClient {
+class HttpClient {
  public:
-  explicit CHttpClient(std::string userAgent, HttpContext context = {});
-  virtual ~CHttpClient();
-  CHttpClient(const CHttpClient&) = delete;
-  CHttpClient& operator=(const CHttpClient&) = delete;
+  explicit HttpClient(std::string userAgent, HttpContext context = {});
+  virtual ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   // POSTs the body (its bytes up to its zero, none when null); the reply body as text, each
   // 1024-byte piece of it cut at its first zero byte. The reply is empty unless the result is 0.

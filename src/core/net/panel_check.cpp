@@ -23,7 +23,7 @@ constexpr std::uint32_t kDocumentLimit = 1024;  // at this size or above, the de
 // A GET of exactly `size` bytes.
 std::optional<std::string> DownloadFile(const std::string& url, std::uint32_t size, const HttpContext& context) {
   std::vector<std::uint8_t> buffer(size);
-  CHttpClient client(kHttpUserAgent, context);
+  HttpClient client(kHttpUserAgent, context);
   std::uint32_t bytesRead = 0;
   if (client.HttpGet(url, nullptr, buffer.data(), size, bytesRead) != kHttpDone || bytesRead != size) {
     return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<PanelOffer> CheckPanelVersion(const std::string& serviceUrl, const
   AnsiToUtf8(body);
   std::string text;
   {
-    CHttpClient client(kHttpUserAgent, context);
+    HttpClient client(kHttpUserAgent, context);
     if (client.HttpPost(serviceUrl, body.c_str(), text) != kHttpDone) return std::nullopt;
   }
   const auto reply = ParseVersionReply(text);
