@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/base/visible_text.h"
+#include "panel/window/dialog_page.h"
 #include "panel/window/panel_window.h"
 
 namespace t6::panel {
@@ -12,7 +13,7 @@ namespace t6::panel {
 void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& changes) {
   if (changes.Has(CardChanges::kConnection) && !state.connected) OnCardGone();
   if (changes.Has(CardChanges::kBattery) && state.batteryVolts) {
-    battery_->setText(QString::asprintf("%1.2f V", *state.batteryVolts));
+    page_->Battery()->setText(VoltsText(*state.batteryVolts));
   }
   if (changes.Has(CardChanges::kBattery) || changes.Has(CardChanges::kConnection)) {
     trayBattery_.Follow(state, card_.BatteryLow());
@@ -20,7 +21,7 @@ void PanelWindow::OnCardChanged(const CardState& state, const CardChanges& chang
   }
   if (changes.Has(CardChanges::kIdentity) && state.identified && restartTimer_->isActive()) {
     restartTimer_->stop();
-    status_->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
+    page_->Status()->setText(tr("固件已更新到 %1").arg(QString::fromStdString(VisibleText(state.identity.firmwareVersion))));
   }
   if (changes.Has(CardChanges::kReply)) OnReply();
   // A link that ends takes its write with it.
@@ -60,7 +61,7 @@ void PanelWindow::OnWrite() {
     writing_ = true;
     restartTimer_->stop();
     EnableDeviceControls(false);
-    upgradeButton_->setEnabled(false);
+    page_->Upgrade()->setEnabled(false);
     updateOverShown_ = false;
     ShowConnectedStatus();
   }
@@ -68,7 +69,7 @@ void PanelWindow::OnWrite() {
   if (write->silent != silenceShown_) {
     silenceShown_ = write->silent;
     if (write->silent) {
-      status_->setText(tr("声卡没有应答，正在重试…"));
+      page_->Status()->setText(tr("声卡没有应答，正在重试…"));
     } else {
       ShowConnectedStatus();
     }
@@ -78,8 +79,8 @@ void PanelWindow::OnWrite() {
     updateOverShown_ = true;
     return;
   }
-  if (progress_->value() == write->percent) return;
-  progress_->setValue(write->percent);
+  if (page_->Progress()->value() == write->percent) return;
+  page_->Progress()->setValue(write->percent);
   SetPercentText(QString::number(write->percent) + QStringLiteral("%"));
 }
 
@@ -90,7 +91,7 @@ void PanelWindow::OnWriteEnded(const CardOutcome& outcome) {
   if (silenceShown_ && Connected()) ShowConnectedStatus();
   silenceShown_ = false;
   if (outcome.Ok()) {
-    progress_->setValue(100);
+    page_->Progress()->setValue(100);
     SetPercentText(tr("写入完成，更新成功"));
     restartTimer_->start(kRestartWaitMs);
     return;
@@ -127,10 +128,10 @@ void PanelWindow::OnWriteFailed(const CardOutcome& outcome) {
       // The card's own words are in a box already.
       break;
   }
-  status_->setText(tr("固件写入失败"));
+  page_->Status()->setText(tr("固件写入失败"));
   if (!text.isEmpty()) OnCardFailed(text);
   if (State().received != RecordSet{}) EnableDeviceControls(true);
-  upgradeButton_->setEnabled(card_.Offer().Held());
+  page_->Upgrade()->setEnabled(card_.Offer().Held());
 }
 
 }  // namespace t6::panel

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/base/visible_text.h"
+#include "panel/window/dialog_page.h"
 #include "panel/window/panel_window.h"
 
 namespace t6::panel {
@@ -25,33 +26,33 @@ QString InUseText(const ConnectionState& connection) {
 void PanelWindow::ShowConnection(const ConnectionState& connection) {
   switch (connection.phase) {
     case ConnectionState::Phase::kConnected:
-      status_->setToolTip(QString());
+      page_->Status()->setToolTip(QString());
       ShowConnectedStatus();
       return;
     case ConnectionState::Phase::kAwaitingAccess:
-      status_->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
-      status_->setText(AbsentText());
+      page_->Status()->setToolTip(tr("正在等待系统允许当前用户打开刚接入的声卡（暂时没有权限）"));
+      page_->Status()->setText(AbsentText());
       return;
     case ConnectionState::Phase::kHeld:
-      status_->setToolTip(QString::fromStdString(connection.reason));
-      status_->setText(InUseText(connection));
+      page_->Status()->setToolTip(QString::fromStdString(connection.reason));
+      page_->Status()->setText(InUseText(connection));
       return;
     case ConnectionState::Phase::kAbsent:
     case ConnectionState::Phase::kSearching:
-      status_->setToolTip(QString::fromStdString(connection.reason));
-      status_->setText(AbsentText());
+      page_->Status()->setToolTip(QString::fromStdString(connection.reason));
+      page_->Status()->setText(AbsentText());
       return;
   }
 }
 
-void PanelWindow::ShowConnectedStatus() { status_->setText(tr("OrovalVentra声卡连接")); }
+void PanelWindow::ShowConnectedStatus() { page_->Status()->setText(tr("OrovalVentra声卡连接")); }
 
 // The card's link ended: the window shows no card, its last values kept, greyed. A card that has
 // just confirmed a write is restarting into it: the window says so, with the finished bar, until
 // it is back or the wait is over.
 void PanelWindow::OnCardGone() {
   EnableDeviceControls(false);
-  battery_->clear();
+  page_->Battery()->clear();
   ShowNoCard();
 }
 
@@ -61,9 +62,9 @@ QString PanelWindow::AbsentText() const {
 }
 
 void PanelWindow::ShowNoCard() {
-  status_->setText(AbsentText());
+  page_->Status()->setText(AbsentText());
   if (restartTimer_->isActive()) return;
-  progress_->setValue(0);
+  page_->Progress()->setValue(0);
   SetPercentText(QStringLiteral("0%"));
 }
 

@@ -44,11 +44,6 @@ void PanelWindow::BuildControls() {
   // The controls lie on a page of the dialog's fixed size, which scrolls where the screen is
   // smaller than it.
   page_ = new DialogPage(card_, *settings_.trace, card_.Get().Table(), this);
-  status_ = page_->Status();
-  battery_ = page_->Battery();
-  upgradeButton_ = page_->Upgrade();
-  progress_ = page_->Progress();
-  percent_ = page_->Percent();
   scroller_ = new QScrollArea;
   scroller_->setObjectName(QStringLiteral("scroller"));
   scroller_->setFrameShape(QFrame::NoFrame);
@@ -61,9 +56,9 @@ void PanelWindow::BuildControls() {
 
 // The card's owner may have opened the card already: the window starts from how it stands.
 bool PanelWindow::Start() {
-  progress_->setValue(0);
+  page_->Progress()->setValue(0);
   SetPercentText(QStringLiteral("0%"));
-  connect(upgradeButton_, &QPushButton::clicked, this, [this] { OnUpgradeClicked(); });
+  connect(page_->Upgrade(), &QPushButton::clicked, this, [this] { OnUpgradeClicked(); });
   connect(&card_, &PanelCard::changed, this, &PanelWindow::OnCardChanged);
   connect(&card_, &PanelCard::failed, this, &PanelWindow::OnCardFailed);
   connect(&card_, &PanelCard::writeEnded, this, &PanelWindow::OnWriteEnded);
@@ -86,10 +81,10 @@ void PanelWindow::Stop() {
 void PanelWindow::EnableDeviceControls(bool enable) { page_->Controls().SetLive(enable); }
 
 void PanelWindow::SetPercentText(const QString& text) {
-  percent_->setText(text);
+  page_->Percent()->setText(text);
   // The text has no background: the bar under it is drawn again with it, at once.
-  progress_->repaint();
-  percent_->repaint();
+  page_->Progress()->repaint();
+  page_->Percent()->repaint();
 }
 
 // Enter and Escape would end a dialog; this one ends only when the user closes it.

@@ -14,10 +14,7 @@
 #include "panel/window/record_dump.h"
 #include "panel/desktop/tray_battery.h"
 
-class QLabel;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QScreen;
 class QScrollArea;
 class QSystemTrayIcon;
@@ -125,11 +122,6 @@ class PanelWindow final : public QDialog {
 
   DialogPage* page_ = nullptr;  // holds every control
   QScrollArea* scroller_ = nullptr;
-  QLabel* status_ = nullptr;
-  QLabel* battery_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QLabel* percent_ = nullptr;
-  QPushButton* upgradeButton_ = nullptr;
   QSystemTrayIcon* trayIcon_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   TrayBattery trayBattery_;

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "panel/window/dialog_page.h"
 #include "panel/window/panel_window.h"
 #include "panel/window/prompt_texts.h"
 
@@ -9,8 +10,8 @@ namespace t6::panel {
 
 void PanelWindow::ShowOffer() {
   const bool held = card_.Offer().Held();
-  upgradeButton_->setText(held ? tr("有新版本,点击更新") : tr("无新版本"));
-  upgradeButton_->setEnabled(held);
+  page_->Upgrade()->setText(held ? tr("有新版本,点击更新") : tr("无新版本"));
+  page_->Upgrade()->setEnabled(held);
 }
 
 // The service's texts are shown as they are, never as rich text: an offer must not be able to
