@@ -66,10 +66,7 @@ void MakeRow(QWidget* parent, const DialogUnits& units, int top, const QString& 
 
 AboutBox::AboutBox(const CardTexts* identity, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("关于Ventra面板"));
-  QFont dialogFont = font();
-  dialogFont.setPointSize(kFontPoints);
-  setFont(dialogFont);
-  const DialogUnits units(dialogFont);
+  const DialogUnits units = UseDialogFont(*this, kFontPoints);
   setFixedSize(units.Size(221, 121));
 
   const QRect iconRect = units.Rect(14, 91, 20, 20);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <QWidget>
 
 namespace t6::panel {
 
@@ -30,6 +31,13 @@ QSize DialogUnits::Size(int width, int height) const { return {X(width), Y(heigh
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
   return {X(x), Y(y), X(width), Y(height)};
+}
+
+DialogUnits UseDialogFont(QWidget& dialog, int points) {
+  QFont font = dialog.font();
+  font.setPointSize(points);
+  dialog.setFont(font);
+  return DialogUnits(font);
 }
 
 }  // namespace t6::panel

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace t6::panel {
 
 // The side dialogs are laid out in dialog units, the units their layouts are drawn in; a unit is a
@@ -22,5 +24,8 @@ class DialogUnits {
   int baseWidth_;
   int baseHeight_;
 };
+
+// Gives `dialog` the desktop's font at `points` and the units it is then laid out in.
+DialogUnits UseDialogFont(QWidget& dialog, int points);
 
 }  // namespace t6::panel

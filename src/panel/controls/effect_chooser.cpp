@@ -70,10 +70,7 @@ void EffectChooser::BuildList(const DialogUnits& units) {
 
 void EffectChooser::BuildControls(int buttonIndex) {
   setWindowTitle(tr("主持特效编辑"));
-  QFont dialogFont = font();
-  dialogFont.setPointSize(kFontPoints);
-  setFont(dialogFont);
-  const DialogUnits units(dialogFont);
+  const DialogUnits units = UseDialogFont(*this, kFontPoints);
   setFixedSize(units.Size(309, 103));
 
   auto* prompt = new QLabel(Prompt(buttonIndex), this);
