@@ -424,6 +424,23 @@ TEST_F(CardTest, ASetNamesTheRecordItWroteAndNoneWhenTheCardHeldEveryValue) {
   EXPECT_EQ(Taken().size(), before + 1);
 }
 
+// A set changes anything only for a record the card sent and a value it will not hold anyway,
+// counting the sets still on their way: what a view asks before it sends.
+TEST_F(CardTest, ASetChangesAnythingOnlyForAReportedRecordAndANewValue) {
+  sim::CardConfig config;
+  config.parameterReply = sim::ParameterReply::ReverbOnly;
+  Start(config);
+  const int mic = card_.State().records.ValueOf(Field("micVol"));
+  const int reverb = card_.State().records.ValueOf(Field("rebvol"));
+  EXPECT_FALSE(card_.ChangesAnything({{&Field("micVol"), mic == 0 ? 1 : 0}})) << "the settings record was not sent";
+  EXPECT_FALSE(card_.ChangesAnything({{&Field("rebvol"), reverb}})) << "the card holds it";
+  const int wanted = reverb == 0 ? 1 : 0;
+  EXPECT_TRUE(card_.ChangesAnything({{&Field("rebvol"), wanted}}));
+  card_.Set({{&Field("rebvol"), wanted}}, SetScope::kChangedRecords, {});
+  EXPECT_FALSE(card_.ChangesAnything({{&Field("rebvol"), wanted}})) << "a set on its way leaves it so";
+  EXPECT_TRUE(card_.ChangesAnything({{&Field("rebvol"), reverb}}));
+}
+
 // The card counts its battery in hundredths of a volt; the state holds that count as volts, the
 // very number a view shows and the floor is judged on.
 TEST_F(CardTest, TheBatteryIsTheCardsCountAsVolts) {

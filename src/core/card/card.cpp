@@ -2,6 +2,8 @@
 
 #include "core/card/card_impl.h"
 
+#include <algorithm>
+
 namespace t6 {
 
 Card::Card(EventLoop& loop, CardListener& listener, TraceSink& trace, CardOpener open)
@@ -21,6 +23,13 @@ const CardState& Card::State() const { return impl_->state; }
 const FieldTable& Card::Table() const { return *impl_->state.table; }
 int Card::PendingValue(const FieldInfo& field) const { return impl_->PendingValue(field); }
 void Card::SetPatience(std::chrono::milliseconds patience) { impl_->patience = patience; }
+
+bool Card::ChangesAnything(const std::vector<FieldSetting>& settings) const {
+  return std::any_of(settings.begin(), settings.end(), [this](const FieldSetting& setting) {
+    return setting.field != nullptr && Contains(impl_->state.received, setting.field->record) &&
+           setting.value != impl_->PendingValue(*setting.field);
+  });
+}
 
 void Card::Set(std::vector<FieldSetting> settings, SetScope scope, CardDone done) {
   Impl::Command command = Impl::Make(Impl::Kind::kSet, 0, std::move(done));

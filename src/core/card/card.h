@@ -88,6 +88,10 @@ class Card {
   // step from the current value builds on, so that quick steps in a row add up.
   int PendingValue(const FieldInfo& field) const;
   void SetPatience(std::chrono::milliseconds patience);
+  // Whether a set of `settings` in the changed records' scope would write anything now: the card
+  // sent the record of a field in this link and the field's value differs from its PendingValue.
+  // A view asks before it sends, so that a control moved back where the card holds it sends nothing.
+  bool ChangesAnything(const std::vector<FieldSetting>& settings) const;
 
   // All or nothing: every field is checked (range, firmware, reported record) before anything is
   // sent; then one record is written per record in `scope`, each after the one before was taken.

@@ -26,13 +26,9 @@ std::optional<int> ShownValue(PanelCard& card, const FieldInfo& field) {
 
 void SendToCard(const FieldContext& context, std::vector<FieldSetting> settings, QObject& widget,
                 std::function<void()> show) {
-  const RecordKind record = settings.front().field->record;
-  if (!Contains(context.card.State().received, record)) return;
   Card& card = context.card.Get();
-  const bool news = std::any_of(settings.begin(), settings.end(), [&card](const FieldSetting& setting) {
-    return setting.value != card.PendingValue(*setting.field);
-  });
-  if (!news) return;
+  if (!card.ChangesAnything(settings)) return;
+  const RecordKind record = settings.front().field->record;
   context.trace.WriteLine(kSendTraces[static_cast<std::size_t>(record)]);
   card.Set(std::move(settings), SetScope::kChangedRecords,
            [widget = QPointer<QObject>(&widget), show = std::move(show)](const CardOutcome&) {
