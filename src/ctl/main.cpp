@@ -66,6 +66,13 @@ std::unique_ptr<t6::ctl::LocalCard> OpenLocal(const std::string& device, t6::Tra
   }
 }
 
+// Without an address, whatever card the panel holds (or none) is the one meant: a card opened
+// beside the panel would fight it for the card. An address goes through the panel when it is the
+// panel's, as given to it or as found.
+bool ThroughPanel(const t6::ctl::PanelState& panel, const std::string& device) {
+  return device.empty() || device == panel.device || device == panel.cardDevice;
+}
+
 // watch and watch --follow on the card held here.
 int WatchHere(const t6::ctl::Job& job, const std::string& device, t6::TraceSink& trace,
               std::chrono::seconds timeout) {
@@ -117,12 +124,10 @@ int main(int argc, char** argv) {
   if (job->kind == Job::Kind::kList) {
     std::vector<std::string> addresses = job->addresses;
     if (!options->device.empty()) addresses.insert(addresses.begin(), options->device);
-    const auto cards = ListCards(addresses, panel ? &panel->State() : nullptr, trace, timeout);
-    std::fputs(FormatCards(cards, job->json).c_str(), stdout);
-    return kExitDone;
+    return PrintCards(ListCards(addresses, panel ? &panel->State() : nullptr, trace, timeout), job->json);
   }
   // The running panel owns the card: its card is reached through it, never beside it.
-  if (panel && panel->State().device == options->device) {
+  if (panel && ThroughPanel(panel->State(), options->device)) {
     PanelCard card(*panel, trace, timeout);
     return RunJob(*job, card, timeout);
   }

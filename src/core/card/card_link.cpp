@@ -233,8 +233,11 @@ void Card::Impl::OnEngineEvent(int code, int argument) {
         TakeProgress();
         ArmStepTimer();
       } else if (argument == STEP_UPDATE_OVER_SENT && state.write) {
+        // The engine counts a block as it sends it, so its last count stops short of the whole:
+        // the card has taken every block once the image is closed.
         state.write->updateOverSent = true;
-        changes.parts |= CardChanges::kWrite;
+        state.writePercent = state.write->percent = 100;
+        changes.parts |= CardChanges::kWrite | CardChanges::kProgress;
       }
       break;
     case EV_TRY_LISTEN:

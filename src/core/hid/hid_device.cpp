@@ -43,7 +43,9 @@ OpenedBackend OpenCardAt(const std::string& address, TraceSink& trace) {
     case AddressKind::kUnix: {
       const UnixAddressParse parse = ParseUnixAddress(address);
       if (!parse.ok) return {nullptr, {OpenStatus::kBadAddress, parse.error}};
-      return ConnectUnix(parse.address);
+      OpenedBackend opened = ConnectUnix(parse.address);
+      if (opened.backend) opened.result.address = address;
+      return opened;
     }
     case AddressKind::kBad: break;
   }

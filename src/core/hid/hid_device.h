@@ -42,6 +42,7 @@ struct OpenResult {
   OpenStatus status = OpenStatus::kNotFound;
   std::string message;  // for the user: what was tried and why it failed
   std::optional<CardHolder> holder = std::nullopt;  // kBusy: who holds the card, when that could be found
+  std::string address = {};  // kOpened: where the card was found (the hidraw node a search picked)
 };
 
 inline OpenResult BusyResult(std::optional<CardHolder> holder) {

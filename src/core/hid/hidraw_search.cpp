@@ -61,7 +61,7 @@ OpenedBackend SelectCard(std::span<const HidrawCandidate> candidates, const Hidr
     NodeOpen node = open(candidate);
     if (node.backend && node.unusable.empty()) node.unusable = Unusable(node.backend->Lengths());
     if (node.backend && node.unusable.empty()) {
-      return {std::move(node.backend), {OpenStatus::kOpened, "Opened the card at " + candidate.devnode}};
+      return {std::move(node.backend), {OpenStatus::kOpened, "Opened the card at " + candidate.devnode, {}, candidate.devnode}};
     }
     if (!node.busy.empty()) {
       trace.WriteLine("Skipping HID #" + std::to_string(candidate.index) + ": " + node.busy);

@@ -1,6 +1,7 @@
 #include "ctl/commands/card_list.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <json/value.h>
 
@@ -8,6 +9,7 @@
 #include "core/hid/card_lock.h"
 #include "core/hid/device_address.h"
 #include "core/hid/hidraw_enumerate.h"
+#include "ctl/commands/job.h"
 #include "ctl/local/local_card.h"
 #include "core/base/json_text.h"
 #include "ctl/text/terminal_text.h"
@@ -60,7 +62,6 @@ std::string Line(const ListedCard& card) {
             TerminalText(card.firmware);
   }
   if (card.holder) line += " held by PID " + std::to_string(card.holder->pid) + " (" + TerminalText(card.holder->name) + ")";
-  if (!card.problem.empty()) line += " " + TerminalText(card.problem);
   return line + "\n";
 }
 
@@ -78,39 +79,23 @@ Json::Value Object(const ListedCard& card) {
     holder["name"] = card.holder->name;
   }
   object["holder"] = holder;
-  if (!card.problem.empty()) object["problem"] = card.problem;
   return object;
 }
 
-}  // namespace
+// The address of the card the panel holds; a panel that does not name it (one older than this
+// t6ctl) holds the card it was given, or one it found and does not say where.
+std::string HeldAddress(const PanelState& panel) { return panel.cardDevice.empty() ? panel.device : panel.cardDevice; }
 
-std::vector<ListedCard> ListCards(const std::vector<std::string>& addresses, const PanelState* panel, TraceSink& trace,
-                                  std::chrono::seconds timeout) {
-  std::vector<ListedCard> cards;
-  for (const std::string& address : Addresses(addresses)) {
-    ListedCard card;
-    card.address = address;
-    // The panel holds its card: what the card is, the panel tells.
-    if (panel != nullptr && panel->connected && panel->device == address) {
-      card.panel = true;
-      card.name = panel->name;
-      card.serial = panel->serial;
-      card.firmware = panel->firmwareVersion;
-      card.holder = FileLockHolder(LockedFile(address));
-    } else {
-      Ask(card, trace, timeout);
-    }
-    cards.push_back(std::move(card));
-  }
-  if (panel != nullptr && panel->connected && panel->device.empty()) {
-    ListedCard card;
-    card.panel = true;
-    card.name = panel->name;
-    card.serial = panel->serial;
-    card.firmware = panel->firmwareVersion;
-    cards.push_back(std::move(card));
-  }
-  return cards;
+// The panel holds its card: what the card is, the panel tells; who holds it, the card's lock.
+ListedCard PanelsCard(const PanelState& panel, const std::string& address) {
+  ListedCard card;
+  card.address = address;
+  card.panel = true;
+  card.name = panel.name;
+  card.serial = panel.serial;
+  card.firmware = panel.firmwareVersion;
+  if (!address.empty()) card.holder = FileLockHolder(LockedFile(address));
+  return card;
 }
 
 std::string FormatCards(const std::vector<ListedCard>& cards, bool json) {
@@ -122,6 +107,43 @@ std::string FormatCards(const std::vector<ListedCard>& cards, bool json) {
   std::string text;
   for (const ListedCard& card : cards) text += Line(card);
   return text;
+}
+
+}  // namespace
+
+std::vector<ListedCard> ListCards(const std::vector<std::string>& addresses, const PanelState* panel, TraceSink& trace,
+                                  std::chrono::seconds timeout) {
+  const PanelState* holding = panel != nullptr && panel->connected ? panel : nullptr;
+  const std::string held = holding != nullptr ? HeldAddress(*holding) : std::string();
+  std::vector<std::string> all = Addresses(addresses);
+  if (holding != nullptr && std::find(all.begin(), all.end(), held) == all.end()) all.push_back(held);
+  std::vector<ListedCard> cards;
+  for (const std::string& address : all) {
+    if (holding != nullptr && address == held) {
+      cards.push_back(PanelsCard(*holding, address));
+      continue;
+    }
+    ListedCard card;
+    card.address = address;
+    Ask(card, trace, timeout);
+    cards.push_back(std::move(card));
+  }
+  return cards;
+}
+
+int PrintCards(const std::vector<ListedCard>& cards, bool json) {
+  std::vector<ListedCard> told;
+  for (const ListedCard& card : cards) {
+    if (card.problem.empty()) {
+      told.push_back(card);
+    } else {
+      SayFor("list", TerminalText(card.address) + ": " + TerminalText(card.problem));
+    }
+  }
+  if (cards.empty()) SayFor("list", "no card found");
+  // A script that reads JSON gets an array even of none.
+  if (json || !told.empty()) std::fputs(FormatCards(told, json).c_str(), stdout);
+  return told.size() == cards.size() && !cards.empty() ? kExitDone : kExitNoCard;
 }
 
 }  // namespace t6::ctl

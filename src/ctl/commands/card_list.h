@@ -23,11 +23,14 @@ struct ListedCard {
 };
 
 // The hidraw nodes with the card's vendor and product, then `addresses` (virtual cards among
-// them), then the panel's card when a panel runs with one; a free card is asked who it is.
+// them), then the running panel's card when it is none of those; a free card is asked who it is,
+// the panel's is told by the panel.
 std::vector<ListedCard> ListCards(const std::vector<std::string>& addresses, const PanelState* panel, TraceSink& trace,
                                   std::chrono::seconds timeout);
 
-// One line a card, or a JSON array of objects.
-std::string FormatCards(const std::vector<ListedCard>& cards, bool json);
+// The cards told, one line a card or a JSON array of objects, on standard output; each one that
+// could not be asked, and "no card found" when there is none, on standard error. The exit status:
+// 3 for either.
+int PrintCards(const std::vector<ListedCard>& cards, bool json);
 
 }  // namespace t6::ctl

@@ -27,11 +27,40 @@ std::string Volts(double volts) {
   return text;
 }
 
-// What was said last of each kind: a card that reports the same battery again changes nothing.
+// What was said last of each kind and of each setting, kept while the card comes and goes: a card
+// that reports the same battery again, or comes back with the same settings, changes nothing.
 class Lines {
  public:
   explicit Lines(bool json) : json_(json) {}
 
+  // The card as it is when it is first followed comes first, all at once; in text mode it is told
+  // apart from the changes that follow. A card followed again (back after it went) says only what
+  // differs from before.
+  void Snapshot(const CardState& state) {
+    const bool first = !begun_;
+    begun_ = true;
+    if (first && !json_) Emit("# the card as it is");
+    CardChanges all;
+    all.parts = CardChanges::kConnection | CardChanges::kBattery | CardChanges::kRecords;
+    Changes(state, all);
+    if (first && !json_) Emit("# changes");
+  }
+
+  void Changes(const CardState& state, const CardChanges& changes) {
+    if (changes.Has(CardChanges::kConnection)) {
+      Value("connected", Bool(state.connected));
+      if (!state.connected) last_.erase("battery");  // the card that comes back reports anew
+    }
+    if (changes.Has(CardChanges::kBattery) && state.batteryVolts) Value("battery", Volts(*state.batteryVolts));
+    if (changes.Has(CardChanges::kWrite)) Value("updating", Bool(state.write.has_value()));
+    // A write's progress is told while it runs; the card gone from it has no progress to tell.
+    if (changes.Has(CardChanges::kProgress) && state.write) Value("progress", std::to_string(state.writePercent));
+    if (changes.Has(CardChanges::kRecords)) Settings(state);
+  }
+
+  void Gone() { Value("connected", "false"); }
+
+ private:
   void Value(const char* key, const std::string& value) {
     std::string& last = last_[key];
     if (last == value) return;
@@ -39,10 +68,14 @@ class Lines {
     Emit(json_ ? "{\"" + std::string(key) + "\": " + value + "}" : std::string(key) + "=" + value);
   }
 
-  void Settings(const CardState& state, const std::vector<const FieldInfo*>& fields) {
+  // The settings whose values differ from the ones said last, in get's order.
+  void Settings(const CardState& state) {
     std::vector<FieldValue> values;
-    for (const FieldInfo* field : fields) {
-      if (state.Reported(*field)) values.push_back({field, state.records.ValueOf(*field)});
+    for (const FieldValue& value : ReportedFieldValues(state)) {
+      const auto [last, added] = settings_.try_emplace(value.field, value.value);
+      if (!added && last->second == value.value) continue;
+      last->second = value.value;
+      values.push_back(value);
     }
     if (values.empty()) return;
     std::string text = json_ ? "{\"settings\": " + FormatJson(values) : FormatLines(values);
@@ -50,37 +83,15 @@ class Lines {
     Emit(json_ ? text + "}" : text);
   }
 
-  void Changes(const CardState& state, const CardChanges& changes) {
-    // The card as it is when the watch begins comes first, all at once; in text mode it is told
-    // apart from the changes that follow.
-    const bool snapshot = !begun_ && changes.Has(CardChanges::kConnection) && changes.Has(CardChanges::kRecords);
-    begun_ = true;
-    if (snapshot && !json_) Emit("# the card as it is");
-    if (changes.Has(CardChanges::kConnection)) {
-      Value("connected", Bool(state.connected));
-      if (!state.connected) last_.erase("battery");  // the card that comes back reports anew
-    }
-    if (changes.Has(CardChanges::kBattery) && state.batteryVolts) Value("battery", Volts(*state.batteryVolts));
-    if (changes.Has(CardChanges::kWrite)) Value("updating", Bool(state.write.has_value()));
-    if (changes.Has(CardChanges::kProgress)) Value("progress", std::to_string(state.writePercent));
-    if (changes.Has(CardChanges::kRecords)) Settings(state, changes.fields);
-    if (snapshot && !json_) Emit("# changes");
-  }
-
-  void Gone() { Value("connected", "false"); }
-
- private:
   bool json_;
   bool begun_ = false;
   std::map<std::string, std::string> last_;
+  std::map<const FieldInfo*, int> settings_;
 };
-
-}  // namespace
-
-namespace {
 
 // Follows one card to its end; true when it was removed (rather than the panel gone).
 bool FollowCard(CardAccess& card, Lines& lines, std::string& said) {
+  lines.Snapshot(card.State());
   const AccessResult end = card.Follow([&lines](const CardState& state, const CardChanges& changes) {
     lines.Changes(state, changes);
   });

@@ -206,10 +206,6 @@ AccessResult LocalCard::WriteEnded(const CardOutcome& outcome, const std::string
 
 // Quiet spells are not the card's going: following goes on until it is gone.
 AccessResult LocalCard::Follow(const Observer& observe) {
-  CardChanges first;
-  first.parts = CardChanges::kConnection | CardChanges::kRecords;
-  first.fields = card_.State().ReportedFields();
-  observe(card_.State(), first);
   observe_ = observe;
   while (card_.State().connected) loop_.RunOnce(std::chrono::milliseconds(1000));
   observe_ = {};

@@ -36,6 +36,7 @@ constexpr TextMember kTextProperties[] = {
     {names::kFirmwareVersion, &PanelState::firmwareVersion},
     {names::kHardwareVersion, &PanelState::hardwareVersion},
     {names::kDevice, &PanelState::device},
+    {names::kCardDevice, &PanelState::cardDevice},
 };
 
 std::string* TextPropertyOf(PanelState& state, std::string_view name, std::string_view kind) {

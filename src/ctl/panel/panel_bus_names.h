@@ -36,12 +36,14 @@ inline constexpr Member kSerial{"Serial", "s"};
 inline constexpr Member kFirmwareVersion{"FirmwareVersion", "s"};
 inline constexpr Member kHardwareVersion{"HardwareVersion", "s"};
 inline constexpr Member kDevice{"Device", "s"};
+inline constexpr Member kCardDevice{"CardDevice", "s"};
 inline constexpr Member kBattery{"Battery", "d"};
 inline constexpr Member kSettings{"Settings", "a{si}"};
 inline constexpr Member kUpdating{"Updating", "b"};
 inline constexpr Member kProgress{"Progress", "i"};
-inline constexpr Member kProperties[] = {kConnected, kName,    kModel,    kManufacturer, kSerial,   kFirmwareVersion,
-                                         kHardwareVersion, kDevice, kBattery, kSettings, kUpdating, kProgress};
+inline constexpr Member kProperties[] = {kConnected,       kName,    kModel,       kManufacturer, kSerial,
+                                         kFirmwareVersion, kHardwareVersion, kDevice, kCardDevice, kBattery,
+                                         kSettings,        kUpdating,        kProgress};
 
 // The panel's errors, named after kErrorPrefix.
 inline constexpr const char* kNoCard = "NoCard";

@@ -15,7 +15,8 @@ struct PanelState {
   std::string serial;
   std::string firmwareVersion;
   std::string hardwareVersion;
-  std::string device;  // the panel's device address, empty when it searches the hidraw devices
+  std::string device;      // the panel's device address, empty when it searches the hidraw devices
+  std::string cardDevice;  // the address of the card the panel holds, empty while it holds none
   double battery = 0;  // volts, 0 until the card has reported it
   std::vector<std::pair<std::string, int>> settings;  // every field the card reported, by name
   bool updating = false;

@@ -46,12 +46,12 @@ CardBusService::~CardBusService() {
   connection_.unregisterService(kServiceName);
 }
 
-QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), device_); }
+QVariantMap CardBusService::Properties() const { return CardProperties(card_.State(), Addresses()); }
 
 std::optional<QVariant> CardBusService::Property(const QString& name) const {
   const CardProperty* property = FindCardProperty(name);
   if (property == nullptr) return std::nullopt;
-  return property->read(card_.State(), device_);
+  return property->read(card_.State(), Addresses());
 }
 
 // Set writes each record the fields touch; SetChanged only those whose values change, so that a
@@ -114,7 +114,7 @@ void CardBusService::Reply(const QDBusMessage& message, const std::optional<Refu
 
 void CardBusService::OnCardChanged(const CardState& state, const CardChanges& changes) {
   QVariantMap moved;
-  for (const auto& [name, value] : MovedProperties(changes, state, device_).asKeyValueRange()) {
+  for (const auto& [name, value] : MovedProperties(changes, state, Addresses()).asKeyValueRange()) {
     if (published_.value(name) == value) continue;
     moved.insert(name, value);
     published_.insert(name, value);

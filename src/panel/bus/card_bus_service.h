@@ -52,6 +52,7 @@ class CardBusService final : public QObject {
   CardDone Answer(const QDBusMessage& message);
   void Reply(const QDBusMessage& message, const std::optional<Refusal>& refusal);
   void OnCardChanged(const CardState& state, const CardChanges& changes);
+  CardAddresses Addresses() const { return {device_, card_.Address()}; }
 
   QDBusConnection connection_;
   PanelCard& card_;

@@ -11,14 +11,20 @@
 
 namespace t6::panel::bus {
 
+// Where the panel's card is: the address the panel was given (empty when it searches the hidraw
+// devices) and the one of the card it holds (empty while it holds none), so that a client can tell
+// whether the panel's card is the one it means.
+struct CardAddresses {
+  std::string given;
+  std::string held;
+};
+
 // One property of the interface: its name, the parts of a change of the card that may move it (a
-// new or lost link moves them all), and how it is read from the card's state and `device`, the
-// card's address as the panel was given it (empty when it searches the hidraw devices), so that a
-// client can tell whether the panel's card is the one it means.
+// new or lost link moves them all), and how it is read from the card's state and addresses.
 struct CardProperty {
   const char* name;
   unsigned movedBy;  // CardChanges::Part bits
-  QVariant (*read)(const CardState& state, const std::string& device);
+  QVariant (*read)(const CardState& state, const CardAddresses& addresses);
 };
 
 // Every property, in the interface file's order; Get, GetAll and PropertiesChanged all read it.
@@ -27,8 +33,8 @@ std::span<const CardProperty> CardPropertyTable();
 const CardProperty* FindCardProperty(const QString& name);
 
 // Every property by name, as GetAll answers.
-QVariantMap CardProperties(const CardState& state, const std::string& device);
+QVariantMap CardProperties(const CardState& state, const CardAddresses& addresses);
 // The properties a change of the card may have moved, with their values now.
-QVariantMap MovedProperties(const CardChanges& changes, const CardState& state, const std::string& device);
+QVariantMap MovedProperties(const CardChanges& changes, const CardState& state, const CardAddresses& addresses);
 
 }  // namespace t6::panel::bus

@@ -4,10 +4,17 @@
 
 namespace t6::panel {
 
+// Every open, the first and each one after, passes here: the address is the card's own before its
+// views hear that it is connected.
 PanelCard::PanelCard(CardSettings settings, CardOpener open, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
-      card_(loop_, *this, *settings_.trace, std::move(open)),
+      card_(loop_, *this, *settings_.trace,
+            [this, open = std::move(open)](const std::string& address, TraceSink& trace) {
+              OpenedBackend opened = open(address, trace);
+              address_ = opened.result.address;
+              return opened;
+            }),
       connection_(card_, settings_),
       offer_(settings_) {
   connect(&connection_, &CardConnection::changed, this, &PanelCard::connectionChanged);

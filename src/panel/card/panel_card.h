@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/card/card.h"
@@ -34,6 +35,8 @@ class PanelCard final : public QObject, private CardListener {
 
   Card& Get() { return card_; }
   const CardState& State() const { return card_.State(); }
+  // The address of the card held (the node a search found), empty while none is.
+  std::string Address() const { return card_.State().connected ? address_ : std::string(); }
   QtLoop& Loop() { return loop_; }
   const CardSettings& Settings() const { return settings_; }
   const CardConnection& Connection() const { return connection_; }
@@ -68,6 +71,7 @@ class PanelCard final : public QObject, private CardListener {
   void OnCardError(std::string_view text) override;
 
   const CardSettings settings_;
+  std::string address_;  // where the card was last opened
   QtLoop loop_;
   Card card_;
   LowBatteryWatch lowBattery_;
