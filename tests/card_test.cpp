@@ -39,11 +39,14 @@ class Recorder final : public CardListener {
   void OnCardChanged(const CardState& state, const CardChanges& changes) override {
     changed.push_back(changes);
     if (state.write && state.write->silent) silentWrite = true;
+    if (changes.Has(CardChanges::kProgress) && state.write) writeSteps.push_back(std::to_string(state.writePercent) + "%");
+    if (changes.Has(CardChanges::kWrite) && !state.write) writeSteps.emplace_back("ended");
   }
   void OnCardError(std::string_view text) override { errors.emplace_back(text); }
   std::vector<CardChanges> changed;
   std::vector<std::string> errors;
   bool silentWrite = false;  // a write was told silent
+  std::vector<std::string> writeSteps;  // a write's progress as told ("22%"), and its end
 };
 
 // The opcodes of the commands the card took, in order.
@@ -242,6 +245,16 @@ TEST_F(CardTest, NothingFollowsAWrongAnswerToTheLastBlock) {
   EXPECT_EQ(std::count(taken.begin(), taken.end(), opcode::kUpdateOver), 0);
   EXPECT_FALSE(socket_->With([](sim::VirtualCard& card) { return card.UpdateCompleted(); }));
   EXPECT_FALSE(card_.State().write.has_value());
+}
+
+// The progress counts a block as it goes out: once the card has taken the last one, the write
+// is told whole before it ends.
+TEST_F(CardTest, AWriteTheCardTookWholeIsAtAHundredPercentBeforeItEnds) {
+  Start();
+  ASSERT_TRUE(Flash(Image(200)).Ok());
+  const std::vector<std::string>& steps = listener_.writeSteps;
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(steps.end() - 3, steps.end()), (std::vector<std::string>{"88%", "100%", "ended"}));
 }
 
 // An image of 200 bytes goes in blocks 0..4 at 0, 44, 88, 132 and 176, the last of 24 bytes.

@@ -120,8 +120,79 @@ TEST_P(CtlForScripts, WatchFollowsTheCardAcrossRemovalAndArrival) {
   const auto gone = watched.output.find("connected=false\n");
   ASSERT_NE(gone, std::string::npos) << watched.output;
   EXPECT_NE(watched.output.find("connected=true\n", gone), std::string::npos) << watched.output;
-  if (GetParam() == Path::kHeld) {
-    EXPECT_EQ(watched.output.find("# the card as it is\n"), 0u) << watched.output;
+  EXPECT_EQ(watched.output.find("# the card as it is\n"), 0u) << watched.output;
+}
+
+// The card as it is comes first, the same on both paths: the connection, then every setting in
+// get's order; in text between its two comment lines, in JSON as get's object.
+TEST_P(CtlForScripts, WatchBeginsWithTheCardAsItIs) {
+  StartCard({"--battery-interval-ms", "0"});
+  const CtlRun lines = Ctl({"get"});
+  const CtlRun object = Ctl({"get", "--json"});
+  ASSERT_EQ(lines.status, 0) << lines.errors;
+  ASSERT_EQ(object.status, 0) << object.errors;
+  const struct {
+    std::vector<std::string> command;
+    std::string first;
+  } modes[] = {
+      {{"watch"}, "# the card as it is\nconnected=true\n" + lines.output + "# changes\n"},
+      {{"watch", "--json"}, "{\"connected\": true}\n{\"settings\": " + object.output.substr(0, object.output.size() - 1) + "}\n"},
+  };
+  for (const auto& mode : modes) {
+    auto watch = StartCtl(mode.command);
+    watch->WaitForOutput(mode.first);
+    watch->Signal(SIGTERM);
+    const CtlRun watched = Finish(*watch);
+    EXPECT_TRUE(watched.output.starts_with(mode.first)) << mode.command.back() << ":\n" << watched.output;
+  }
+}
+
+// A card that goes and comes back with the settings it had says only that it went and came back.
+TEST_P(CtlForScripts, ACardBackWithItsSettingsRepeatsNoneOfThem) {
+  StartCard({"--battery-interval-ms", "0"});
+  auto watch = StartCtl({"watch", "--follow"});
+  ASSERT_TRUE(watch->WaitForOutput("# changes\n"));
+  sim_->Signal(SIGUSR1);
+  ASSERT_TRUE(watch->WaitForOutput("# changes\nconnected=false\n"));
+  sim_->Signal(SIGUSR2);
+  ASSERT_TRUE(watch->WaitForOutput("connected=false\nconnected=true\n"));
+  std::string changed;
+  // Holding the card, the watch has told the card as it came back before connected=true; through
+  // the panel its settings follow that line, and a change made after them is the next one.
+  if (GetParam() == Path::kThroughPanel) {
+    const std::string micVol = Ctl({"get", "micVol"}).output == "micVol=2\n" ? "micVol=3\n" : "micVol=2\n";
+    ASSERT_EQ(Ctl({"set", micVol.substr(0, micVol.size() - 1)}).status, 0);
+    ASSERT_TRUE(watch->WaitForOutput("\n" + micVol));
+    changed = micVol;
+  }
+  watch->Signal(SIGTERM);
+  const CtlRun watched = Finish(*watch);
+  const std::size_t changes = watched.output.find("# changes\n");
+  ASSERT_NE(changes, std::string::npos) << watched.output;
+  EXPECT_EQ(watched.output.substr(changes), "# changes\nconnected=false\nconnected=true\n" + changed);
+}
+
+// Another program's write, watched through the panel: its progress climbs to 100 before it ends.
+TEST_P(CtlForScripts, AWriteWatchedEndsAtAHundredPercent) {
+  if (GetParam() == Path::kHeld) GTEST_SKIP() << "a program that holds the card keeps every other one from it";
+  StartCard({"--no-restart", "--battery-interval-ms", "100"});
+  ASSERT_EQ(Ctl({"battery"}).status, 0) << "the panel has heard the battery";
+  auto watch = StartCtl({"watch"});
+  ASSERT_TRUE(watch->WaitForOutput("# changes\n"));
+  const CtlRun flash = Ctl({"flash", "--yes", ImagePath(3000)});
+  ASSERT_EQ(flash.status, 0) << flash.errors;
+  ASSERT_TRUE(watch->WaitForOutput("updating=false\n"));
+  watch->Signal(SIGTERM);
+  std::vector<std::string> steps;
+  std::istringstream lines(Finish(*watch).output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("progress=") || line.starts_with("updating=")) steps.push_back(line);
+  }
+  ASSERT_GE(steps.size(), 4u);
+  EXPECT_EQ(steps.front(), "updating=true");
+  EXPECT_EQ(std::vector<std::string>(steps.end() - 2, steps.end()), (std::vector<std::string>{"progress=100", "updating=false"}));
+  for (std::size_t i = 2; i + 1 < steps.size(); ++i) {
+    EXPECT_LT(std::stoi(steps[i - 1].substr(9)), std::stoi(steps[i].substr(9))) << steps[i];
   }
 }
 
@@ -189,6 +260,39 @@ TEST(CtlList, ListsEachCardAndWhoHoldsIt) {
   EXPECT_EQ(heldEntry["holder"]["name"], "t6ctl") << text;
   EXPECT_GT(heldEntry["holder"]["pid"].asInt(), 0) << text;
   EXPECT_EQ(heldEntry["serial"], "") << "a held card is not asked";
+}
+
+// What list found goes to standard output; an address it could not ask, and finding no card at
+// all, go to standard error with status 3. JSON is an array even of none.
+TEST(CtlList, WhatCouldNotBeAskedAndFindingNoneAreErrors) {
+  TempFolder folder;
+  SimProcess card({"--socket", folder.Path() + "/card"});
+  ASSERT_TRUE(card.WaitForLine("listening on"));
+  const std::string good = "unix:" + folder.Path() + "/card";
+  const std::string missing = "unix:" + folder.Path() + "/missing";
+  const std::string found = good + ": Ventra t6, serial T6A0001, firmware 1.0.4\n";
+  const std::string notThere =
+      "t6ctl list: " + missing + ": cannot connect to the card at " + folder.Path() + "/missing: No such file or directory\n";
+  const std::string none = "t6ctl list: no card found\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"list"}, 3, "", none},
+      {{"list", "--json"}, 3, "[]\n", none},
+      {{"list", missing}, 3, "", notThere},
+      {{"list", good, missing}, 3, found, notThere},
+      {{"list", good}, 0, found, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.arguments.size() > 1 ? row.arguments[1] + " " + row.arguments.back() : "list");
+    ChildProcess list(T6CTL_PATH, row.arguments);
+    EXPECT_EQ(list.WaitForExit(), row.status);
+    EXPECT_EQ(list.Output(), row.output);
+    EXPECT_EQ(list.ErrorText(), row.errors);
+  }
 }
 
 }  // namespace
