@@ -386,6 +386,31 @@ TEST_F(PanelBusTest, WithNoWindowTheCardIsFoundLostAndFoundAgain) {
   EXPECT_EQ(trace.Count("out"), 1);
 }
 
+// A panel that searches was given no address; the card it found is named while it holds it, and
+// the change is told as the card goes and comes back.
+TEST_F(PanelBusTest, TheCardHeldIsNamedByItsAddressWhileItIsHeld) {
+  card = std::make_unique<SocketCard>(folder.Path() + "/card");
+  // The panel's search finds this card, as it would a hidraw node.
+  openCard = [address = card->Address()](const std::string&, TraceSink& sink) { return OpenCardAt(address, sink); };
+  MakeCard(Settings("").card);
+  Serve();
+  PropertiesListener listener(client);
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  const QString address = QString::fromStdString(card->Address());
+  EXPECT_EQ(Property(QStringLiteral("Device")).toString(), QString());
+  EXPECT_EQ(Property(QStringLiteral("CardDevice")).toString(), address);
+
+  card->Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return !State().connected; }));
+  EXPECT_EQ(Property(QStringLiteral("CardDevice")).toString(), QString());
+  card->Plug();
+  ASSERT_TRUE(WaitUntil([this] { return State().received != RecordSet{}; }));
+  const auto told = listener.Values(QStringLiteral("CardDevice"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].toString(), QString());
+  EXPECT_EQ(told[1].toString(), address);
+}
+
 TEST_F(PanelBusTest, ASecondServiceFindsTheNameTaken) {
   StartServedPanel();
   QString error;

@@ -4,6 +4,9 @@
 #include <QSlider>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "core/model/params.h"
 #include "panel/bus/card_bus_service.h"
@@ -103,6 +106,66 @@ TEST_F(CtlThroughPanel, AnswersAsTheCardItselfWould) {
   const CtlRun flash = Ctl({"flash", ImageFile(folder.Path() + "/image.bin", 3000), "--yes"});
   EXPECT_EQ(flash.status, 0) << flash.errors;
   EXPECT_EQ(flash.output, "firmware written: 3000 bytes\n");
+}
+
+// A panel given its card's address: t6ctl without --device, or with that address, reaches the
+// card through it (one that held the card beside the panel would wait for the panel's lock and
+// fail); another card's address is held by t6ctl itself. Once the card is gone, a command without
+// --device says so through the panel.
+TEST_F(CtlThroughPanel, WithoutADeviceOrWithThePanelsTheCommandsGoThroughThePanel) {
+  card = std::make_unique<SocketCard>(folder.Path() + "/card");
+  StartServedPanel(card->Address());
+  SocketCard other(folder.Path() + "/other");
+  const struct {
+    std::vector<std::string> device;
+    int micVol;
+    SocketCard* reached;
+  } cases[] = {
+      {{}, 3, card.get()},
+      {{"--device", card->Address()}, 7, card.get()},
+      {{"--device", other.Address()}, 8, &other},
+  };
+  for (const auto& row : cases) {
+    std::vector<std::string> arguments = row.device;
+    arguments.insert(arguments.end(), {"--timeout", "2", "set", "micVol=" + std::to_string(row.micVol)});
+    ChildProcess ctl(T6CTL_PATH, arguments);
+    const CtlRun set = Finish(ctl);
+    EXPECT_EQ(set.status, 0) << set.errors;
+    EXPECT_EQ(row.reached->With([](sim::VirtualCard& c) { return c.Advanced().micVol; }), row.micVol);
+  }
+  EXPECT_EQ(Slider("micVol")->value(), 7) << "the window shows what reached the panel's card";
+  ChildProcess get(T6CTL_PATH, {"get", "micVol"});
+  EXPECT_EQ(Finish(get).output, "micVol=7\n");
+
+  card.reset();
+  ASSERT_TRUE(WaitUntil([this] { return !dialog->Connected(); }));
+  ChildProcess none(T6CTL_PATH, {"--timeout", "2", "get"});
+  const CtlRun refused = Finish(none);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.errors, "t6ctl: no card: the panel that runs has none connected\n");
+}
+
+// A panel that searched holds the card it found: --device naming that card goes through the
+// panel, and list shows it once, as the panel's, held by the panel.
+TEST_F(CtlThroughPanel, TheCardThePanelFoundIsReachedAndListedByItsAddress) {
+  card = std::make_unique<SocketCard>(folder.Path() + "/card");
+  // The panel's search finds this card, as it would a hidraw node.
+  openCard = [address = card->Address()](const std::string&, TraceSink& sink) { return OpenCardAt(address, sink); };
+  StartServedPanel("");
+  ChildProcess set(T6CTL_PATH, {"--device", card->Address(), "--timeout", "2", "set", "micVol=2"});
+  const CtlRun changed = Finish(set);
+  EXPECT_EQ(changed.status, 0) << changed.errors;
+  EXPECT_EQ(Slider("micVol")->value(), 2);
+
+  const std::string line = card->Address() + ": (the panel's card) Ventra t6, serial T6A0001, firmware 1.0.4 held by PID " +
+                           std::to_string(::getpid()) + " (";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"list"}, {"list", card->Address()}}) {
+    ChildProcess list(T6CTL_PATH, arguments);
+    const CtlRun listed = Finish(list);
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_TRUE(listed.output.starts_with(line)) << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1) << listed.output;
+  }
 }
 
 // A profile saved and put back through the panel, named by aliases; the window shows the result.
