@@ -19,7 +19,7 @@ struct ListedCard {
   std::string serial;
   std::string firmware;
   std::optional<CardHolder> holder;
-  std::string problem;  // why it could not be asked, for one that is neither free nor held
+  std::string problem;  // why it could not be asked, for one that is neither free nor held: an error
 };
 
 // The hidraw nodes with the card's vendor and product, then `addresses` (virtual cards among

@@ -110,6 +110,8 @@ const CommandInfo kCommands[] = {
      "The hidraw devices with the card's vendor and product, the ADDRs given (unix:PATH for a\n"
      "virtual card), and the running panel's card. A card another program holds is shown with that\n"
      "program's PID and name.\n"
+     "An ADDR that cannot be asked, or no card at all, is told on standard error\n"
+     "(exit status 3).\n"
      "  --json    one JSON array\n"
      "\nexamples:\n  t6ctl list\n  t6ctl list --json\n"},
     {"help", Kind::kHelp, 0, "[COMMAND]", "this text, or the help of COMMAND", "\nexample:\n  t6ctl help set\n"},
