@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ctl/commands/commands.h"
 
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
@@ -49,6 +58,64 @@ TEST(CtlCompletion, BashOffersCommandsOptionsFieldsAndAliases) {
     }
     EXPECT_EQ(offered, expected) << typed;
   }
+}
+
+#ifdef T6_FISH_PATH
+// What fish offers for the line typed so far, one word a line, without descriptions.
+std::string FishOffered(const std::string& line) {
+  const std::string script = "source '" T6_COMPLETIONS_DIR "/t6ctl.fish'; complete -C '" + line + "' | string replace -r '\\t.*' '' | sort";
+  ChildProcess fish(T6_FISH_PATH, {"--no-config", "-c", script});
+  EXPECT_EQ(fish.WaitForExit(), 0) << fish.ErrorText();
+  return fish.Output();
+}
+#endif
+
+// The options t6ctl takes after the command, sorted a line each: those of every command and the
+// command's own.
+std::string OptionsTakenBy(const ctl::CommandInfo& command) {
+  std::vector<std::string> options{"--device", "--help", "--timeout", "--trace", "--version"};
+  const std::pair<unsigned, const char*> flags[] = {{ctl::kFlagJson, "--json"},
+                                                    {ctl::kFlagEnglish, "--english"},
+                                                    {ctl::kFlagYes, "--yes"},
+                                                    {ctl::kFlagForce, "--force"},
+                                                    {ctl::kFlagFollow, "--follow"}};
+  for (const auto& [flag, name] : flags) {
+    if ((command.flags & flag) != 0) options.emplace_back(name);
+  }
+  std::ranges::sort(options);
+  std::string lines;
+  for (const std::string& option : options) lines += option + "\n";
+  return lines;
+}
+
+// An option a command does not take is a usage error, so it is never offered after it.
+TEST(CtlCompletion, EachCommandIsOfferedTheOptionsItTakes) {
+  for (const ctl::CommandInfo& command : ctl::Commands()) {
+    const std::string name(command.name);
+    EXPECT_EQ(Offered(name + " '--'"), OptionsTakenBy(command)) << "bash, " << name;
+#ifdef T6_FISH_PATH
+    EXPECT_EQ(FishOffered("t6ctl " + name + " --"), OptionsTakenBy(command)) << "fish, " << name;
+#endif
+  }
+}
+
+// A virtual card's address is a socket's path after "unix:"; bash takes the colon for a word of
+// its own.
+TEST(CtlCompletion, TheSocketsPathIsOfferedAfterDeviceUnix) {
+  TempFolder folder;
+  const std::string socket = folder.Path() + "/card";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(Offered("--device unix ':' '" + folder.Path() + "/ca'"), socket + "\n");
+  // The address is three words to bash, and none of them the command.
+  EXPECT_EQ(Offered("--device unix ':' '" + folder.Path() + "/card' watch '--f'"), "--follow\n");
+#ifdef T6_FISH_PATH
+  EXPECT_EQ(FishOffered("t6ctl --device unix:" + folder.Path() + "/ca"), "unix:" + socket + "\n");
+#endif
+  ::close(fd);
 }
 
 // apply and save offer the profiles saved by NAME beside the files of the working folder.

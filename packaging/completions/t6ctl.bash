@@ -16,33 +16,68 @@ _t6ctl_values() {
     'NR > 1 && ($1 == field || $2 == field) && $7 !~ /\.\./ { n = split($7, names, ", "); for (i = 1; i <= n; i++) print names[i] }'
 }
 
-# The command word on the line, or nothing when none is typed yet.
+# The command word on the line, or nothing when none is typed yet. bash splits "unix:PATH" at
+# the colon, into three words.
 _t6ctl_command() {
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --device | --timeout) ((i++)) ;;
+      --device) ((i++)); [[ ${COMP_WORDS[i + 1]} == : ]] && ((i += 2)) ;;
+      --timeout) ((i++)) ;;
       -*) ;;
       *) echo "${COMP_WORDS[i]}"; return ;;
     esac
   done
 }
 
+# The options a command takes besides those every command takes; all of them before a command.
+_t6ctl_options() {
+  local global="--device --timeout --trace --help --version"
+  case $1 in
+    "") echo "$global --json --english --yes --force --follow" ;;
+    info | fields | profiles | battery | check-update | list) echo "$global --json" ;;
+    get) echo "$global --json --english" ;;
+    save) echo "$global --english" ;;
+    flash | update) echo "$global --yes --force" ;;
+    watch) echo "$global --json --follow" ;;
+    *) echo "$global" ;;
+  esac
+}
+
+# A card's address after --device: the hidraw nodes, or unix: and the path of a virtual card's
+# socket after it; $1 is the word before the one completed.
+_t6ctl_address() {
+  if [[ $1 == : ]]; then
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  elif [[ $cur == unix:* ]]; then
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "${cur#unix:}" | sed 's/^/unix:/')
+  else
+    mapfile -t COMPREPLY < <(compgen -W "$(ls /dev/hidraw* 2>/dev/null) unix:" -- "$cur")
+  fi
+}
+
 _t6ctl() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="info fields get set toggle save apply profiles mix charge play battery flash check-update update watch list help"
-  local options="--device --timeout --trace --help --version --json --english --yes --force --follow"
   COMPREPLY=()
   case $prev in
-    --device) mapfile -t COMPREPLY < <(compgen -W "$(ls /dev/hidraw* 2>/dev/null) unix:" -- "$cur"); return ;;
+    --device) _t6ctl_address "$prev"; return ;;
     --timeout) return ;;
   esac
-  if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  # "--device unix:PATH", split by bash: the path follows "unix" and a lone ":".
+  if ((COMP_CWORD >= 3)) && [[ ${COMP_WORDS[COMP_CWORD - 3]} == --device && ${COMP_WORDS[COMP_CWORD - 2]} == unix ]] &&
+    [[ $prev == : ]]; then
+    _t6ctl_address "$prev"
     return
   fi
   local command
   command=$(_t6ctl_command)
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$(_t6ctl_options "$command")" -- "$cur")
+    return
+  fi
   case $command in
     "" | help) mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
     get) mapfile -t COMPREPLY < <(compgen -W "$(_t6ctl_fields "${COMP_WORDS[0]}")" -- "$cur") ;;

@@ -36,16 +36,33 @@ complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a list -d 'eve
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a toggle -d 'turns switches over'
 complete -c t6ctl -n "not __fish_seen_subcommand_from $commands" -a help -d 'help of a command'
 
-complete -c t6ctl -l device -x -a '(__fish_complete_path /dev/hidraw) unix:' -d 'card address'
+# A card's address: the hidraw nodes, or unix: and the path of a virtual card's socket.
+function __t6ctl_addresses
+    set -l token (commandline -ct | string replace -r '^--device=' '')
+    if string match -q 'unix:*' -- $token
+        __fish_complete_path (string replace -r '^unix:' '' -- $token) | string replace -r '^' unix:
+        return
+    end
+    __fish_complete_path /dev/hidraw
+    echo unix:
+end
+
+# Before a command every option; after it, only those the command takes.
+function __t6ctl_takes
+    not __fish_seen_subcommand_from $argv[2..] $__t6ctl_commands; or __fish_seen_subcommand_from $argv[2..]
+end
+set -g __t6ctl_commands $commands
+
+complete -c t6ctl -l device -x -a '(__t6ctl_addresses)' -d 'card address'
 complete -c t6ctl -l timeout -x -d 'seconds without progress'
 complete -c t6ctl -l trace -d 'protocol trace on standard error'
 complete -c t6ctl -s h -l help -d help
 complete -c t6ctl -l version -d version
-complete -c t6ctl -l json -d 'JSON output'
-complete -c t6ctl -l english -d 'fields by their English aliases'
-complete -c t6ctl -l yes -d 'write without asking'
-complete -c t6ctl -l force -d 'write whatever the battery says'
-complete -c t6ctl -l follow -d 'watch: wait for the card to come back'
+complete -c t6ctl -n '__t6ctl_takes json info fields get profiles battery check-update watch list' -l json -d 'JSON output'
+complete -c t6ctl -n '__t6ctl_takes english get save' -l english -d 'fields by their English aliases'
+complete -c t6ctl -n '__t6ctl_takes yes flash update' -l yes -d 'write without asking'
+complete -c t6ctl -n '__t6ctl_takes force flash update' -l force -d 'write whatever the battery says'
+complete -c t6ctl -n '__t6ctl_takes follow watch' -l follow -d 'watch: wait for the card to come back'
 
 complete -c t6ctl -n "__fish_seen_subcommand_from get" -a '(__t6ctl_fields)'
 complete -c t6ctl -n "__fish_seen_subcommand_from set" -a '(__t6ctl_fields | string replace -r \'$\' =)'

@@ -4,10 +4,20 @@
 
 # build/ as scripts/run and scripts/run-tests both make it: with the same options they share it,
 # and each builds only what the other has not built yet. Warnings are errors here since the tests
-# enforce them on this build.
-t6_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DT6_BUILD_TESTS=ON -DT6_BUILD_BENCH=ON
-  -DT6_BUILD_FUZZ=OFF -DT6_BUILD_PANEL=ON -DT6_ENABLE_ASAN=OFF -DT6_ENABLE_UBSAN=OFF
-  -DT6_ENABLE_TSAN=OFF -DT6_WERROR=ON)
+# enforce them on this build. Whether the tests and benchmarks are in changes no compiler flag, so
+# the programs' objects serve both.
+t6_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DT6_BUILD_FUZZ=OFF -DT6_BUILD_PANEL=ON
+  -DT6_ENABLE_ASAN=OFF -DT6_ENABLE_UBSAN=OFF -DT6_ENABLE_TSAN=OFF -DT6_WERROR=ON)
+t6_test_options=(-DT6_BUILD_TESTS=ON -DT6_BUILD_BENCH=ON)
+
+# t6_program_options DIR: sets t6_program_options to configure DIR for the programs alone. A
+# folder configured for the first time leaves the tests and benchmarks out, as their libraries
+# come only with scripts/run-tests; one that scripts/run-tests configured keeps them, so that
+# neither script undoes the other's configuration.
+t6_program_options() {
+  t6_program_options=("${t6_build_options[@]}")
+  [[ -f "$1/CMakeCache.txt" ]] || t6_program_options+=(-DT6_BUILD_TESTS=OFF -DT6_BUILD_BENCH=OFF)
+}
 
 # t6_configure DIR CMAKE_ARGUMENTS...: CMake's report goes to DIR/configure.log; its warnings and
 # errors still reach the terminal.
@@ -25,7 +35,9 @@ t6_configure() {
 # t6_build DIR [TARGET...]: a line per target that had something to build, instead of one per
 # compiled file; warnings and errors come through as the compiler wrote them, and the whole output
 # goes to DIR/build.log. Make says "Built target" of every target it passes, even one up to date,
-# so a target counts only once a file of it was compiled or linked.
+# so a target counts only once a file of it was compiled or linked. Make's percentage is that of
+# the target it prints, and parallel targets finish out of order, so the line shows the most
+# reached so far: it never goes back.
 t6_build() {
   local dir=$1 targets=()
   shift
@@ -42,7 +54,8 @@ t6_build() {
       if (match(rest, /CMakeFiles\/[^\/ ]+\.dir\//)) busy[substr(rest, RSTART + 11, RLENGTH - 17)] = 1
       else if (rest ~ /^Linking /) { name = $NF; sub(/^lib/, "", name); sub(/\.(a|so)$/, "", name); busy[name] = 1 }
       else if (rest ~ /^Built target / && busy[$NF] && !shown[$NF]++) {
-        gsub(/[][ ]/, "", progress); print "build: " progress " " $NF; fflush(); built++
+        gsub(/[][ %]/, "", progress); if (progress + 0 > most) most = progress + 0
+        print "build: " most "% " $NF; fflush(); built++
       }
       next
     }

@@ -146,6 +146,45 @@ TEST(PanelProgram, RunsWithoutASessionBus) {
   EXPECT_NE(output.find("; the card is not served on the bus\n"), std::string::npos) << output;
 }
 
+// A fontconfig setup whose only fonts are `fonts`, and a cache of its own.
+std::string FontSetup(const std::string& folder, const std::vector<std::string>& fonts) {
+  std::filesystem::create_directories(folder + "/fonts");
+  for (const std::string& font : fonts) {
+    std::filesystem::create_symlink(font, folder + "/fonts/" + std::filesystem::path(font).filename().string());
+  }
+  const std::string file = folder + "/fonts.conf";
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>" << folder
+                      << "/fonts</dir><cachedir>" << folder << "/font-cache</cachedir></fontconfig>\n";
+  return file;
+}
+
+// Under a C locale the window speaks Chinese: a machine without a font for it is told, once, what
+// to install.
+TEST(PanelProgram, SaysOnceWhenNoFontHasChineseCharacters) {
+  constexpr char kLatin[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  constexpr char kChinese[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  constexpr char kWarning[] = "t6panel: no font with Chinese characters is installed, so the window's texts show as "
+                              "boxes; install fonts-wqy-microhei or fonts-noto-cjk";
+  ASSERT_TRUE(std::filesystem::exists(kLatin) && std::filesystem::exists(kChinese));
+  const struct {
+    std::vector<std::string> fonts;
+    int warnings;
+  } cases[] = {{{kLatin}, 1}, {{kLatin, kChinese}, 0}};
+  for (const auto& [fonts, warnings] : cases) {
+    SCOPED_TRACE(fonts.size());
+    TempFolder folder;
+    ::chmod(folder.Path().c_str(), 0700);
+    PanelProgram panel(folder.Path(), {},
+                       {{"FONTCONFIG_FILE", FontSetup(folder.Path(), fonts)}, {"LANGUAGE", std::nullopt},
+                        {"LC_ALL", "C"}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C"}});
+    // The window is made, and so the fonts looked at, before the panel listens for a second start.
+    ASSERT_TRUE(WaitForFile(InstanceSocket(folder.Path())));
+    panel.process->Signal(SIGTERM);
+    panel.process->WaitForExit();
+    EXPECT_EQ(panel.process->LinesHolding(kWarning), warnings) << panel.process->ErrorText();
+  }
+}
+
 // The program as the desktop meets it: the virtual card program's battery flaps between low and
 // charged as fast as the card reports, and the desktop hears of it once.
 TEST(PanelProgram, TellsTheDesktopOfALowBatteryOnce) {

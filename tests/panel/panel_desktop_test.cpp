@@ -121,7 +121,7 @@ TEST_F(PanelTest, TheTrayIconTellsTheBatteryAndMarksItLowUntilCharged) {
   dialog->close();
   QSystemTrayIcon* tray = dialog->TrayIcon();
   ASSERT_NE(tray, nullptr);
-  const QString name = QCoreApplication::applicationName();
+  const QString name = QString::fromUtf8("Ventra面板");
   const auto look = [&] {
     const QImage plain = dialog->windowIcon().pixmap(64, 64).toImage();
     return TrayLook{tray->toolTip(), tray->icon().pixmap(64, 64).toImage() != plain};

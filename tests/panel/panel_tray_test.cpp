@@ -97,7 +97,8 @@ TEST_F(PanelTrayTest, TheTrayHostSeesTheBatteryInTheItemsToolTip) {
   auto title = std::async(std::launch::async, ToolTipTitle, std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
                           host->Items().back());
   ASSERT_TRUE(WaitUntil([&title] { return title.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-  EXPECT_EQ(title.get(), (QCoreApplication::applicationName() + QStringLiteral("\n3.85 V")).toStdString());
+  // The panel's name, not the program file's.
+  EXPECT_EQ(title.get(), "Ventra面板\n3.85 V");
 }
 
 // As at login: no window, only the item; activating it brings the window as usual.

@@ -357,7 +357,7 @@ TEST_F(PanelTest, ClosingHidesBehindTheTrayUntilDoubleClicked) {
   EXPECT_FALSE(dialog->isVisible());
   ASSERT_NE(dialog->TrayIcon(), nullptr);
   EXPECT_TRUE(dialog->TrayIcon()->isVisible());
-  EXPECT_EQ(dialog->TrayIcon()->toolTip(), QCoreApplication::applicationName());
+  EXPECT_EQ(dialog->TrayIcon()->toolTip(), QString::fromUtf8("Ventra面板"));
   EXPECT_FALSE(dialog->TrayIcon()->icon().isNull());
   EXPECT_TRUE(dialog->Connected());
 

@@ -108,6 +108,9 @@ class ChildProcess {
     return true;
   }
 
+  // What WaitForOutput read of standard output so far; for a program still running.
+  const std::string& OutputSoFar() const { return output_; }
+
   // Everything on standard output; for a program that has ended.
   std::string Output() const {
     std::string output = output_;

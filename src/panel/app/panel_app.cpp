@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -149,6 +150,16 @@ int HandOver(const QString& applicationName, const std::string& device) {
   return 0;
 }
 
+// Chinese captions drawn without a font that has their characters are rows of empty boxes, and
+// nothing on the screen says why.
+void WarnWithoutChineseFont(PanelLanguage language) {
+  if (language != PanelLanguage::kChinese) return;
+  if (!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) return;
+  std::fputs("t6panel: no font with Chinese characters is installed, so the window's texts show as boxes; "
+             "install fonts-wqy-microhei or fonts-noto-cjk\n",
+             stderr);
+}
+
 }  // namespace
 
 int RunPanel(int argc, char** argv) {
@@ -160,7 +171,8 @@ int RunPanel(int argc, char** argv) {
   const bool networkReady = lock.Taken() && HttpGlobalInit();
   // Takes Qt's standard arguments (-style, -platform, ...) out of argc and argv.
   QApplication application(argc, argv);
-  InstallTranslations(application, EnvironmentLanguage());
+  const PanelLanguage language = EnvironmentLanguage();
+  InstallTranslations(application, language);
   const Arguments arguments = ParseArguments(argc, argv);
   if (!arguments.ok) {
     std::fputs(arguments.error.c_str(), stderr);
@@ -175,6 +187,7 @@ int RunPanel(int argc, char** argv) {
     return 0;
   }
   if (!lock.Taken()) return HandOver(applicationName, arguments.device);
+  WarnWithoutChineseFont(language);
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
   SingleInstance instance(applicationName);

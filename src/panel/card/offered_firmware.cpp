@@ -1,9 +1,30 @@
 #include "panel/card/offered_firmware.h"
 
+#include "core/base/visible_text.h"
 #include "core/card/card.h"
 #include "core/net/firmware_check.h"
 
 namespace t6::panel {
+
+namespace {
+
+// What the service answered, for the trace; its texts escaped, as a hostile service may send any.
+std::string AnswerText(const FirmwareCheckResult& result) {
+  switch (result.outcome) {
+    case FirmwareCheckResult::Outcome::kOffer:
+      return "firmware check: offered firmware " + VisibleText(result.offer->softwareVersion) + " (" +
+             std::to_string(result.offer->image.size()) + " bytes)";
+    case FirmwareCheckResult::Outcome::kNoUpdate:
+      return "firmware check: no newer firmware";
+    case FirmwareCheckResult::Outcome::kUntrusted:
+      return "firmware offer refused: " + result.reason;
+    case FirmwareCheckResult::Outcome::kFailed:
+      break;
+  }
+  return "firmware check: failed: " + result.reason;
+}
+
+}  // namespace
 
 OfferedFirmware::OfferedFirmware(const CardSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
@@ -12,10 +33,10 @@ void OfferedFirmware::Check(std::string hardwareVersion, std::string firmwareVer
   worker_.Start([this, hardware = std::move(hardwareVersion), firmware = std::move(firmwareVersion),
                  check = checks_](HttpAbort& abort) {
     const HttpContext context = CheckContext(*settings_.trace, abort, settings_.dnsOverHttpsUrl);
+    settings_.trace->WriteLine("firmware check: asking " + settings_.serviceUrl + " about hardware " + VisibleText(hardware) +
+                               ", firmware " + VisibleText(firmware));
     FirmwareCheckResult result = CheckFirmwareVersion(hardware, firmware, settings_.serviceUrl, context);
-    if (result.outcome == FirmwareCheckResult::Outcome::kUntrusted) {
-      settings_.trace->WriteLine("firmware offer refused: " + result.reason);
-    }
+    if (!abort.Aborted()) settings_.trace->WriteLine(AnswerText(result));
     if (!result.offer || abort.Aborted()) return;
     QMetaObject::invokeMethod(this, [this, check, offer = std::move(*result.offer)] { Take(check, offer); },
                               Qt::QueuedConnection);

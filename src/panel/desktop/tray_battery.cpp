@@ -16,8 +16,8 @@ constexpr int kIconSize = 64;
 
 QString VoltsText(double volts) { return QString::fromStdString(t6::VoltsText(volts)); }
 
-QString TrayToolTip(const QString& applicationName, std::optional<double> volts) {
-  const QString name = applicationName.left(127);
+QString TrayToolTip(std::optional<double> volts) {
+  const QString name = QCoreApplication::translate("t6::panel::TrayBattery", "Ventra面板");
   return volts ? name + QLatin1Char('\n') + VoltsText(*volts) : name;
 }
 
@@ -48,7 +48,7 @@ void TrayBattery::Follow(const CardState& state, bool low) {
 }
 
 void TrayBattery::ShowOn(QSystemTrayIcon& icon, const QIcon& base) const {
-  icon.setToolTip(TrayToolTip(QCoreApplication::applicationName(), volts_));
+  icon.setToolTip(TrayToolTip(volts_));
   icon.setIcon(volts_ && low_ ? LowBatteryIcon(base) : base);
 }
 

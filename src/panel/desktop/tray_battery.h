@@ -14,9 +14,9 @@ namespace t6::panel {
 // The battery as the window shows it: "3.85 V".
 QString VoltsText(double volts);
 
-// The application's name (at most 127 characters, as the tray has always shown it) and, on a
-// second line, the battery while a card has reported one.
-QString TrayToolTip(const QString& applicationName, std::optional<double> volts);
+// The panel's name, in the window's language, and, on a second line, the battery while a card
+// has reported one.
+QString TrayToolTip(std::optional<double> volts);
 
 // `base` with a mark for a low battery in its lower right corner.
 QIcon LowBatteryIcon(const QIcon& base);

@@ -392,7 +392,7 @@
     </message>
     <message>
         <source>    Ventra面板有更新的版本(</source>
-        <translation>    A newer Ventra panel is out (</translation>
+        <translation>A newer Ventra panel is out (</translation>
     </message>
     <message>
         <source>)，请到Oroval官网（</source>
@@ -404,7 +404,7 @@
     </message>
     <message>
         <source>    是否去官网下载？</source>
-        <translation>    Open the website now?</translation>
+        <translation>Open the website now?</translation>
     </message>
 </context>
 <context>
@@ -769,6 +769,13 @@
     <message>
         <source>麦克风音量减一档</source>
         <translation>Microphone volume one step down</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::TrayBattery</name>
+    <message>
+        <source>Ventra面板</source>
+        <translation>Ventra Panel</translation>
     </message>
 </context>
 </TS>

@@ -22,6 +22,7 @@
 #include "panel/controls/effect_names.h"
 #include "panel/controls/effect_chooser.h"
 #include "panel/support/message_box_answer.h"
+#include "panel/window/prompt_texts.h"
 #include "panel/support/panel_fixture.h"
 #include "sim/service/version_service.h"
 
@@ -250,6 +251,15 @@ TEST_F(WindowLanguageTest, EveryTextIsInTheDesktopsLanguage) {
   QFile expected(QStringLiteral(T6_CHINESE_TEXTS_PATH));
   ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
   EXPECT_EQ(Listing(shown).toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+}
+
+// The box wraps a long line flush left, so an English line that starts indented stands out from
+// the wrapped lines between; the Chinese text keeps the indentation its paragraphs have.
+TEST(ReleasePromptText, EnglishLinesStartFlushLeft) {
+  if (panel::EnvironmentLanguage() != panel::PanelLanguage::kEnglish) GTEST_SKIP() << "the Chinese text is indented";
+  const QStringList lines = QString::fromStdString(panel::PanelReleasePromptText("2.1.0", "www.oroval.example")).split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString& line : lines) EXPECT_FALSE(line.startsWith(QLatin1Char(' '))) << line.toStdString();
 }
 
 // In every language's font: each key's caption ends well before the next key's circle begins.
