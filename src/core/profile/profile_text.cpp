@@ -26,6 +26,12 @@ std::string Uncapitalised(std::string text) {
   return text;
 }
 
+// A reason as a part of a sentence: without the full stop and line end it came with.
+std::string WithoutEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
 // jsoncpp's reasons, "* Line 1, Column 15\n  Syntax error: value, object or array expected.\n* Line
 // 1, Column 15\n  A valid JSON document…", as one sentence of the first: "value, object or array
 // expected at line 1, column 15".
@@ -33,14 +39,13 @@ std::string FirstReason(std::string problem) {
   if (problem.starts_with("* ")) problem.erase(0, 2);
   if (const auto next = problem.find("\n* "); next != std::string::npos) problem.erase(next);
   const auto newline = problem.find('\n');
-  if (newline == std::string::npos) return Uncapitalised(problem);
+  if (newline == std::string::npos) return Uncapitalised(WithoutEnd(problem));
   std::string reason = problem.substr(newline + 1);
   reason.erase(0, reason.find_first_not_of(' '));
   if (reason.starts_with("Syntax error: ")) reason.erase(0, std::string_view("Syntax error: ").size());
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
   std::string place = problem.substr(0, newline);
   std::transform(place.begin(), place.end(), place.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return Uncapitalised(reason) + " at " + place;
+  return Uncapitalised(WithoutEnd(reason)) + " at " + place;
 }
 
 // The reader ends its input at a NUL, which would hide whatever follows; and it throws on nesting
