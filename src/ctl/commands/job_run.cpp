@@ -113,16 +113,15 @@ std::vector<FieldValue> ReportedFieldValues(const CardState& state) {
 }
 
 int PrintSettings(const std::vector<FieldValue>& values, const Job& job) {
-  std::vector<ShownValue> shown = ShownValues(values, job.english);
-  if (!job.fields.empty()) shown.clear();
+  std::vector<ShownValue> shown = job.fields.empty() ? ShownValues(values, job.english) : std::vector<ShownValue>();
   for (const AskedField& asked : job.fields) {
-    const auto found = std::find_if(values.begin(), values.end(), [&asked](const FieldValue& value) { return value.field == asked.named.field; });
+    const auto found = std::find_if(values.begin(), values.end(),
+                                    [&asked](const FieldValue& value) { return value.field == asked.named.field; });
     if (found == values.end()) {
       Say("the card did not report " + asked.typed);
       return kExitCardError;
     }
-    const NamedField named{asked.named.field, job.english || asked.named.windowScale};
-    shown.push_back({job.english ? std::string(named.field->alias) : asked.typed, named.Shown(found->value)});
+    shown.push_back(ShownAsAsked(asked, found->value, job.english));
   }
   std::fputs((job.json ? FormatJson(shown) : FormatLines(shown)).c_str(), stdout);
   return kExitDone;

@@ -109,6 +109,11 @@ std::vector<ShownValue> ShownValues(const std::vector<FieldValue>& values, bool 
   return shown;
 }
 
+ShownValue ShownAsAsked(const AskedField& asked, int cardValue, bool english) {
+  const NamedField named{asked.named.field, english || asked.named.windowScale};
+  return {english ? std::string(named.field->alias) : asked.typed, named.Shown(cardValue)};
+}
+
 std::string FormatLines(const std::vector<ShownValue>& values) {
   std::string text;
   for (const ShownValue& value : values) text.append(value.name).append("=").append(std::to_string(value.value)).append("\n");

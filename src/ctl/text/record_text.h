@@ -73,6 +73,8 @@ struct ShownValue {
 // The card's values under the card's names, or with `english` under the aliases on the window's
 // scale.
 std::vector<ShownValue> ShownValues(const std::vector<FieldValue>& values, bool english);
+// The value of a field asked for by name: under that name (with `english` its alias), on its scale.
+ShownValue ShownAsAsked(const AskedField& asked, int cardValue, bool english);
 
 // One NAME=VALUE line each, or one JSON object.
 std::string FormatLines(const std::vector<ShownValue>& values);
