@@ -1,5 +1,6 @@
 #include "ctl/text/flow_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace t6::ctl {
