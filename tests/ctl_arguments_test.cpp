@@ -2,10 +2,12 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "ctl/commands/commands.h"
 #include "ctl/commands/job.h"
 #include "ctl/commands/options.h"
+#include "ctl/text/field_list.h"
 #include "ctl/text/record_text.h"
 #include "support/table_fields.h"
 
@@ -220,9 +222,10 @@ TEST(CtlArguments, FieldsAreNamedByNameOrAlias) {
   const auto get = Prepare({"get", "ducking", "micVol", "in-ear-monitor", "--json", "--english"}, error);
   ASSERT_TRUE(get) << error;
   ASSERT_EQ(get->fields.size(), 3u);
-  EXPECT_EQ(get->fields[0].field->name, "dondge_en");
-  EXPECT_EQ(get->fields[1].field->name, "micVol");
-  EXPECT_EQ(get->fields[2].field->name, "erfan");
+  EXPECT_EQ(get->fields[0].named.field->name, "dondge_en");
+  EXPECT_EQ(get->fields[1].named.field->name, "micVol");
+  EXPECT_EQ(get->fields[2].named.field->name, "erfan");
+  EXPECT_EQ(get->fields[0].typed, "ducking");
   EXPECT_TRUE(get->json && get->english);
   const auto set = Prepare({"set", "ducking=1", "effect-bottom=36"}, error);
   ASSERT_TRUE(set) << error;
@@ -230,6 +233,66 @@ TEST(CtlArguments, FieldsAreNamedByNameOrAlias) {
   EXPECT_EQ(set->assignments[1].target.field->name, "texiaoIdx[3]");
   EXPECT_FALSE(ParseAssignment("ducking=2", error));
   EXPECT_NE(error.find("bad value '2' for ducking: the range is 0..1"), std::string::npos) << error;
+}
+
+// What the English window calls a control, lower-cased with hyphens for spaces, names its field
+// wherever a field is named; a caption the window gives several fields names none of them.
+TEST(CtlArguments, TheEnglishWindowsCaptionsNameFields) {
+  const std::pair<const char*, const char*> captions[] = {
+      {"correct-pitch", "effectSwitch"}, {"prompts", "promptSwitch"},     {"ctia", "guobiao"},
+      {"depth", "denoise_thr"},          {"floor", "noise_ctr"},          {"in-ear", "erfan"},
+      {"hi-cut", "hpfCutoff"},           {"lo-cut", "lpfCutoff"},         {"pitch-correction", "effectTone"},
+      {"mic", "micVol"},                 {"stream", "recordVol"},         {"noise-reduction", "denoise_switch"},
+  };
+  for (const auto& [caption, field] : captions) {
+    std::string error;
+    const auto asked = ParseAskedField(caption, error);
+    ASSERT_TRUE(asked) << caption << ": " << error;
+    EXPECT_EQ(asked->named.field->name, field) << caption;
+    EXPECT_TRUE(ParseFlip(caption, error) || !IsSwitch(*asked->named.field)) << caption << ": " << error;
+  }
+  const std::pair<const char*, const char*> shared[] = {
+      {"level", "reverb-volume or effects-volume"},
+      {"preset", "chat-preset, singing-preset, mc-preset or other-preset"},
+  };
+  for (const auto& [caption, fields] : shared) {
+    std::string error;
+    EXPECT_FALSE(Prepare({"get", caption}, error)) << caption;
+    EXPECT_NE(error.find(fields), std::string::npos) << error;
+    EXPECT_FALSE(Prepare({"set", std::string(caption) + "=1"}, error)) << caption;
+  }
+}
+
+// A terminal of 80 columns shows every help whole.
+TEST(CtlArguments, EveryHelpFitsEightyColumns) {
+  std::vector<std::string> texts{UsageText()};
+  for (const CommandInfo& command : Commands()) texts.push_back(CommandHelp(command));
+  for (const std::string& text : texts) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(CommandHelp(*FindCommand("get")).find("\n             get [FIELD...] [--json] [--english]\n"), std::string::npos)
+      << "a command too long for the usage line goes whole under it";
+}
+
+// The README shows t6ctl fields as it prints it.
+TEST(CtlFields, TheReadmesTableIsTheCommandsOwn) {
+  std::ifstream readme(T6_README_PATH);
+  ASSERT_TRUE(readme);
+  std::string line;
+  while (std::getline(readme, line) && line != "### The fields") {
+  }
+  std::string shown;
+  bool inTable = false;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("    ")) {
+      inTable = true;
+      shown += line.substr(4) + "\n";
+    } else if (inTable) {
+      break;
+    }
+  }
+  EXPECT_EQ(shown, FieldTable()) << "README.md's table; t6ctl fields prints:\n" << FieldTable();
 }
 
 TEST(CtlFields, EveryFieldHasOneDistinctAliasAndAMeaning) {

@@ -180,9 +180,9 @@ TEST_F(CtlHostileFiles, EachIsRefusedWithItsReasonWithoutWaitingAndLeftAsItWas) 
 TEST_F(CtlHostileFiles, ADeepOrNulBearingProfileIsNotAProfile) {
   const std::string deep = "{\"micVol\": " + std::string(30000, '[') + std::string(30000, ']') + "}";
   const std::pair<std::string, std::string> cases[] = {
-      {deep, "not a JSON profile: Exceeded stackLimit in readValue()"},
+      {deep, "not a JSON profile: exceeded stackLimit in readValue()"},
       {std::string("{\"micVol\": 3}\0{\"rebvol\": 99}", 29), "not a JSON profile: a NUL byte at offset 13"},
-      {"{\"micVol\": 3,}", "not a JSON profile: Line 1, Column 14: Missing '}' or object member name"},
+      {"{\"micVol\": 3,}", "not a JSON profile: missing '}' or object member name at line 1, column 14"},
   };
   for (const auto& [text, message] : cases) {
     const std::string path = folder.Path() + "/profile.json";

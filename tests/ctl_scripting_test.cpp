@@ -73,7 +73,7 @@ TEST(CtlCommandLine, HelpVersionAndFieldsNeedNoCard) {
   EXPECT_EQ(json.status, 0) << json.errors;
   const Json::Value fields = ParseJson(json.output);
   ASSERT_TRUE(fields.isArray());
-  const std::set<std::string> members = {"name", "alias", "min", "max", "record", "firmware", "meaning", "values", "window"};
+  const std::set<std::string> members = {"name", "alias", "caption", "min", "max", "record", "firmware", "meaning", "values", "window"};
   std::vector<std::string> names;
   std::map<std::string, Json::Value> byName;
   for (const Json::Value& field : fields) {
@@ -89,6 +89,10 @@ TEST(CtlCommandLine, HelpVersionAndFieldsNeedNoCard) {
   EXPECT_EQ(byName["noise_ctr"]["firmware"].asString(), "1.0.4");
   EXPECT_EQ(byName["mode"]["values"][1].asString(), "singing") << "scene";
   EXPECT_EQ(byName["eqTone"]["window"]["min"].asInt(), -4) << "pitch";
+  EXPECT_EQ(byName["eqTone"]["window"]["names"], ParseJson("[\"pitch\"]")) << "the names that read it so";
+  EXPECT_EQ(byName["effectSwitch"]["caption"].asString(), "Correct Pitch");
+  EXPECT_TRUE(byName["sample_rate"]["caption"].isNull()) << "the window has no control for it";
+  EXPECT_NE(table.output.find("effectSwitch      voice-effect           correct-pitch "), std::string::npos) << table.output;
 }
 
 // A virtual card in its own process, and t6ctl run against it with options after the command.
@@ -130,12 +134,12 @@ TEST_F(CtlScripting, GetNamesFieldsInTheOrderAsked) {
   ASSERT_EQ(CardCtl({"set", "mic-volume=7", "ducking=1"}).status, 0);
   const CtlRun lines = CardCtl({"get", "ducking", "micVol", "texiaoIdx[0]"});
   EXPECT_EQ(lines.status, 0) << lines.errors;
-  EXPECT_EQ(lines.output, "dondge_en=1\nmicVol=7\ntexiaoIdx[0]=1\n");
+  EXPECT_EQ(lines.output, "ducking=1\nmicVol=7\ntexiaoIdx[0]=1\n") << "each by the name asked";
   const CtlRun english = CardCtl({"get", "micVol", "dondge_en", "--english"});
   EXPECT_EQ(english.output, "mic-volume=7\nducking=1\n");
   const CtlRun json = CardCtl({"get", "--json", "micVol", "ducking"});
   const Json::Value object = ParseJson(json.output);
-  EXPECT_EQ(Members(object), (std::set<std::string>{"micVol", "dondge_en"}));
+  EXPECT_EQ(Members(object), (std::set<std::string>{"micVol", "ducking"}));
   EXPECT_TRUE(object["micVol"].isInt());
   EXPECT_EQ(object["micVol"].asInt(), 7);
 }
@@ -237,7 +241,10 @@ TEST_F(CtlScripting, ABadProfileSendsNothing) {
   const std::pair<const char*, const char*> refused[] = {
       {"{\"micVol\": 3, \"rebvol\": 17}", "bad value 17 for rebvol: the range is 0..16"},
       {"{\"micVol\": 3, \"volume\": 1}", "unknown field 'volume'"},
-      {"{\"micVol\": \"3\"}", "bad value \"3\" for micVol"},
+      {"{\"micVol\": \"loud\"}", "bad value \"loud\" for micVol"},
+      {"{\"scene\": \"dancing\"}", "bad value \"dancing\" for scene: the range is 0..3, or chat, singing, mc, other"},
+      {"{\"micVol\": true}", "bad value true for micVol"},
+      {"{\"level\": 3}", "'level' is the window's caption of several fields"},
       {"{\"micVol\": 3.5}", "bad value 3.5 for micVol"},
       {"{\"micVol\": 18446744073709551615}", "bad value 18446744073709551615 for micVol"},  // past a signed 64-bit
       {"{\"micVol\": -1e300}", "bad value -1e+300 for micVol"},

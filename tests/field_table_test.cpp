@@ -14,13 +14,13 @@ namespace {
 // A made-up sibling of the t6: a settings record of three bytes, the last of which only its
 // firmware above 1.0.2 knows, and an effects record with one button.
 constexpr FieldInfo kSettings[] = {
-    {"gain", 0, 0, 5, -1, "input-gain", "input gain", RecordKind::kAdvanced, "增益", ControlKind::kSlider, 0},
-    {"mute", 1, 0, 1, -2, "mute", "muted", RecordKind::kAdvanced, "静音", ControlKind::kSwitch, 0},
-    {"echo", 2, 0, 3, -3, "echo", "echo depth", RecordKind::kAdvanced, "回声", ControlKind::kSlider, 102},
+    {"gain", 0, 0, 5, -1, "input-gain", "input gain", RecordKind::kAdvanced, "增益", "Gain", ControlKind::kSlider, 0},
+    {"mute", 1, 0, 1, -2, "mute", "muted", RecordKind::kAdvanced, "静音", "Mute", ControlKind::kSwitch, 0},
+    {"echo", 2, 0, 3, -3, "echo", "echo depth", RecordKind::kAdvanced, "回声", "Echo", ControlKind::kSlider, 102},
 };
 constexpr FieldInfo kEffects[] = {
-    {"fxVol", 0, 0, 9, -1, "effects-volume", "effect volume", RecordKind::kTexiao, "特效音量", ControlKind::kSlider, 0},
-    {"fx", 1, 1, 8, -2, "effect", "effect on the button", RecordKind::kTexiao, "特效设置", ControlKind::kEffect, 0},
+    {"fxVol", 0, 0, 9, -1, "effects-volume", "effect volume", RecordKind::kTexiao, "特效音量", "Level", ControlKind::kSlider, 0},
+    {"fx", 1, 1, 8, -2, "effect", "effect on the button", RecordKind::kTexiao, "特效设置", "Effect", ControlKind::kEffect, 0},
 };
 constexpr RecordKind kRecords[] = {RecordKind::kAdvanced, RecordKind::kTexiao};
 constexpr FieldTable kSibling{kRecords, {std::span<const FieldInfo>{}, kSettings, kEffects}, std::span(kEffects).subspan(1)};

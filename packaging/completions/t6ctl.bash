@@ -7,13 +7,13 @@ _t6ctl_fields() {
 
 # The switches alone, for toggle.
 _t6ctl_switches() {
-  "$1" fields 2>/dev/null | awk -F '  +' 'NR > 1 && $3 == "0..1" { print $1; print $2 }'
+  "$1" fields 2>/dev/null | awk -F '  +' 'NR > 1 && $4 == "0..1" { print $1; print $2 }'
 }
 
 # The names a field's values go by (the VALUES column), for FIELD=.
 _t6ctl_values() {
   "$1" fields 2>/dev/null | awk -F '  +' -v field="$2" \
-    'NR > 1 && ($1 == field || $2 == field) && $7 !~ /\.\./ { n = split($7, names, ", "); for (i = 1; i <= n; i++) print names[i] }'
+    'NR > 1 && ($1 == field || $2 == field) && $8 !~ /\.\./ { n = split($8, names, ", "); for (i = 1; i <= n; i++) print names[i] }'
 }
 
 # The command word on the line, or nothing when none is typed yet. bash splits "unix:PATH" at

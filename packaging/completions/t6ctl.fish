@@ -8,12 +8,12 @@ function __t6ctl_fields
 end
 
 function __t6ctl_switches
-    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $3 == "0..1" { print $1; print $2 }'
+    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $4 == "0..1" { print $1; print $2 }'
 end
 
 # FIELD=NAME for every name a field's values go by (the VALUES column).
 function __t6ctl_assignments
-    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $7 !~ /\.\./ && $7 != "" { n = split($7, v, ", "); for (i = 1; i <= n; i++) { print $1 "=" v[i]; print $2 "=" v[i] } }'
+    t6ctl fields 2>/dev/null | awk -F '  +' 'NR > 1 && $8 !~ /\.\./ && $8 != "" { n = split($8, v, ", "); for (i = 1; i <= n; i++) { print $1 "=" v[i]; print $2 "=" v[i] } }'
 end
 
 complete -c t6ctl -f

@@ -172,7 +172,7 @@ TEST_F(PanelBindingTest, AnOlderValueFromTheCardLeavesTheUsersChangeInPlace) {
 // A field the card's table lacks, on a byte the card keeps with no control of the panel's (where a
 // new setting of the card would come).
 constexpr FieldInfo kMadeUpField{"madeUp", 14, 0, 1, -9, "made-up", "a field a test adds",
-                                 RecordKind::kAdvanced, "测试", ControlKind::kSlider, 0};
+                                 RecordKind::kAdvanced, "测试", "Test", ControlKind::kSlider, 0};
 
 // The card's table with the made-up field where the card keeps its byte.
 FieldTable MadeUpTable(std::vector<FieldInfo>& advanced) {

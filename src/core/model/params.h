@@ -62,11 +62,13 @@ enum class ControlKind { kNone, kSlider, kSwitch, kChoice, kEffect };
 
 // One field of a record: where it lies, what it may hold, the code its check fails with, and how
 // a user knows it: a name in plain English beside the card's own, kept stable for scripts; the
-// window's caption (its source text, which the translation catalogues carry) and kind of control;
-// and the firmware version number it needs the card's to be above (0: every firmware has it);
-// the English names of its values, from `min` on, that a user may type for the numbers; and how
-// far the window's reading is from the card's value (the pitch reads -4..+4 for 0..8); and the
-// switch field whose being on the field's control follows (the keys follow the electronic voice).
+// window's caption (its source text, which the translation catalogues carry), the caption the
+// English window shows for it (empty where it shows none) and kind of control; and the firmware
+// version number it needs the card's to be above (0: every firmware has it); the English names of
+// its values, from `min` on, that a user may type for the numbers; and how far the window's reading
+// is from the card's value (the pitch reads -4..+4 for 0..8); the switch field whose being on the
+// field's control follows (the keys follow the electronic voice); and the English window's own
+// names of its values where they are not those names ("Misc" for "other"), from `min` on.
 struct FieldInfo {
   std::string_view name;
   std::uint8_t byte;
@@ -77,11 +79,13 @@ struct FieldInfo {
   std::string_view meaning;
   RecordKind record;
   std::string_view label;
+  std::string_view englishCaption;
   ControlKind control;
   int firmwareAbove;
   std::span<const std::string_view> valueNames = {};
   int shownOffset = 0;
   std::string_view enabledBy = {};
+  std::span<const std::string_view> windowValueNames = {};
 };
 
 // A field that is on (1) or off (0).

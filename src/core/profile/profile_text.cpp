@@ -1,11 +1,13 @@
 #include "core/profile/profile_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include <json/reader.h>
 
 #include "core/base/json_text.h"
+#include "core/model/field_names.h"
 
 namespace t6 {
 
@@ -19,21 +21,31 @@ bool IsReference(const std::string& name) {
                      [&name](const char* member) { return name == member; });
 }
 
-// jsoncpp's reason, "* Line 1, Column 15\n  Syntax error: value, object or array expected.\n", as
-// one line: "Line 1, Column 15: Syntax error: value, object or array expected".
-std::string OneLine(std::string problem) {
+std::string Uncapitalised(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// A reason as a part of a sentence: without the full stop and line end it came with.
+std::string WithoutEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+// jsoncpp's reasons, "* Line 1, Column 15\n  Syntax error: value, object or array expected.\n* Line
+// 1, Column 15\n  A valid JSON document…", as one sentence of the first: "value, object or array
+// expected at line 1, column 15".
+std::string FirstReason(std::string problem) {
   if (problem.starts_with("* ")) problem.erase(0, 2);
-  std::string line;
-  for (char c : problem) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() != ' ') line += ':';
-      c = ' ';
-    }
-    if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
-    line += c;
-  }
-  while (!line.empty() && (line.back() == ' ' || line.back() == ':' || line.back() == '.')) line.pop_back();
-  return line;
+  if (const auto next = problem.find("\n* "); next != std::string::npos) problem.erase(next);
+  const auto newline = problem.find('\n');
+  if (newline == std::string::npos) return Uncapitalised(WithoutEnd(problem));
+  std::string reason = problem.substr(newline + 1);
+  reason.erase(0, reason.find_first_not_of(' '));
+  if (reason.starts_with("Syntax error: ")) reason.erase(0, std::string_view("Syntax error: ").size());
+  std::string place = problem.substr(0, newline);
+  std::transform(place.begin(), place.end(), place.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return Uncapitalised(WithoutEnd(reason)) + " at " + place;
 }
 
 // The reader ends its input at a NUL, which would hide whatever follows; and it throws on nesting
@@ -52,7 +64,7 @@ bool ParseStrictly(std::string_view text, Json::Value& root, std::string& proble
   } catch (const Json::Exception& exception) {
     problem = exception.what();
   }
-  problem = OneLine(problem);
+  problem = FirstReason(problem);
   return false;
 }
 
@@ -70,21 +82,27 @@ std::optional<Json::Value> ParseJson(std::string_view text, std::string& error) 
   return root;
 }
 
+// A member's value as set takes it: a number on the scale of the name it is given by, a text as
+// set reads its values, or true or false for a switch.
+std::optional<std::uint8_t> MemberValue(const NamedField& named, const Json::Value& value) {
+  // Only a number isInt() holds may be read as one: jsoncpp throws for a larger one.
+  if (value.isInt()) return CardValueOf(named, value.asInt());
+  if (value.isString()) return CardValueOf(named, value.asString());
+  if (value.isBool() && IsSwitch(*named.field)) return static_cast<std::uint8_t>(value.asBool() ? 1 : 0);
+  return std::nullopt;
+}
+
 std::optional<ProfileEntry> MemberEntry(const FieldTable& table, const std::string& name, const Json::Value& value,
                                         std::string& error) {
-  const FieldInfo* field = table.Find(name);
-  if (field == nullptr) {
-    error = "unknown field '" + name + "' (t6ctl fields lists them)";
-    return std::nullopt;
+  const std::optional<NamedField> named = NameField(table, name, error);
+  if (!named) return std::nullopt;
+  if (const std::optional<std::uint8_t> cardValue = MemberValue(*named, value)) {
+    return ProfileEntry{named->field, *cardValue, name};
   }
-  // Only a number isInt() holds may be read as one: jsoncpp throws for a larger one.
-  if (!value.isInt() || value.asInt() < field->min || value.asInt() > field->max) {
-    error = "bad value " + JsonText(value).substr(0, 40);
-    error.erase(error.find_last_not_of('\n') + 1);
-    error += " for " + name + ": the range is " + RangeText(*field);
-    return std::nullopt;
-  }
-  return ProfileEntry{field, value.asInt(), name};
+  error = "bad value " + JsonText(value).substr(0, 40);
+  error.erase(error.find_last_not_of('\n') + 1);
+  error += " for " + name + ": " + TakesText(*named);
+  return std::nullopt;
 }
 
 bool NamedBefore(const std::vector<ProfileEntry>& entries, const FieldInfo* field) {
@@ -102,7 +120,7 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(const FieldTable& table, s
     auto entry = MemberEntry(table, name, (*root)[name], error);
     if (!entry) return std::nullopt;
     if (NamedBefore(entries, entry->field)) {
-      error = std::string(entry->field->name) + " is given twice (by its name and its alias)";
+      error = std::string(entry->field->name) + " is given twice (by two of its names)";
       return std::nullopt;
     }
     entries.push_back(std::move(*entry));
@@ -121,7 +139,8 @@ std::string CardProfileText(const CardState& state, bool english) {
   root["model"] = state.identity.model;
   root["firmware"] = state.identity.firmwareVersion;
   for (const FieldInfo* field : state.ReportedFields()) {
-    root[std::string(english ? field->alias : field->name)] = state.records.ValueOf(*field);
+    const NamedField named{field, english};
+    root[std::string(english ? field->alias : field->name)] = named.Shown(state.records.ValueOf(*field));
   }
   return JsonText(root, true);
 }

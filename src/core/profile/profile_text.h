@@ -10,8 +10,11 @@
 
 namespace t6 {
 
-// A saved profile is one JSON object of FIELD: VALUE members (card names or English aliases, any
-// subset of the fields), with "model" and "firmware" beside them for reference only.
+// A saved profile is one JSON object of FIELD: VALUE members (any subset of the fields, each by any
+// of its names: its card name, its English alias or the English window's caption), with "model"
+// and "firmware" beside them for reference only. A value is what t6ctl's set takes for the name:
+// a number on the name's scale (the pitch by its alias as the window reads it), a value's name,
+// a switch's word or true/false.
 
 // One member of a profile: the field, the value it is to take, and the name the profile gave it.
 struct ProfileEntry {
@@ -20,7 +23,7 @@ struct ProfileEntry {
   std::string name;
 };
 
-// Every member checked (a known field of `table`, named once, a whole number in its range); on the
+// Every member checked (a field of `table` named once and unambiguously, a value it takes); on the
 // first fault returns nothing and says why in one line.
 std::optional<std::vector<ProfileEntry>> ParseProfile(const FieldTable& table, std::string_view text, std::string& error);
 
@@ -28,7 +31,7 @@ std::optional<std::vector<ProfileEntry>> ParseProfile(const FieldTable& table, s
 std::vector<FieldSetting> ProfileSettings(const std::vector<ProfileEntry>& entries);
 
 // The profile of every field the card reported in this link that its firmware knows, in record
-// order; `english` names the fields by their aliases.
+// order; `english` names the fields by their aliases, with their values as the window shows them.
 std::string CardProfileText(const CardState& state, bool english);
 
 // Whether the card, as it reported itself in this link, holds every value the profile names; a

@@ -2,6 +2,7 @@
 
 #include "core/card/battery.h"
 #include "core/card/card.h"
+#include "ctl/text/flow_text.h"
 
 namespace t6::ctl {
 
@@ -21,15 +22,22 @@ const CommandInfo kCommands[] = {
      "  --json    one JSON object\n"
      "\nexample:\n  t6ctl info --json\n"},
     {"fields", Kind::kFields, kFlagJson, "[--json]",
-     "every setting: names, range, record, firmware needed, meaning, value names",
-     "Needs no card. Every name is accepted wherever a field is named, and every value name where a\n"
-     "value is given. The pitch is 0..8 on the card and in get and set; the window reads it -4..+4.\n"
+     "every setting: names, caption, range, record, firmware needed, meaning, value names",
+     "Needs no card. A field is named by its name, its English alias, or the caption the English\n"
+     "window shows for it, lower-cased with a hyphen for each space (Hi Cut: hi-cut), wherever a\n"
+     "field is named; a caption the window gives several fields (level) names none of them. Every\n"
+     "value name is taken where a value is given, and so are the English window's (misc, sing3).\n"
+     "The card's name reads the card's own number; the alias and the caption read the value as the\n"
+     "window shows it. They differ for the pitch alone: eqTone is 0..8, pitch -4..+4 (VALUES says\n"
+     "so; in JSON the member window, with the names that read it).\n"
      "  --json    one JSON array\n"
      "\nexample:\n  t6ctl fields --json\n"},
     {"get", Kind::kGet, kFlagJson | kFlagEnglish, "[FIELD...] [--json] [--english]",
      "the card's settings, one FIELD=VALUE per line (or one JSON object)",
-     "Without FIELD every setting the card reported, in record order; else the fields named, in\n"
-     "that order. A field is named by its name or its English alias; --english shows the aliases.\n"
+     "Without FIELD every setting the card reported, in record order, by the card's names; else the\n"
+     "fields named, in that order, each by the name it was asked by. A field is named by its name,\n"
+     "its English alias or its caption (t6ctl fields lists them); --english shows the aliases. The\n"
+     "pitch by its card name (eqTone) is the card's 0..8, by any other name the window's -4..+4.\n"
      "  --json      one JSON object\n"
      "  --english   the fields by their English aliases\n"
      "\nexamples:\n  t6ctl get mic-volume\n  t6ctl get --json --english\n"},
@@ -37,15 +45,17 @@ const CommandInfo kCommands[] = {
      "Each FIELD=VALUE may also be FIELD+=N or FIELD-=N. Every value is checked against its range\n"
      "before anything is sent, and each field may be given once. A switch takes on/off,\n"
      "true/false, yes/no or 1/0; a field with named values (t6ctl fields lists them) takes its\n"
-     "names. FIELD+=N and FIELD-=N change the card's value by N, stopping at the range (said on\n"
-     "standard error). The pitch with a sign (pitch=-2, pitch=+2) is as the window reads it.\n"
+     "names, and the English window's. FIELD+=N and FIELD-=N change the value by N, stopping at the\n"
+     "range (said on standard error). A value is on the scale of the name it is given by: pitch=2,\n"
+     "pitch=+2 and pitch+=1 are as the window reads the pitch (-4..+4), eqTone=6 the card's 0..8.\n"
      "\nexamples:\n  t6ctl set ducking=on scene=singing\n  t6ctl set mic-volume+=1\n"},
     {"toggle", Kind::kToggle, 0, "FIELD...", "turns switches over: on becomes off, off on",
      "Each FIELD is a switch (a field of 0..1), given once; its value is the card's.\n"
      "\nexample:\n  t6ctl toggle ducking in-ear-monitor\n"},
     {"save", Kind::kSave, kFlagEnglish, "FILE|-|NAME [--english]",
      "writes the card's settings to FILE as a JSON profile",
-     "The profile holds every field the card reported, and its model and firmware for reference.\n"
+     "The profile holds every field the card reported, and its model and firmware for reference;\n"
+     "with --english by their aliases, the pitch as the window reads it (-4..+4).\n"
      "An existing FILE is replaced whole or not at all, and only a regular file: a device node, a\n"
      "FIFO or a directory there is refused (exit status 2). - writes standard output. A NAME (no\n"
      "slash, not ending in .json) is the profile NAME.json in $XDG_CONFIG_HOME/t6panel/profiles,\n"
@@ -55,10 +65,11 @@ const CommandInfo kCommands[] = {
      "  --english   the fields by their English aliases\n"
      "\nexamples:\n  t6ctl save ~/singing.json\n  t6ctl save singing\n"},
     {"apply", Kind::kApply, 0, "FILE|-|NAME", "puts a saved profile's settings on the card",
-     "FILE may hold some of the fields only, by name or alias; - reads standard input; a NAME is a\n"
-     "profile of the folder save writes to (t6ctl profiles lists them). Every field and value is\n"
-     "checked against the card before anything is sent; only what differs is sent, each affected\n"
-     "record once.\n"
+     "FILE may hold some of the fields only, by any of their names; - reads standard input; a NAME\n"
+     "is a profile of the folder save writes to (t6ctl profiles lists them). A value is what set\n"
+     "takes for the name ({\"scene\": \"singing\"}, {\"ducking\": \"on\"}, {\"pitch\": -2}), or true or\n"
+     "false for a switch. Every field and value is checked against the card before anything is\n"
+     "sent; only what differs is sent, each affected record once.\n"
      "\nexamples:\n  t6ctl apply ~/singing.json\n  t6ctl apply singing\n"},
     {"profiles", Kind::kProfiles, kFlagJson, "[--json]",
      "the profiles saved by NAME, one a line, sorted",
@@ -118,6 +129,8 @@ const CommandInfo kCommands[] = {
 };
 
 constexpr std::size_t kSynopsisWidth = 22;
+// A terminal's width: the help is laid out within it.
+constexpr std::size_t kHelpWidth = 80;
 
 std::string CommandLine(const CommandInfo& command) {
   const std::string synopsis = std::string(command.name) + " " + std::string(command.synopsis);
@@ -126,33 +139,8 @@ std::string CommandLine(const CommandInfo& command) {
   return line + "\n" + std::string(kSynopsisWidth + 3, ' ') + std::string(command.summary) + "\n";
 }
 
-}  // namespace
-
-std::span<const CommandInfo> Commands() { return kCommands; }
-
-const CommandInfo* FindCommand(std::string_view name) {
-  for (const CommandInfo& command : kCommands) {
-    if (command.name == name) return &command;
-  }
-  return nullptr;
-}
-
-std::optional<std::string> HelpText(const Options& options, std::string& error) {
-  if (options.version) return VersionText();
-  const bool helpCommand = !options.help && options.command == "help";
-  if (!options.help && !helpCommand) return std::nullopt;
-  if (helpCommand && options.arguments.size() > 1) {
-    error = "expected one command";
-    return std::nullopt;
-  }
-  const std::string name = helpCommand ? (options.arguments.empty() ? "" : options.arguments[0]) : options.command;
-  if (name.empty()) return UsageText();
-  if (const CommandInfo* command = FindCommand(name)) return CommandHelp(*command);
-  error = "unknown command '" + name + "'";
-  return std::nullopt;
-}
-
-std::string UsageText() {
+// The usage as written, before it is laid out.
+std::string UsageLines() {
   std::string text =
       "usage: t6ctl [--device ADDR] [--timeout S] [--trace] COMMAND ...\n"
       "\n"
@@ -187,11 +175,48 @@ std::string UsageText() {
          "6 the card is in use by another program\n";
 }
 
+}  // namespace
+
+std::span<const CommandInfo> Commands() { return kCommands; }
+
+const CommandInfo* FindCommand(std::string_view name) {
+  for (const CommandInfo& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> HelpText(const Options& options, std::string& error) {
+  if (options.version) return VersionText();
+  const bool helpCommand = !options.help && options.command == "help";
+  if (!options.help && !helpCommand) return std::nullopt;
+  if (helpCommand && options.arguments.size() > 1) {
+    error = "expected one command";
+    return std::nullopt;
+  }
+  const std::string name = helpCommand ? (options.arguments.empty() ? "" : options.arguments[0]) : options.command;
+  if (name.empty()) return UsageText();
+  if (const CommandInfo* command = FindCommand(name)) return CommandHelp(*command);
+  error = "unknown command '" + name + "'";
+  return std::nullopt;
+}
+
+std::string UsageText() {
+  return FlowText(UsageLines(), kHelpWidth);
+}
+
 std::string CommandHelp(const CommandInfo& command) {
-  std::string text = "usage: t6ctl [--device ADDR] [--timeout S] [--trace] " + std::string(command.name) + " " +
-                     std::string(command.synopsis) + "\n\n" + std::string(command.summary) + ".\n";
-  if (!command.details.empty()) text += std::string(command.details);
-  return text + "\nt6ctl --help lists every command, the options and the exit statuses.\n";
+  const std::string options = "usage: t6ctl [--device ADDR] [--timeout S] [--trace] ";
+  const std::string synopsis = std::string(command.name) + " " + std::string(command.synopsis);
+  // The command stays with what it takes, under the program's name where the line is too long.
+  const std::string usage = options.size() + synopsis.size() <= kHelpWidth
+                                ? options + synopsis
+                                : options + "\n" + std::string(std::string_view("usage: t6ctl ").size(), ' ') + synopsis;
+  std::string text = usage + "\n\n" + std::string(command.summary) + ".\n";
+  // A paragraph of its own: the details' first would run on from it.
+  if (!command.details.empty() && !command.details.starts_with('\n')) text += "\n";
+  text += std::string(command.details);
+  return FlowText(text + "\nt6ctl --help lists every command, the options and the exit statuses.\n", kHelpWidth);
 }
 
 std::string VersionText() { return "t6ctl " T6_VERSION "\n"; }

@@ -29,7 +29,7 @@ struct Job {
   bool follow = false;     // watch: wait for the card to come back
   std::vector<Assignment> assignments;  // set, toggle, and apply's profile
   std::vector<std::string> addresses;   // list: cards to look at besides those found
-  std::vector<FieldRef> fields;         // get: the fields named, in order; none for all
+  std::vector<AskedField> fields;       // get: the fields named, in order; none for all
   std::string path;           // save and apply: the profile's file or NAME, "-" for standard input
   std::string profileFolder;  // save and apply: the profiles' folder when `path` is a NAME of it
   int value = 0;  // mix and charge: 1 on, 0 off; play: the effect
@@ -53,8 +53,9 @@ void SayFor(std::string_view command, const std::string& text);
 void DrawProgress(int percent);
 // Every field the card reported in this link that its firmware knows, in record order.
 std::vector<FieldValue> ReportedFieldValues(const CardState& state);
-// get's output: the fields the job names (all when none), as lines or JSON; a named field the
-// card did not report prints nothing and fails.
+// get's output: the fields the job names, each under the name it was asked by, or all under the
+// card's names when it names none (under their aliases with --english); as lines or JSON. A named
+// field the card did not report prints nothing and fails.
 int PrintSettings(const std::vector<FieldValue>& values, const Job& job);
 // save: the profile of the card's values, replacing the job's file (or profile) whole.
 int SaveProfile(const CardState& state, const Job& job);

@@ -105,14 +105,11 @@ bool OnATerminalOrTold(const Job& job, std::string& error) {
   return false;
 }
 
-bool ParseFieldNames(const std::vector<std::string>& arguments, std::vector<FieldRef>& fields, std::string& error) {
+bool ParseFieldNames(const std::vector<std::string>& arguments, std::vector<AskedField>& fields, std::string& error) {
   for (const std::string& name : arguments) {
-    const auto field = FindField(name);
-    if (!field) {
-      error = "unknown field '" + name + "' (t6ctl fields lists them)";
-      return false;
-    }
-    fields.push_back(*field);
+    auto field = ParseAskedField(name, error);
+    if (!field) return false;
+    fields.push_back(std::move(*field));
   }
   return true;
 }

@@ -72,8 +72,9 @@ bool Resolve(const Job& job, const CardState& state, std::vector<FieldSetting>& 
     const int wanted = assignment.change == Assignment::Change::kFlip ? 1 - now : now + assignment.step;
     const int value = std::clamp(wanted, static_cast<int>(field.min), static_cast<int>(field.max));
     if (value != wanted) {
-      SayFor(job.command, assignment.typed + " stops at " + std::to_string(value) + ", the " +
-                              (value == field.max ? "top" : "bottom") + " of its range " + RangeText(field));
+      const NamedField& named = assignment.target;
+      SayFor(job.command, assignment.typed + " stops at " + std::to_string(named.Shown(value)) + ", the " +
+                              (value == field.max ? "top" : "bottom") + " of its range " + RangeText(named));
     }
     settings.push_back({&field, static_cast<std::uint8_t>(value)});
   }
@@ -112,13 +113,17 @@ std::vector<FieldValue> ReportedFieldValues(const CardState& state) {
 }
 
 int PrintSettings(const std::vector<FieldValue>& values, const Job& job) {
-  const auto shown = job.fields.empty() ? values : Selected(values, job.fields);
-  for (const FieldRef& wanted : job.fields) {
-    if (!Selected(shown, {wanted}).empty()) continue;
-    Say("the card did not report " + std::string(wanted.field->name));
-    return kExitCardError;
+  std::vector<ShownValue> shown = job.fields.empty() ? ShownValues(values, job.english) : std::vector<ShownValue>();
+  for (const AskedField& asked : job.fields) {
+    const auto found = std::find_if(values.begin(), values.end(),
+                                    [&asked](const FieldValue& value) { return value.field == asked.named.field; });
+    if (found == values.end()) {
+      Say("the card did not report " + asked.typed);
+      return kExitCardError;
+    }
+    shown.push_back(ShownAsAsked(asked, found->value, job.english));
   }
-  std::fputs((job.json ? FormatJson(shown, job.english) : FormatLines(shown, job.english)).c_str(), stdout);
+  std::fputs((job.json ? FormatJson(shown) : FormatLines(shown)).c_str(), stdout);
   return kExitDone;
 }
 

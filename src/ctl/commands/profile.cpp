@@ -15,7 +15,7 @@ std::optional<std::vector<Assignment>> ParseProfile(std::string_view text, std::
   if (!entries) return std::nullopt;
   std::vector<Assignment> assignments;
   for (const ProfileEntry& entry : *entries) {
-    Assignment assignment{FieldRef{entry.field->record, entry.field}, static_cast<std::uint8_t>(entry.value)};
+    Assignment assignment{NamedField{entry.field, false}, static_cast<std::uint8_t>(entry.value)};
     assignment.typed = entry.name;
     assignments.push_back(std::move(assignment));
   }

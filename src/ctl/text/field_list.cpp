@@ -27,19 +27,37 @@ std::string FirmwareColumn(const FieldRef& target) {
   return above == 0 ? "any" : FirmwareAboveText(above) + "+";
 }
 
-constexpr std::size_t kColumns = 7;
+constexpr std::size_t kColumns = 8;
 using Row = std::array<std::string, kColumns>;
 
-// What else the field takes: its value names, or the window's reading.
+// The names that read the field as the window shows it, where that differs from the card's
+// number: its alias and its caption (the pitch's are one).
+std::vector<std::string> WindowScaleNames(const FieldInfo& field) {
+  if (field.shownOffset == 0) return {};
+  std::vector<std::string> names{std::string(field.alias)};
+  if (const std::string caption = CaptionName(field.englishCaption); !caption.empty() && caption != field.alias) {
+    names.push_back(caption);
+  }
+  return names;
+}
+
+// What else the field takes: its value names, or the window's reading and the names it goes by.
 std::string ValuesColumn(const FieldInfo& field) {
-  if (field.shownOffset != 0) return ShownRangeText(field) + " in the window";
-  return ValueNamesText(field);
+  const std::vector<std::string> names = WindowScaleNames(field);
+  if (names.empty()) return ValueNamesText(field);
+  std::string text = RangeText(NamedField{&field, true}) + " as";
+  for (std::size_t at = 0; at < names.size(); ++at) text += (at == 0 ? " " : " or ") + names[at];
+  return text;
+}
+
+std::string CaptionColumn(const FieldInfo& field) {
+  return field.englishCaption.empty() ? "-" : CaptionName(field.englishCaption);
 }
 
 Row RowOf(const FieldRef& target) {
   const FieldInfo& field = *target.field;
-  return {std::string(field.name), std::string(field.alias), RangeText(field), std::string(RecordId(target.kind)),
-          FirmwareColumn(target), std::string(field.meaning), ValuesColumn(field)};
+  return {std::string(field.name), std::string(field.alias), CaptionColumn(field), RangeText(field),
+          std::string(RecordId(target.kind)), FirmwareColumn(target), std::string(field.meaning), ValuesColumn(field)};
 }
 
 std::string Line(const Row& row, const std::array<std::size_t, kColumns>& widths) {
@@ -55,7 +73,7 @@ std::string Line(const Row& row, const std::array<std::size_t, kColumns>& widths
 }  // namespace
 
 std::string FieldTable() {
-  std::vector<Row> rows = {{"FIELD", "ALIAS", "RANGE", "RECORD", "FIRMWARE", "MEANING", "VALUES"}};
+  std::vector<Row> rows = {{"FIELD", "ALIAS", "CAPTION", "RANGE", "RECORD", "FIRMWARE", "MEANING", "VALUES"}};
   for (const FieldRef& target : AllFields()) rows.push_back(RowOf(target));
   std::array<std::size_t, kColumns> widths{};
   for (const Row& row : rows) {
@@ -73,6 +91,7 @@ Json::Value FieldList() {
     Json::Value entry(Json::objectValue);
     entry["name"] = std::string(field.name);
     entry["alias"] = std::string(field.alias);
+    entry["caption"] = field.englishCaption.empty() ? Json::Value() : Json::Value(std::string(field.englishCaption));
     entry["min"] = field.min;
     entry["max"] = field.max;
     entry["record"] = std::string(RecordId(target.kind));
@@ -86,11 +105,14 @@ Json::Value FieldList() {
       names.append("off");
     }
     entry["values"] = names;
-    // How the window reads it, where that differs from the card's value.
+    // How the window reads it, where that differs from the card's value, and the names that read
+    // it so.
     Json::Value window;
     if (field.shownOffset != 0) {
       window["min"] = field.min + field.shownOffset;
       window["max"] = field.max + field.shownOffset;
+      window["names"] = Json::Value(Json::arrayValue);
+      for (const std::string& name : WindowScaleNames(field)) window["names"].append(name);
     }
     entry["window"] = window;
     list.append(entry);

@@ -6,8 +6,9 @@
 
 namespace t6::ctl {
 
-// Every field the command line knows: name, alias, range, record, the firmware it needs and what
-// it does; as an aligned table, or as a JSON array of objects.
+// Every field the command line knows: name, alias, the English window's caption, range, record,
+// the firmware it needs, what it does and what else it takes; as an aligned table, or as a JSON
+// array of objects.
 std::string FieldTable();
 Json::Value FieldList();
 

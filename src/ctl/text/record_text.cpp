@@ -1,13 +1,9 @@
 #include "ctl/text/record_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace t6::ctl {
-
-
-std::string_view ShownName(const FieldInfo& field, bool english) { return english ? field.alias : field.name; }
 
 std::string_view RecordTitle(RecordKind kind) {
   switch (kind) {
@@ -19,12 +15,6 @@ std::string_view RecordTitle(RecordKind kind) {
       return "effect settings";
   }
   return {};
-}
-
-std::optional<FieldRef> FindField(std::string_view name) {
-  const FieldInfo* field = DefaultTable().Find(name);
-  if (field == nullptr) return std::nullopt;
-  return FieldRef{field->record, field};
 }
 
 std::vector<FieldRef> AllFields() {
@@ -41,69 +31,17 @@ std::string FirmwareAboveText(int number) { return FirmwareVersionText(number + 
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+bool ParseStep(std::string_view text, unsigned& step) {
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), step);
+  return !text.empty() && problem == std::errc{} && end == text.data() + text.size() && step <= 255;
 }
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& number) {
-  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return !text.empty() && problem == std::errc{} && end == text.data() + text.size();
-}
-
-std::optional<int> SwitchWord(std::string_view text) {
-  for (const std::string_view on : {"on", "true", "yes"}) {
-    if (SameLetters(text, on)) return 1;
-  }
-  for (const std::string_view off : {"off", "false", "no"}) {
-    if (SameLetters(text, off)) return 0;
-  }
-  return std::nullopt;
-}
-
-// The card's value for what the user typed: a number, a value's name, a switch's word, or for a
-// field the window reads otherwise, a signed number as the window reads it.
-std::optional<int> CardValue(const FieldInfo& field, std::string_view text) {
-  int number = 0;
-  if (field.shownOffset != 0 && (text.starts_with('+') || text.starts_with('-'))) {
-    if (!ParseNumber(text.substr(text.starts_with('+') ? 1 : 0), number)) return std::nullopt;
-    return number - field.shownOffset;
-  }
-  if (ParseNumber(text, number)) return number;
-  for (std::size_t at = 0; at < field.valueNames.size(); ++at) {
-    if (SameLetters(text, field.valueNames[at])) return field.min + static_cast<int>(at);
-  }
-  if (IsSwitch(field)) return SwitchWord(text);
-  return std::nullopt;
-}
-
-std::string BadValue(std::string_view value, std::string_view name, const FieldInfo& field) {
-  std::string error = "bad value '" + std::string(value) + "' for " + std::string(name) + ": the range is " + RangeText(field);
-  if (field.shownOffset != 0) error += ", or " + ShownRangeText(field) + " as the window reads it";
-  if (const std::string names = ValueNamesText(field); !names.empty()) error += ", or " + names;
-  return error;
-}
-
-std::optional<FieldRef> KnownField(std::string_view name, std::string& error) {
-  auto target = FindField(name);
-  if (!target) error = "unknown field '" + std::string(name) + "' (t6ctl fields lists them)";
-  return target;
+// Of the fields t6ctl checks names against before it reaches the card (DefaultTable).
+std::optional<NamedField> KnownField(std::string_view name, std::string& error) {
+  return NameField(DefaultTable(), name, error);
 }
 
 }  // namespace
-
-std::string ShownRangeText(const FieldInfo& field) {
-  const auto signed_ = [](int value) { return (value > 0 ? "+" : "") + std::to_string(value); };
-  return signed_(field.min + field.shownOffset) + ".." + signed_(field.max + field.shownOffset);
-}
-
-std::string ValueNamesText(const FieldInfo& field) {
-  std::string text;
-  for (const std::string_view name : field.valueNames) text += (text.empty() ? "" : ", ") + std::string(name);
-  if (IsSwitch(field)) text += std::string(text.empty() ? "" : ", ") + "on, off";
-  return text;
-}
 
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error) {
   const auto equals = text.find('=');
@@ -115,14 +53,13 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
   const bool relative = sign == '+' || sign == '-';
   const std::string_view name = text.substr(0, relative ? equals - 1 : equals);
   const std::string_view value = text.substr(equals + 1);
-  auto target = KnownField(name, error);
+  const std::optional<NamedField> target = KnownField(name, error);
   if (!target) return std::nullopt;
-  const FieldInfo& field = *target->field;
   Assignment assignment{*target};
   assignment.typed = name;
   if (relative) {
     unsigned step = 0;
-    if (!ParseNumber(value, step) || step > 255) {
+    if (!ParseStep(value, step)) {
       error = "bad step '" + std::string(value) + "' for " + std::string(name) + ": give a whole number, 0 to 255";
       return std::nullopt;
     }
@@ -130,17 +67,17 @@ std::optional<Assignment> ParseAssignment(std::string_view text, std::string& er
     assignment.step = sign == '+' ? static_cast<int>(step) : -static_cast<int>(step);
     return assignment;
   }
-  const std::optional<int> number = CardValue(field, value);
-  if (!number || *number < field.min || *number > field.max) {
-    error = BadValue(value, name, field);
+  const std::optional<std::uint8_t> cardValue = CardValueOf(*target, value);
+  if (!cardValue) {
+    error = "bad value '" + std::string(value) + "' for " + std::string(name) + ": " + TakesText(*target);
     return std::nullopt;
   }
-  assignment.value = static_cast<std::uint8_t>(*number);
+  assignment.value = *cardValue;
   return assignment;
 }
 
 std::optional<Assignment> ParseFlip(std::string_view name, std::string& error) {
-  auto target = KnownField(name, error);
+  const std::optional<NamedField> target = KnownField(name, error);
   if (!target) return std::nullopt;
   if (!IsSwitch(*target->field)) {
     error = std::string(name) + " is not a switch: only a field of 0..1 can be toggled";
@@ -153,36 +90,47 @@ std::optional<Assignment> ParseFlip(std::string_view name, std::string& error) {
 }
 
 bool NamedTwice(const std::vector<Assignment>& assignments, const Assignment& next) {
-  for (const Assignment& earlier : assignments) {
-    if (earlier.target.field == next.target.field) return true;
-  }
-  return false;
+  return std::any_of(assignments.begin(), assignments.end(),
+                     [&next](const Assignment& earlier) { return earlier.target.field == next.target.field; });
 }
 
-std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted) {
-  std::vector<FieldValue> selected;
-  for (const FieldRef& target : wanted) {
-    const auto found = std::find_if(values.begin(), values.end(), [&target](const FieldValue& value) { return value.field == target.field; });
-    if (found != values.end()) selected.push_back(*found);
-  }
-  return selected;
+std::optional<AskedField> ParseAskedField(std::string_view name, std::string& error) {
+  const std::optional<NamedField> named = KnownField(name, error);
+  if (!named) return std::nullopt;
+  return AskedField{*named, std::string(name)};
 }
 
-std::string FormatLines(const std::vector<FieldValue>& values, bool english) {
-  std::string text;
+std::vector<ShownValue> ShownValues(const std::vector<FieldValue>& values, bool english) {
+  std::vector<ShownValue> shown;
   for (const FieldValue& value : values) {
-    text.append(ShownName(*value.field, english)).append("=").append(std::to_string(value.value)).append("\n");
+    const NamedField named{value.field, english};
+    shown.push_back({std::string(english ? value.field->alias : value.field->name), named.Shown(value.value)});
   }
+  return shown;
+}
+
+ShownValue ShownAsAsked(const AskedField& asked, int cardValue, bool english) {
+  const NamedField named{asked.named.field, english || asked.named.windowScale};
+  return {english ? std::string(named.field->alias) : asked.typed, named.Shown(cardValue)};
+}
+
+std::string FormatLines(const std::vector<ShownValue>& values) {
+  std::string text;
+  for (const ShownValue& value : values) text.append(value.name).append("=").append(std::to_string(value.value)).append("\n");
   return text;
 }
 
-std::string FormatJson(const std::vector<FieldValue>& values, bool english) {
+std::string FormatJson(const std::vector<ShownValue>& values) {
   std::string text = "{";
-  for (const FieldValue& value : values) {
+  for (const ShownValue& value : values) {
     if (text.size() > 1) text.append(", ");
-    text.append("\"").append(ShownName(*value.field, english)).append("\": ").append(std::to_string(value.value));
+    text.append("\"").append(value.name).append("\": ").append(std::to_string(value.value));
   }
   return text + "}\n";
 }
+
+std::string FormatLines(const std::vector<FieldValue>& values, bool english) { return FormatLines(ShownValues(values, english)); }
+
+std::string FormatJson(const std::vector<FieldValue>& values, bool english) { return FormatJson(ShownValues(values, english)); }
 
 }  // namespace t6::ctl

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/card/card_state.h"
+#include "core/model/field_names.h"
 #include "core/model/params.h"
 
 namespace t6::ctl {
@@ -24,10 +25,6 @@ struct FieldRef {
   const FieldInfo* field;
 };
 
-// A field by its card name or its English alias, of the fields t6ctl checks names against before
-// it reaches the card (DefaultTable).
-std::optional<FieldRef> FindField(std::string_view name);
-
 // Every field of every record, in record order.
 std::vector<FieldRef> AllFields();
 
@@ -36,19 +33,12 @@ int FirmwareAbove(const FieldRef& target);
 // "1.0.4" for 103: the first version above the number.
 std::string FirmwareAboveText(int number);
 
-std::string_view ShownName(const FieldInfo& field, bool english);
-// The range as the window reads it: "-4..+4" for the pitch.
-std::string ShownRangeText(const FieldInfo& field);
-
-// What a field takes besides its numbers, for a user: "on, off" or "chat, singing, mc, other";
-// empty for numbers alone.
-std::string ValueNamesText(const FieldInfo& field);
-
 // One change of a field on the command line: a value checked against the field's range, or a
-// step or a flip that the card's value is needed for.
+// step or a flip that the card's value is needed for. The field as named carries the scale the
+// value was given on; `value` is the card's.
 struct Assignment {
   enum class Change { kTo, kBy, kFlip };
-  FieldRef target;
+  NamedField target;
   std::uint8_t value = 0;  // kTo
   Change change = Change::kTo;
   int step = 0;       // kBy: how far, up or down
@@ -59,20 +49,36 @@ struct Assignment {
 std::optional<Assignment> ParseAssignment(std::string_view text, std::string& error);
 // A switch to flip, for toggle.
 std::optional<Assignment> ParseFlip(std::string_view name, std::string& error);
-// Whether `next` names a field already among `assignments`, by its name or its alias.
+// Whether `next` names a field already among `assignments`, by any of its names.
 bool NamedTwice(const std::vector<Assignment>& assignments, const Assignment& next);
 
+// A field get is asked for, and the name it was asked by.
+struct AskedField {
+  NamedField named;
+  std::string typed;
+};
+std::optional<AskedField> ParseAskedField(std::string_view name, std::string& error);
 
 struct FieldValue {
   const FieldInfo* field;
   int value;
 };
 
+// A value as it is printed: under a name, on that name's scale.
+struct ShownValue {
+  std::string name;
+  int value;
+};
 
-// The values of `wanted`, in that order; a field not among `values` is left out.
-std::vector<FieldValue> Selected(const std::vector<FieldValue>& values, const std::vector<FieldRef>& wanted);
+// The card's values under the card's names, or with `english` under the aliases on the window's
+// scale.
+std::vector<ShownValue> ShownValues(const std::vector<FieldValue>& values, bool english);
+// The value of a field asked for by name: under that name (with `english` its alias), on its scale.
+ShownValue ShownAsAsked(const AskedField& asked, int cardValue, bool english);
 
-// One FIELD=VALUE line each, or one JSON object; `english` names the fields by their aliases.
+// One NAME=VALUE line each, or one JSON object.
+std::string FormatLines(const std::vector<ShownValue>& values);
+std::string FormatJson(const std::vector<ShownValue>& values);
 std::string FormatLines(const std::vector<FieldValue>& values, bool english = false);
 std::string FormatJson(const std::vector<FieldValue>& values, bool english = false);
 

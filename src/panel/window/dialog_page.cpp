@@ -49,13 +49,14 @@ QLabel* DialogPage::Caption(const char* text, QRect rect, Qt::Alignment alignmen
 
 void DialogPage::VerticalSlider(std::string_view field, int x, int top, const char* caption) {
   QLabel* value = Caption("0", {x, top, 28, 9}, Qt::AlignCenter);
-  Place(controls_->Slider(field, Qt::Vertical, *value, this), {x + 6, top + 10, 16, 88});
-  Caption(caption, {x, top + 100, 28, 9}, Qt::AlignCenter);
+  FieldSlider* slider = Place(controls_->Slider(field, Qt::Vertical, *value, this), {x + 6, top + 10, 16, 88});
+  Caption(caption, {x, top + 100, 28, 9}, Qt::AlignCenter)->setBuddy(slider);
 }
 
-void DialogPage::HorizontalSlider(std::string_view field, QRect slider, QRect value, Qt::Alignment valueAlignment) {
+void DialogPage::HorizontalSlider(std::string_view field, QLabel& caption, QRect slider, QRect value,
+                                  Qt::Alignment valueAlignment) {
   QLabel* label = Caption("0", value, valueAlignment);
-  Place(controls_->Slider(field, Qt::Horizontal, *label, this), slider);
+  caption.setBuddy(Place(controls_->Slider(field, Qt::Horizontal, *label, this), slider));
 }
 
 FieldSwitch* DialogPage::Switch(std::string_view field, QRect rect) { return Place(controls_->Switch(field, this), rect); }
@@ -97,10 +98,10 @@ void DialogPage::BuildVolumeGroups() {
 void DialogPage::BuildNoiseAndUpgradeGroups() {
   Group("降噪", {7, 355, 281, 30});
   Switch("denoise_switch", {13, 367, 34, 11})->TraceClicks();
-  Caption("降噪范围：", {50, 367, 40, 11});
-  HorizontalSlider("denoise_thr", {89, 365, 56, 15}, {146, 367, 12, 11}, Qt::AlignLeft | Qt::AlignVCenter);
-  Caption("底噪范围：", {163, 367, 40, 11});
-  HorizontalSlider("noise_ctr", {202, 365, 56, 15}, {259, 367, 12, 11}, Qt::AlignLeft | Qt::AlignVCenter);
+  HorizontalSlider("denoise_thr", *Caption("降噪范围：", {50, 367, 40, 11}), {89, 365, 56, 15}, {146, 367, 12, 11},
+                   Qt::AlignLeft | Qt::AlignVCenter);
+  HorizontalSlider("noise_ctr", *Caption("底噪范围：", {163, 367, 40, 11}), {202, 365, 56, 15}, {259, 367, 12, 11},
+                   Qt::AlignLeft | Qt::AlignVCenter);
 
   Group("在线升级", {7, 387, 280, 35});
   upgrade_ = Place(new QPushButton(tr("无新版本"), this), {13, 399, 76, 16});
@@ -120,8 +121,7 @@ void DialogPage::BuildNoiseAndUpgradeGroups() {
 
 void DialogPage::BuildPitchAndVoiceGroups() {
   Group("音调调节", {140, 4, 148, 47});
-  Caption("音调", {150, 15, 30, 10});
-  HorizontalSlider("eqTone", {148, 28, 132, 16}, {199, 15, 30, 10}, Qt::AlignCenter);
+  HorizontalSlider("eqTone", *Caption("音调", {150, 15, 30, 10}), {148, 28, 132, 16}, {199, 15, 30, 10}, Qt::AlignCenter);
 
   Group("电音", {140, 52, 148, 60});
   Switch("effectSwitch", {148, 63, 70, 11});
@@ -147,8 +147,8 @@ void DialogPage::BuildGeneralAndEffectGroups() {
   EffectButtons* effects = controls_->Effects(this);
   constexpr QRect kButtonRects[] = {{153, 235, 36, 36}, {196, 197, 36, 36}, {239, 236, 36, 35}, {186, 273, 56, 53}};
   for (int place = 0; place < effects->Count(); ++place) Place(effects->Button(place), kButtonRects[place]);
-  Caption("音量", {148, 333, 20, 11});
-  HorizontalSlider("texiaoVol", {170, 331, 94, 15}, {266, 333, 16, 11}, Qt::AlignLeft | Qt::AlignVCenter);
+  HorizontalSlider("texiaoVol", *Caption("音量", {148, 333, 20, 11}), {170, 331, 94, 15}, {266, 333, 16, 11},
+                   Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void DialogPage::BuildStatusLine() {

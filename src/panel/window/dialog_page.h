@@ -51,7 +51,8 @@ class DialogPage final : public QWidget {
   QLabel* Caption(const char* text, QRect rect, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
   // A field's slider standing at `x`, its value above it from `top` and `caption` beneath.
   void VerticalSlider(std::string_view field, int x, int top, const char* caption);
-  void HorizontalSlider(std::string_view field, QRect slider, QRect value, Qt::Alignment valueAlignment);
+  // A slider beside its caption, which names it (the caption's buddy, for screen readers too).
+  void HorizontalSlider(std::string_view field, QLabel& caption, QRect slider, QRect value, Qt::Alignment valueAlignment);
   FieldSwitch* Switch(std::string_view field, QRect rect);
   void PlaceRadios(const QButtonGroup& group, QRect (*where)(int index));
   // A switch the card takes as a command, named `name`.
