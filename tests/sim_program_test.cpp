@@ -23,130 +23,20 @@
 #include "support/engine_host.h"
 #include "support/card_reports.h"
 #include "support/hid_card_socket.h"
+#include "support/sim_host.h"
 #include "support/sim_process.h"
 
 namespace t6 {
 namespace {
 
 using test::Bytes;
+using test::Connect;
+using test::Host;
+using test::IsSyncRequest;
 using test::SimProcess;
+using test::SyncRequest;
+using SimProgramTest = test::SimTest;
 
-Bytes SyncRequest() { return test::Packet(kControlSyncRequest, 0x21, 0, kSessionLink, kLinkSyncPayload); }
-
-// A request for link synchronisation on a link that already carried packets, numbered on from them.
-bool IsSyncRequest(const std::optional<Bytes>& packet) {
-  return packet && packet->size() == kLinkSyncPacketLength && (*packet)[offset::kControl] == kControlSyncRequest &&
-         (*packet)[offset::kSession] == kSessionLink;
-}
-
-UniqueFd Connect(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) fd.Reset();
-  return fd;
-}
-
-// A plain host on the card's socket: output reports of `outLength` bytes, link packets read
-// back from as many datagrams as they fill.
-class Host {
- public:
-  explicit Host(const std::string& path, std::size_t outLength = 65) : fd_(Connect(path)), outLength_(outLength) {}
-
-  bool Connected() const { return fd_.Valid(); }
-  int Fd() const { return fd_.Get(); }
-
-  bool Send(std::span<const std::uint8_t> packet) {
-    return test::SendDatagram(fd_.Get(), test::Report(packet, outLength_));
-  }
-
-  // Empty at the connection's end, nullopt after the hang limit.
-  std::optional<Bytes> Datagram() { return test::ReceiveDatagram(fd_.Get()); }
-
-  // The card's next packet, kept in `packets` as well.
-  std::optional<Bytes> Packet() {
-    auto packet = Datagram();
-    if (!packet || packet->size() < 4) return std::nullopt;
-    const std::size_t length = ReadBigEndian16(*packet, offset::kLength);
-    while (packet->size() < length) {
-      const auto more = Datagram();
-      if (!more || more->empty()) return std::nullopt;
-      packet->insert(packet->end(), more->begin(), more->end());
-    }
-    packet->resize(length);
-    packets.push_back(*packet);
-    return packet;
-  }
-
-  // From the detect sequence to the open EA session; the card's identification packet, or
-  // nullopt when the card answered a step otherwise.
-  std::optional<Bytes> BringUp() {
-    if (!Send(kDetectSequence) || !IsSyncRequest(Packet())) return std::nullopt;
-    if (!Send(test::LinkSync(Next())) || !IsBareAck(Packet())) return std::nullopt;
-    if (!Send(test::Message(Next(), kStartIdentificationMessage))) return std::nullopt;
-    const auto identification = Packet();
-    if (!identification || (*identification)[offset::kSession] != kSessionControl) return std::nullopt;
-    if (!Send(test::Message(Next(), kIdentificationAcceptedMessage)) || !IsBareAck(Packet())) return std::nullopt;
-    if (!Send(test::Message(Next(), kStartEaSessionMessage)) || !IsBareAck(Packet())) return std::nullopt;
-    return identification;
-  }
-
-  // The card's next EA data, acknowledged, without session identifier and checksum; empty for
-  // a bare acknowledgement.
-  std::optional<Bytes> EaAnswer() {
-    const auto packet = Packet();
-    if (!packet || packet->size() < kHeaderLength) return std::nullopt;
-    if (packet->size() == kHeaderLength) return Bytes{};
-    Send(test::BareAck(Next(), (*packet)[offset::kSequence]));
-    return Bytes(packet->begin() + offset::kPayload + kEaSessionIdentifier.size(), packet->end() - 1);
-  }
-
-  std::optional<Bytes> Command(const Bytes& command) {
-    if (!Send(test::EaData(Next(), command))) return std::nullopt;
-    return EaAnswer();
-  }
-
-  // Every packet read so far, in order.
-  std::vector<Bytes> packets;
-
- private:
-  static bool IsBareAck(const std::optional<Bytes>& packet) {
-    return packet && packet->size() == kHeaderLength && (*packet)[offset::kSession] == kSessionLink;
-  }
-  std::uint8_t Next() { return sequence_++; }
-
-  UniqueFd fd_;
-  std::size_t outLength_;
-  std::uint8_t sequence_ = 1;
-};
-
-class SimProgramTest : public ::testing::Test {
- protected:
-  // The program serving at `socket`, or nullptr when it did not say it listens.
-  std::unique_ptr<SimProcess> Start(std::vector<std::string> options = {}) {
-    options.insert(options.begin(), {"--socket", socket});
-    auto sim = std::make_unique<SimProcess>(options);
-    if (!sim->WaitForLine("t6card-sim: listening on " + socket)) return nullptr;
-    return sim;
-  }
-
-  // The program with `options` and a host of it past bring-up; no host when either failed.
-  struct Served {
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<Host> host;
-  };
-  Served StartWithHost(std::vector<std::string> options) {
-    Served served{Start(std::move(options)), nullptr};
-    if (!served.sim) return served;
-    served.host = std::make_unique<Host>(socket);
-    if (!served.host->BringUp()) served.host.reset();
-    return served;
-  }
-
-  test::TempFolder folder;
-  std::string socket = folder.Path() + "/card";
-};
 
 TEST_F(SimProgramTest, DetectGetsTheSyncRequestInDatagramsOfTheInputReportLength) {
   struct Case {
@@ -493,50 +383,6 @@ TEST_F(SimProgramTest, BatteryStepsChangeTheBatteryReportByReport) {
   }
 }
 
-// Options of the card and its faults, as the card then answers the commands.
-TEST_F(SimProgramTest, OptionsShapeTheCardsAnswers) {
-  struct Exchange {
-    Bytes command;
-    Bytes answer;
-  };
-  struct Case {
-    const char* name;
-    std::vector<std::string> options;
-    std::vector<Exchange> exchanges;
-  };
-  const Bytes advanced{1, 0, 0, 0, 0, 5, 5, 5, 5, 0, 0, 0, 4, 0, 0, 1, 0, 0, 0, 0, 8, 4};
-  const Bytes texiao{5, 1, 2, 3, 4};
-  const auto parts = [&](Bytes head, std::size_t advancedLength) {
-    head.insert(head.end(), advanced.begin(), advanced.begin() + static_cast<std::ptrdiff_t>(advancedLength));
-    head.insert(head.end(), texiao.begin(), texiao.end());
-    return head;
-  };
-  const Bytes start{opcode::kUpdateStart, 4, 0, 0, 0, 1, 0, 0, 0};
-  const Bytes confirmed{0x93, kStatusOk};
-  const std::vector<Case> cases{
-      {"asked", {"--parameter-reply", "asked"}, {{{opcode::kGetPara, 1}, parts({0x83, 22, 5}, 22)}}},
-      {"0x82", {"--parameter-reply", "0x82"}, {{{opcode::kGetPara, 2}, {0x82, 8, 10, 10, 10}}}},
-      {"format1",
-       {"--parameter-reply", "format1", "--firmware-version", "1.0.0"},
-       {{{opcode::kGetPara, 2}, parts({0x83, 18, 5}, 18)}}},
-      {"confirm at start twice",
-       {"--confirm-at-start", "--times", "2"},
-       {{start, confirmed}, {start, confirmed}, {start, {0x90, kStatusOk}}}},
-      {"overstated count",
-       {"--overstate-blocks", "211"},
-       {{start, {0x90, kStatusOk}},
-        {{opcode::kUpdateErase}, {0x91, kStatusOk}},
-        {{opcode::kUpdateBlock, 0, 0, 0, 0, 4, 1, 0, 0, 0}, {0x92, kStatusOk, 0, 0, 0, 0, 215}},
-        {{opcode::kUpdateOver}, confirmed}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Served served = StartWithHost(c.options);
-    ASSERT_TRUE(served.host);
-    for (const Exchange& exchange : c.exchanges) EXPECT_EQ(served.host->Command(exchange.command), exchange.answer);
-  }
-}
-
 // The host sends updateOver again while the card's answer is held: both are confirmed, and the
 // image is saved once, when the card commits it.
 TEST_F(SimProgramTest, ARepeatedUpdateOverIsConfirmedAndSavesNothingMore) {
@@ -641,67 +487,6 @@ TEST_F(SimProgramTest, TraceAndViolationsGoToStandardError) {
 
   ASSERT_TRUE(test::SendDatagram(host.Fd(), Bytes(10, 0)));
   EXPECT_TRUE(sim->WaitForLine("t6card-sim: violation: output report 2: report of 10 bytes, expected 65"));
-}
-
-TEST_F(SimProgramTest, BadOptionsEndWithOneLineAndStatusTwo) {
-  const std::vector<std::vector<std::string>> cases{
-      {},
-      {"--socket"},
-      {"--socket", "PATH", "--bogus"},
-      {"--socket", "PATH", "--in", "1"},
-      {"--socket", "PATH", "--out", "129"},
-      {"--socket", "PATH", "--in", "sixty"},
-      {"--socket", "PATH", "--detect-answer", "maybe"},
-      {"--socket", "PATH", "--report-delay-ms", "1001"},
-      {"--socket", "PATH", "--battery-raw", "65536"},
-      {"--socket", "PATH", "--battery-steps", "385,,355"},
-      {"--socket", "PATH", "--battery-steps", "385,65536"},
-      {"--socket", "PATH", "--battery-steps", ""},
-      {"--socket", "PATH", "--name", "\xFF"},
-      {"--socket", "PATH", "--name", "😀"},
-      {"--socket", "PATH", "--fail-block", "3:0x100"},
-      {"--socket", "PATH", "--delay-reply", "0x0A"},
-      {"--socket", "PATH", "--record-out-of-range", "texiao:5:1"},
-      {"--socket", "PATH", "--record-out-of-range", "echo:0:1"},
-      {"--socket", "PATH", "--short-blocks", "44"},
-      {"--socket", "PATH", "--overstate-blocks", "0"},
-      {"--socket", "PATH", "--overstate-blocks", "212"},
-      {"--socket", "PATH", "--confirm-at-start", "now"},
-      {"--socket", "PATH", "--parameter-reply", "0x83"},
-      {"--socket", "PATH", "--parameter-reply"},
-      {"--socket", "PATH", "--vanish-after-blocks", "0"},
-      {"--socket", "PATH", "--max-hosts", "0"},
-      {"--socket", "PATH", "--max-hosts", "65"},
-      {"--socket", "PATH", "--times", "2"},
-      {"--socket", "PATH", "--drop-reply", "0x02", "--times", "0"},
-      {"--socket", std::string(107, 'p')},
-      {"--socket", "PATH", "--uhid"},
-      {"--uhid", "--save-image"},
-      {"--socket", "PATH", "--version-after-update", ""},
-      {"--socket", "PATH", "--restart-ms", "86400001"},
-  };
-  for (std::vector<std::string> options : cases) {
-    std::replace(options.begin(), options.end(), std::string("PATH"), socket);
-    SCOPED_TRACE(::testing::PrintToString(options));
-    SimProcess sim(options);
-    EXPECT_EQ(sim.WaitForExit(), 2);
-    ASSERT_EQ(sim.ErrorLines().size(), 1u);
-    EXPECT_TRUE(sim.ErrorLines()[0].starts_with("t6card-sim: "));
-    EXPECT_EQ(sim.Output(), "");
-    EXPECT_FALSE(std::filesystem::exists(socket));
-  }
-}
-
-TEST_F(SimProgramTest, HelpGoesToStandardOutput) {
-  SimProcess sim({"--in", "1", "--help"});
-  EXPECT_EQ(sim.WaitForExit(), 0);
-  const std::string usage = sim.Output();
-  EXPECT_TRUE(usage.starts_with("usage: t6card-sim --socket PATH"));
-  for (const char* option :
-       {"--parameter-reply asked|0x82|format1", "--confirm-at-start", "--overstate-blocks EXTRA"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
-  }
-  EXPECT_TRUE(sim.ErrorLines().empty());
 }
 
 TEST_F(SimProgramTest, SigtermOrSigintEndsWithStatusZeroAndRemovesTheSocket) {

@@ -219,6 +219,9 @@ class Parser {
   bool TakeOption(std::string& error) {
     const std::string& word = words_[at_++];
     int* const faultBefore = std::exchange(lastFault_, nullptr);
+    if (const std::size_t equals = word.find('='); word.starts_with("--") && equals != std::string::npos) {
+      return TakeJoined(word.substr(0, equals), word.substr(equals + 1), faultBefore, error);
+    }
     if (word == "--silent") {
       options_.card.silent = true;
     } else if (word == "--uhid") {
@@ -240,7 +243,23 @@ class Parser {
     return true;
   }
 
+  // --option=value, for an option that takes a value.
+  bool TakeJoined(std::string_view name, std::string value, int* faultBefore, std::string& error) {
+    joined_ = std::move(value);
+    if (name == "--times") return TakeTimes(faultBefore, error);
+    const FaultOption* fault = FindFaultOption(name);
+    if (fault && !fault->value.empty()) return TakeFault(*fault, error);
+    if (const ValueOption* option = FindValueOption(name)) return TakeValue(*option, error);
+    error = "unknown option '" + std::string(name) + "=" + *joined_ + "'";
+    return false;
+  }
+
   std::optional<std::string_view> NextValue(std::string_view option, std::string& error) {
+    if (joined_) {
+      value_ = std::move(*joined_);
+      joined_.reset();
+      return value_;
+    }
     if (at_ == words_.size()) {
       error = std::string(option) + " needs a value";
       return std::nullopt;
@@ -297,6 +316,8 @@ class Parser {
   std::size_t at_ = 0;
   ProgramOptions options_;
   int* lastFault_ = nullptr;  // the count of the fault armed by the option just taken
+  std::optional<std::string> joined_;  // the value of --option=value, until taken
+  std::string value_;
 };
 
 bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
