@@ -2,7 +2,7 @@
 
 #include "core/card/battery.h"
 #include "core/card/card.h"
-#include "ctl/text/flow_text.h"
+#include "cli/flow_text.h"
 
 namespace t6::ctl {
 
@@ -202,7 +202,7 @@ std::optional<std::string> HelpText(const Options& options, std::string& error) 
 }
 
 std::string UsageText() {
-  return FlowText(UsageLines(), kHelpWidth);
+  return cli::FlowText(UsageLines(), kHelpWidth);
 }
 
 std::string CommandHelp(const CommandInfo& command) {
@@ -216,7 +216,7 @@ std::string CommandHelp(const CommandInfo& command) {
   // A paragraph of its own: the details' first would run on from it.
   if (!command.details.empty() && !command.details.starts_with('\n')) text += "\n";
   text += std::string(command.details);
-  return FlowText(text + "\nt6ctl --help lists every command, the options and the exit statuses.\n", kHelpWidth);
+  return cli::FlowText(text + "\nt6ctl --help lists every command, the options and the exit statuses.\n", kHelpWidth);
 }
 
 std::string VersionText() { return "t6ctl " T6_VERSION "\n"; }

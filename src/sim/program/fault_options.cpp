@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/model/params.h"
+#include "core/base/whole_number.h"
 #include "sim/program/option_numbers.h"
 
 namespace t6::cardsim {

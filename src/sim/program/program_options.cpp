@@ -11,7 +11,7 @@
 #include "core/hid/output_report.h"
 #include "sim/program/fault_options.h"
 #include "sim/program/gbk_text.h"
-#include "sim/program/option_numbers.h"
+#include "core/base/whole_number.h"
 #include "sim/virtual_card.h"
 
 namespace t6::cardsim {

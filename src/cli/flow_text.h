@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace t6::ctl {
+namespace t6::cli {
 
 // `text` laid out within `width` columns, for a terminal's help: the lines of a paragraph (lines
 // that start with no space, up to an empty or indented line) are joined and filled again; an
@@ -13,4 +13,4 @@ namespace t6::ctl {
 // A word longer than the width stands alone on its line.
 std::string FlowText(std::string_view text, std::size_t width);
 
-}  // namespace t6::ctl
+}  // namespace t6::cli

@@ -1,9 +1,9 @@
-#include "ctl/text/flow_text.h"
+#include "cli/flow_text.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace t6::ctl {
+namespace t6::cli {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string FlowText(std::string_view text, std::size_t width) {
   return flowed;
 }
 
-}  // namespace t6::ctl
+}  // namespace t6::cli
