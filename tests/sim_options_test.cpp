@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,7 +235,7 @@ TEST_F(SimOptionsTest, BadCommandLinesEndWithOneLineNamingTheOptionAndStatusTwo)
       {{"--socket", ""}, bad("--socket", "", "a path of 1 to 106 bytes")},
       {{"--socket", "PATH", "--uhid"}, "--socket and --uhid exclude each other"},
       {{"--socket", "PATH", "--bogus"}, "unknown option '--bogus'"},
-      {{"--socket", "PATH", "--bogus=1"}, "unknown option '--bogus=1'"},
+      {{"--socket", "PATH", "--bogus=1"}, "unknown option '--bogus'"},
       {{"--socket", "PATH", "stray"}, "unknown option 'stray'"},
       {{"--socket", "PATH", "--confirm-at-start", "now"}, "unknown option 'now'"},
       {{"--socket", "PATH", "--max-hosts", "0"}, bad("--max-hosts", "0", hosts)},
@@ -258,7 +259,9 @@ TEST_F(SimOptionsTest, BadCommandLinesEndWithOneLineNamingTheOptionAndStatusTwo)
       {{"--socket", "PATH", "--battery-steps=385,65536"}, bad("--battery-steps", "385,65536", steps)},
       {{"--socket", "PATH", "--battery-steps", ""}, bad("--battery-steps", "", steps)},
       {{"--socket", "PATH", "--battery-steps", steps1001}, bad("--battery-steps", steps1001, steps)},
-      {{"--socket", "PATH", "--save-image="}, bad("--save-image", "", "a file path")},
+      {{"--socket", "PATH", "--save-image", ""}, bad("--save-image", "", "a file path")},
+      {{"--socket", "PATH", "--save-image="}, "--save-image needs a value"},
+      {{"--socket", "PATH", "--no-restart=false"}, "--no-restart takes no value"},
       {{"--uhid", "--save-image"}, "--save-image needs a value"},
       {{"--socket", "PATH", "--restart-ms", "86400001"}, bad("--restart-ms", "86400001", ms)},
       {{"--socket", "PATH", "--away-ms=-1"}, bad("--away-ms", "-1", ms)},
@@ -311,6 +314,8 @@ TEST_F(SimOptionsTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(output.starts_with(c.holds.front()));
     for (const std::string& text : c.holds) EXPECT_NE(output.find(text), std::string::npos) << text;
     EXPECT_TRUE(sim.ErrorLines().empty());
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
 }
 

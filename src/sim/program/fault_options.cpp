@@ -5,11 +5,22 @@
 
 #include "core/model/params.h"
 #include "core/base/whole_number.h"
-#include "sim/program/option_numbers.h"
 
 namespace t6::cardsim {
 
 namespace {
+
+// "A:B:C" taken apart at its first colon: "A", and "B:C" when there is a colon at all.
+struct ColonSplit {
+  std::string_view head;
+  std::optional<std::string_view> tail;
+};
+
+ColonSplit SplitAtColon(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {text, std::nullopt};
+  return {text.substr(0, colon), text.substr(colon + 1)};
+}
 
 // The card's firmware room holds 196608 bytes, and no block is shorter than one byte.
 constexpr std::uint32_t kMostBlockNumber = 196608;
@@ -122,26 +133,27 @@ int* ArmRecordOutOfRange(std::string_view value, sim::CardFaults& faults) {
 }
 
 constexpr std::array<FaultOption, 11> kFaultOptions{{
-    {"--refuse-update-start", "STATUS", ArmRefuseUpdateStart},
-    {"--fail-erase", "STATUS", ArmFailErase},
-    {"--resend-block", "K", ArmResendBlock},
-    {"--fail-block", "K[:STATUS]", ArmFailBlock},
-    {"--deny-update-over", "", ArmDenyUpdateOver},
-    {"--short-blocks", "M (0 to 43)", ArmShortBlocks},
-    {"--confirm-at-start", "", ArmConfirmAtStart},
-    {"--overstate-blocks", "EXTRA (1 to 211)", ArmOverstateBlocks},
-    {"--drop-reply", "OPCODE", ArmDropReply},
-    {"--delay-reply", "OPCODE:MS (MS up to 600000)", ArmDelayReply},
-    {"--record-out-of-range", "reverb|advanced|texiao:BYTE:VALUE (BYTE inside the record)", ArmRecordOutOfRange},
+    {"--refuse-update-start", "STATUS", "STATUS", "refuses the update start with STATUS", ArmRefuseUpdateStart},
+    {"--fail-erase", "STATUS", "STATUS", "refuses the erase with STATUS", ArmFailErase},
+    {"--resend-block", "K", "K", "asks for block K again", ArmResendBlock},
+    {"--fail-block", "K[:STATUS]", "K[:STATUS]", "fails block K, with STATUS (default 7)", ArmFailBlock},
+    {"--deny-update-over", "", "", "denies the end of the write", ArmDenyUpdateOver},
+    {"--short-blocks", "M", "M (0 to 43)", "writes and reports only the first M (0 to 43) bytes of a longer block",
+     ArmShortBlocks},
+    {"--confirm-at-start", "", "", "answers the update start with 0x93 status 1 and starts nothing",
+     ArmConfirmAtStart},
+    {"--overstate-blocks", "EXTRA", "EXTRA (1 to 211)",
+     "makes a block's answer claim EXTRA (1 to 211) bytes more than it took", ArmOverstateBlocks},
+    {"--drop-reply", "OPCODE", "OPCODE", "drops the answer to the command OPCODE", ArmDropReply},
+    {"--delay-reply", "OPCODE:MS", "OPCODE:MS (MS up to 600000)",
+     "holds the answer to the command OPCODE back for MS ms (up to 600000)", ArmDelayReply},
+    {"--record-out-of-range", "reverb|advanced|texiao:BYTE:VALUE",
+     "reverb|advanced|texiao:BYTE:VALUE (BYTE inside the record)",
+     "reports the record with VALUE at its byte BYTE, out of its range", ArmRecordOutOfRange},
 }};
 
 }  // namespace
 
-const FaultOption* FindFaultOption(std::string_view name) {
-  for (const FaultOption& option : kFaultOptions) {
-    if (option.name == name) return &option;
-  }
-  return nullptr;
-}
+std::span<const FaultOption> FaultOptions() { return kFaultOptions; }
 
 }  // namespace t6::cardsim

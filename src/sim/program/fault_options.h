@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "sim/card_faults.h"
@@ -9,13 +10,14 @@ namespace t6::cardsim {
 // A command-line option that arms one of the card's faults.
 struct FaultOption {
   std::string_view name;
-  std::string_view value;  // how its value is written; empty when it takes none
+  std::string_view value;     // how its value is written; empty when it takes none
+  std::string_view expected;  // what a bad value is told it should be
+  std::string_view description;
   // Arms the fault to strike once, as `value` says; returns its count, for --times to change,
   // or nullptr when `value` is bad.
   int* (*arm)(std::string_view value, sim::CardFaults& faults);
 };
 
-// nullptr when `name` arms no fault.
-const FaultOption* FindFaultOption(std::string_view name);
+std::span<const FaultOption> FaultOptions();
 
 }  // namespace t6::cardsim

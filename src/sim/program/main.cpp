@@ -30,28 +30,25 @@ int main(int argc, char** argv) {
   // wait would stretch it measurably.
   prctl(PR_SET_TIMERSLACK, 1UL);
   const std::vector<std::string> words(argv + 1, argv + argc);
-  std::string error;
-  const auto options = ParseProgramOptions(words, error);
-  if (!options) {
-    Diagnostics(false).Line(error);
-    return 2;
+  ProgramOptions options;
+  const t6::cli::ParseResult parsed = ParseProgramOptions(words, "t6card-sim " T6_PROGRAM_VERSION, options);
+  if (parsed.kind == t6::cli::ParseResult::Kind::kUsageError) {
+    Diagnostics(false).Line(parsed.text);
+    return t6::cli::kUsageStatus;
   }
-  if (options->help) {
-    std::fputs(UsageText(), stdout);
+  if (parsed.kind == t6::cli::ParseResult::Kind::kAnswer) {
+    std::fputs(parsed.text.c_str(), stdout);
     return 0;
   }
-  if (options->version) {
-    std::printf("t6card-sim %s\n", T6_PROGRAM_VERSION);
-    return 0;
-  }
-  const Diagnostics log(options->trace);
+  const Diagnostics log(options.trace);
   // Before the card appears, so that a signal sent as soon as it is there is not lost.
+  std::string error;
   auto signals = SignalEvents::Open(error);
   if (!signals) {
     log.Line(error);
     return 1;
   }
-  const std::unique_ptr<CardTransport> transport = MakeTransport(*options, log);
-  CardLoop loop(*options, *transport, *signals, log);
+  const std::unique_ptr<CardTransport> transport = MakeTransport(options, log);
+  CardLoop loop(options, *transport, *signals, log);
   return loop.Run();
 }

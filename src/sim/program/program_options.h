@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "cli/command_line.h"
 #include "sim/card_config.h"
 #include "sim/card_faults.h"
 
@@ -28,13 +29,12 @@ struct ProgramOptions {
   std::chrono::milliseconds restartPause{2000};
   std::string versionAfterUpdate;
   bool trace = false;
-  bool help = false;
-  bool version = false;
 };
 
-// The command line without the program's name. On nullopt `error` is one line for the user.
-std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> words, std::string& error);
-
-const char* UsageText();
+// The command line without the program's name. kGoOn: `options` holds the card to serve;
+// kAnswer: the help, or `versionLine`, for standard output, wherever -h, --help or --version
+// stands; kUsageError: one line for the user.
+cli::ParseResult ParseProgramOptions(std::span<const std::string> words, std::string_view versionLine,
+                                     ProgramOptions& options);
 
 }  // namespace t6::cardsim
