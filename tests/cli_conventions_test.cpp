@@ -88,6 +88,12 @@ TEST(CliConventions, OptionsTakeTheirValueEitherWayBeforeOrAfterTheCommand) {
   EXPECT_EQ(demo.words, (std::vector<std::string>{"a", "-", "b"}));
   EXPECT_TRUE(demo.yes);
   EXPECT_EQ(demo.count, 2u);
+
+  DemoProgram ended;
+  ASSERT_EQ(Parse(ended.app, {"--count=3", "--count", "4", "--", "take", "--yes", "-"}, "").kind, ParseResult::Kind::kGoOn);
+  EXPECT_EQ(ended.words, (std::vector<std::string>{"--yes", "-"})) << "-- ends the options, before the command too";
+  EXPECT_FALSE(ended.yes);
+  EXPECT_EQ(ended.count, 4u) << "an option given again takes its last value";
 }
 
 TEST(CliConventions, TheHelpFitsEightyColumnsAndKeepsEveryWord) {

@@ -10,8 +10,9 @@
 namespace t6::cli {
 
 // The programs' conventions on `app`, kept by the subcommands made after: -h/--help and --version
-// as flags that Parse answers once the whole line is known to be good; an option takes its value as --opt VALUE or --opt=VALUE; a flag takes none; an option
-// of the program stands before or after a subcommand; the help laid out within 80 columns.
+// as flags that Parse answers once the whole line is known to be good; an option takes its value
+// as --opt VALUE or --opt=VALUE; a flag takes none; an option of the program stands before or
+// after a subcommand, of which a line names one at most; the help laid out within 80 columns.
 void UseConventions(CLI::App& app);
 
 struct ParseResult {
