@@ -24,7 +24,7 @@ struct DemoProgram {
         ->transform(NumberIn(1, 10, [](const std::string& value) { return "bad --count '" + value + "': 1 to 10"; }));
     take = app.add_subcommand("take", "takes words");
     take->add_flag("--yes", yes, "without asking");
-    take->add_option("WORD", words, "a word");
+    take->add_option("words", words, "a word")->type_name("WORD");
     app.add_subcommand("show", "shows them")->add_flag("--json", json, "as JSON");
   }
 };
@@ -40,8 +40,8 @@ TEST(CliConventions, CommandLinesAreAnsweredOrRefusedInTheProgramsWords) {
   using Kind = ParseResult::Kind;
   const Case cases[] = {
       {{"take"}, Kind::kGoOn, "", ""},
-      {{"--help"}, Kind::kAnswer, "Counts words", ""},
-      {{"take", "-h"}, Kind::kAnswer, "takes words", ""},
+      {{"--help"}, Kind::kAnswer, "usage: demo [--count UINT]\n\nCounts words", ""},
+      {{"take", "-h"}, Kind::kAnswer, "usage: demo take [--yes] WORD...\n\ntakes words", ""},
       {{"take", "x", "--version"}, Kind::kAnswer, "demo 1.2\n", ""},
       {{}, Kind::kGoOn, "", ""},
       {{"--bogus", "take"}, Kind::kUsageError, "unknown option --bogus", ""},

@@ -547,6 +547,13 @@ TEST_F(VersionServiceProgram, EachBadCommandLineNamesTheOptionAndWhatItTakes) {
       {{"--misbehave", "slow:x@check"}, {"--misbehave", "slow:x@check"}},
       {{"--bogus"}, {"unknown option --bogus"}},
       {{"--always-offer", "now"}, {"now"}},
+      {{"--always-offer=1"}, {"--always-offer takes no value"}},
+      {{"--port=65536"}, {"--port", "0 to 65535"}},
+      {{"--firmware-version="}, {"--firmware-version needs a value"}},
+      {{"--firmware-version", "1.0.5/x"}, {"--firmware-version", "a version is 1 to 32 letters"}},
+      {{"--panel-version=2 1"}, {"--panel-version", "a version is 1 to 32 letters"}},
+      {{"--description", "\xFF"}, {"--description", "UTF-8 text of at most 4096 bytes"}},
+      {{"--page", "a<b>"}, {"--page", "without < or >"}},
   };
   for (const auto& [options, said] : cases) {
     SCOPED_TRACE(testing::PrintToString(options));
@@ -555,6 +562,7 @@ TEST_F(VersionServiceProgram, EachBadCommandLineNamesTheOptionAndWhatItTakes) {
     ASSERT_EQ(program.ErrorLines().size(), 1u);
     const std::string& line = program.ErrorLines()[0];
     EXPECT_TRUE(line.starts_with("t6version-service: ")) << line;
+    EXPECT_TRUE(line.ends_with("; try 't6version-service --help'")) << line;
     for (const std::string& part : said) EXPECT_NE(line.find(part), std::string::npos) << line;
     EXPECT_EQ(program.Output(), "");
   }
@@ -569,7 +577,8 @@ TEST_F(VersionServiceProgram, EveryOptionOfTheManualIsTaken) {
       {},
       {"--port", "0"},
       {"--firmware", image, "--firmware-version", "1.2.3", "--description", "新固件", "--always-offer"},
-      {"--always-offer", "--firmware", image},
+      {"--always-offer", "--firmware=" + image, "--firmware-version=1.2.3", "--description=新固件"},
+      {"--port=0", "--panel-version=2.0.0", "--page=https://downloads.example/t6", "--misbehave=not-json"},
       {"--panel-version", "2.0.0", "--page", "https://downloads.example/t6"},
       {"--misbehave", "slow:10@check", "--misbehave", "gzip", "--misbehave", "redirect:307@firmware"},
       {"--misbehave", "first-download-short", "--firmware", image},

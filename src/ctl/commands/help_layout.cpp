@@ -10,12 +10,12 @@ namespace t6::ctl {
 
 namespace {
 
+using cli::OptionName;
+
 constexpr std::size_t kSynopsisWidth = 22;
 constexpr std::size_t kOptionWidth = 16;
 // A command's flags stand in a column at least this wide, or three spaces past the longest.
 constexpr std::size_t kFlagWidth = 10;
-
-bool Answers(const CLI::Option& option) { return option.check_name("--help") || option.check_name("--version"); }
 
 // The program's options that its help shows, --help and --version last.
 std::vector<const CLI::Option*> Shown(const CLI::App& app) {
@@ -23,18 +23,8 @@ std::vector<const CLI::Option*> Shown(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     if (!option->get_group().empty() && option->nonpositional()) shown.push_back(option);
   }
-  std::ranges::stable_partition(shown, [](const CLI::Option* option) { return !Answers(*option); });
+  std::ranges::stable_partition(shown, [](const CLI::Option* option) { return !cli::AnswersItself(*option); });
   return shown;
-}
-
-// "--device ADDR", "-h, --help".
-std::string OptionName(const CLI::Option& option) {
-  std::vector<std::string> names;
-  for (const std::string& name : option.get_snames()) names.push_back("-" + name);
-  for (const std::string& name : option.get_lnames()) names.push_back("--" + name);
-  std::string text = CLI::detail::join(names, ", ");
-  if (option.get_expected_max() > 0) text += " " + option.get_type_name();
-  return text;
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -46,7 +36,7 @@ std::string Padded(std::string text, std::size_t width) {
 std::string ProgramSynopsis(const CLI::App& app) {
   std::vector<std::string> parts;
   for (const CLI::Option* option : Shown(app)) {
-    if (!Answers(*option)) parts.push_back("[" + OptionName(*option) + "]");
+    if (!cli::AnswersItself(*option)) parts.push_back("[" + OptionName(*option) + "]");
   }
   return CLI::detail::join(parts, " ");
 }
