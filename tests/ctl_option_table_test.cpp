@@ -4,28 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "support/ctl_run.h"
 #include "support/hid_card_socket.h"
-#include "support/sim_process.h"
 
 namespace t6::test {
 namespace {
 
-struct CtlLine {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
 // t6ctl in `folder`, which is its profiles' configuration too, with nothing on standard input.
-CtlLine Ctl(const std::string& folder, const std::vector<std::string>& words) {
+CtlRun Ctl(const std::string& folder, const std::vector<std::string>& words) {
   std::vector<std::string> arguments{"-c", R"(cd "$0" && XDG_CONFIG_HOME="$0" exec "$@" </dev/null)", folder, T6CTL_PATH};
   arguments.insert(arguments.end(), words.begin(), words.end());
-  ChildProcess child("/bin/sh", arguments);
-  CtlLine run;
-  run.status = child.WaitForExit().value_or(-1);
-  run.output = child.Output();
-  run.errors = child.ErrorText();
-  return run;
+  return RunToEnd("/bin/sh", arguments);
 }
 
 // A bad command line, and the one line t6ctl says of it.
@@ -80,7 +69,7 @@ TEST(CtlOptionTable, EachBadCommandLineIsOneLineNamingTheOptionAndWhatItTakes) {
       {{"help", "get", "set"}, "t6ctl help: expected one command; try 't6ctl help --help'"},
   };
   for (const Refused& refused : cases) {
-    const CtlLine run = Ctl(folder.Path(), refused.words);
+    const CtlRun run = Ctl(folder.Path(), refused.words);
     const std::string shown = testing::PrintToString(refused.words);
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_EQ(run.errors, refused.line + "\n") << shown;
@@ -134,7 +123,7 @@ TEST(CtlOptionTable, EveryOptionOfTheManualIsTakenBeforeOrAfterTheCommandInEithe
       {{"list", none, "--json"}, 3, "[]\n"},
   };
   for (const Accepted& accepted : cases) {
-    const CtlLine run = Ctl(folder.Path(), accepted.words);
+    const CtlRun run = Ctl(folder.Path(), accepted.words);
     const std::string shown = testing::PrintToString(accepted.words);
     EXPECT_EQ(run.status, accepted.status) << shown << ": " << run.errors;
     EXPECT_TRUE(run.output.starts_with(accepted.output)) << shown << ": " << run.output.substr(0, 200);

@@ -1,11 +1,9 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "cli/help_format.h"
-#include "core/base/visible_text.h"
 
 namespace t6::cli {
 
@@ -144,26 +142,6 @@ ParseResult Parse(CLI::App& app, std::vector<std::string> words, std::string_vie
   if (app.get_option(kVersion)->count() > 0) return {ParseResult::Kind::kAnswer, std::string(versionLine) + "\n", {}};
   if (app.get_option(kHelp)->count() > 0) return {ParseResult::Kind::kAnswer, Chosen(app)->help(), {}};
   return {};
-}
-
-std::string UsageLine(std::string_view program, std::string_view command, std::string_view problem) {
-  std::string who(program);
-  if (!command.empty()) who += " " + std::string(command);
-  return who + ": " + VisibleText(problem) + "; try '" + who + " --help'\n";
-}
-
-std::optional<int> Report(const ParseResult& result, std::string_view program) {
-  switch (result.kind) {
-    case ParseResult::Kind::kGoOn:
-      return std::nullopt;
-    case ParseResult::Kind::kAnswer:
-      std::fputs(result.text.c_str(), stdout);
-      return 0;
-    case ParseResult::Kind::kUsageError:
-      std::fputs(UsageLine(program, result.command, result.text).c_str(), stderr);
-      return kUsageStatus;
-  }
-  return kUsageStatus;
 }
 
 }  // namespace t6::cli

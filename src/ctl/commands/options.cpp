@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/command_line.h"
 #include "cli/number_validators.h"
 #include "core/base/sentence.h"
 #include "core/card/card.h"

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "cli/parse_result.h"
+
+namespace CLI {
+class App;
+}
 
 namespace t6::ctl {
 

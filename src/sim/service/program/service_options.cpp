@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/help_format.h"
 #include "cli/number_validators.h"
 #include "core/base/user_file.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "cli/command_line.h"
+#include "cli/parse_result.h"
 #include "sim/service/version_config.h"
 
 namespace t6::service {
