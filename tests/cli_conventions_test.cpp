@@ -22,9 +22,10 @@ struct DemoProgram {
     app.add_option("--count", count, "how many times; a long description that runs past the width of a terminal "
                                       "so that it has to be wrapped under where the descriptions start")
         ->transform(NumberIn(1, 10, [](const std::string& value) { return "bad --count '" + value + "': 1 to 10"; }));
+    app.add_flag("--slowly")->description("takes its time")->group("pace");
     take = app.add_subcommand("take", "takes words");
     take->add_flag("--yes", yes, "without asking");
-    take->add_option("WORD", words, "a word");
+    take->add_option("words", words, "a word")->type_name("WORD");
     app.add_subcommand("show", "shows them")->add_flag("--json", json, "as JSON");
   }
 };
@@ -40,8 +41,8 @@ TEST(CliConventions, CommandLinesAreAnsweredOrRefusedInTheProgramsWords) {
   using Kind = ParseResult::Kind;
   const Case cases[] = {
       {{"take"}, Kind::kGoOn, "", ""},
-      {{"--help"}, Kind::kAnswer, "Counts words", ""},
-      {{"take", "-h"}, Kind::kAnswer, "takes words", ""},
+      {{"--help"}, Kind::kAnswer, "usage: demo [--count UINT] [--slowly]\n\nCounts words", ""},
+      {{"take", "-h"}, Kind::kAnswer, "usage: demo take [--yes] WORD...\n\ntakes words", ""},
       {{"take", "x", "--version"}, Kind::kAnswer, "demo 1.2\n", ""},
       {{}, Kind::kGoOn, "", ""},
       {{"--bogus", "take"}, Kind::kUsageError, "unknown option --bogus", ""},
@@ -88,6 +89,12 @@ TEST(CliConventions, OptionsTakeTheirValueEitherWayBeforeOrAfterTheCommand) {
   EXPECT_EQ(demo.words, (std::vector<std::string>{"a", "-", "b"}));
   EXPECT_TRUE(demo.yes);
   EXPECT_EQ(demo.count, 2u);
+
+  DemoProgram ended;
+  ASSERT_EQ(Parse(ended.app, {"--count=3", "--count", "4", "--", "take", "--yes", "-"}, "").kind, ParseResult::Kind::kGoOn);
+  EXPECT_EQ(ended.words, (std::vector<std::string>{"--yes", "-"})) << "-- ends the options, before the command too";
+  EXPECT_FALSE(ended.yes);
+  EXPECT_EQ(ended.count, 4u) << "an option given again takes its last value";
 }
 
 TEST(CliConventions, TheHelpFitsEightyColumnsAndKeepsEveryWord) {
@@ -97,6 +104,8 @@ TEST(CliConventions, TheHelpFitsEightyColumnsAndKeepsEveryWord) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_NE(help.find("\n      "), std::string::npos) << "the long description goes on under itself:\n" << help;
   EXPECT_NE(help.find("descriptions start"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n\npace:\n  --slowly "), std::string::npos) << "a group of its own, under its name:\n" << help;
+  EXPECT_LT(help.find("--count"), help.find("-h, --help")) << "the program's own options first";
 }
 
 TEST(CliConventions, AUsageErrorIsOneLineOfVisibleText) {

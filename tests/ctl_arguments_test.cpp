@@ -67,9 +67,26 @@ TEST(CtlRecordText, AssignmentsAreCheckedAgainstTheFieldRange) {
   EXPECT_EQ(assignment->value, 36);
 }
 
+// The command line read into options; what is wrong with it, or its answer, in `text`.
+std::optional<Options> Read(const std::vector<std::string>& words, std::string& text) {
+  Options options;
+  const cli::ParseResult read = ParseCommandLine(words, options);
+  text = read.text;
+  if (read.kind != cli::ParseResult::Kind::kGoOn) return std::nullopt;
+  return options;
+}
+
 std::optional<Job> Prepare(const std::vector<std::string>& words, std::string& error) {
-  const auto options = ParseOptions(words, error);
+  const auto options = Read(words, error);
   return options ? PrepareJob(*options, error) : std::nullopt;
+}
+
+// What --help, --version or the help command answers.
+std::optional<std::string> Answer(const std::vector<std::string>& words) {
+  Options options;
+  const cli::ParseResult read = ParseCommandLine(words, options);
+  if (read.kind != cli::ParseResult::Kind::kAnswer) return std::nullopt;
+  return read.text;
 }
 
 TEST(CtlArguments, BadInputIsRefusedBeforeTheCardIsTouched) {
@@ -147,7 +164,7 @@ TEST(CtlArguments, OptionsStandAnywhereInEitherForm) {
   };
   for (const FormCase& form : cases) {
     std::string error;
-    const auto options = ParseOptions(form.words, error);
+    const auto options = Read(form.words, error);
     ASSERT_TRUE(options) << testing::PrintToString(form.words) << ": " << error;
     EXPECT_EQ(options->device, form.device) << testing::PrintToString(form.words);
     EXPECT_EQ(options->timeoutSeconds, form.timeout) << testing::PrintToString(form.words);
@@ -183,9 +200,7 @@ TEST(CtlArguments, EachUsageErrorSaysWhatIsWrong) {
   };
   for (const auto& [words, message] : refused) {
     std::string error;
-    const auto options = ParseOptions(words, error);
-    const bool refusedEarly = !options || (!HelpText(*options, error) && !error.empty());
-    EXPECT_TRUE(refusedEarly || !PrepareJob(*options, error)) << testing::PrintToString(words);
+    EXPECT_FALSE(Prepare(words, error)) << testing::PrintToString(words);
     EXPECT_NE(error.find(message), std::string::npos) << testing::PrintToString(words) << " -> " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -203,17 +218,13 @@ TEST(CtlArguments, HelpAndVersionAnswerWhereverTheyStand) {
       {{"info", "--version"}, "t6ctl "},
   };
   for (const auto& [words, start] : asked) {
-    std::string error;
-    const auto options = ParseOptions(words, error);
-    ASSERT_TRUE(options) << error;
-    const auto text = HelpText(*options, error);
-    ASSERT_TRUE(text) << testing::PrintToString(words) << ": " << error;
+    const auto text = Answer(words);
+    ASSERT_TRUE(text) << testing::PrintToString(words);
     EXPECT_NE(text->find(start), std::string::npos) << *text;
   }
   std::string error;
-  EXPECT_FALSE(ParseOptions({"-h", "--bogus", "x"}, error)) << "-h does not excuse an unknown option";
-  error.clear();
-  EXPECT_FALSE(HelpText(*ParseOptions({"get", "micVol"}, error), error)) << "no help asked for";
+  EXPECT_FALSE(Read({"-h", "--bogus", "x"}, error)) << "-h does not excuse an unknown option";
+  EXPECT_TRUE(Read({"get", "micVol"}, error)) << "no help asked for";
   EXPECT_TRUE(error.empty());
 }
 
@@ -265,13 +276,13 @@ TEST(CtlArguments, TheEnglishWindowsCaptionsNameFields) {
 
 // A terminal of 80 columns shows every help whole.
 TEST(CtlArguments, EveryHelpFitsEightyColumns) {
-  std::vector<std::string> texts{UsageText()};
-  for (const CommandInfo& command : Commands()) texts.push_back(CommandHelp(command));
+  std::vector<std::string> texts{*Answer({"--help"})};
+  for (const CommandInfo& command : Commands()) texts.push_back(*Answer({"help", std::string(command.name)}));
   for (const std::string& text : texts) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
-  EXPECT_NE(CommandHelp(*FindCommand("get")).find("\n             get [FIELD...] [--json] [--english]\n"), std::string::npos)
+  EXPECT_NE(Answer({"get", "--help"})->find("\n             get [FIELD...] [--json] [--english]\n"), std::string::npos)
       << "a command too long for the usage line goes whole under it";
 }
 

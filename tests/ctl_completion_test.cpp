@@ -1,3 +1,4 @@
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ctl/commands/commands.h"
+#include "ctl/commands/options.h"
 
 #include "support/hid_card_socket.h"
 #include "support/sim_process.h"
@@ -70,17 +72,15 @@ std::string FishOffered(const std::string& line) {
 }
 #endif
 
-// The options t6ctl takes after the command, sorted a line each: those of every command and the
-// command's own.
-std::string OptionsTakenBy(const ctl::CommandInfo& command) {
-  std::vector<std::string> options{"--device", "--help", "--timeout", "--trace", "--version"};
-  const std::pair<unsigned, const char*> flags[] = {{ctl::kFlagJson, "--json"},
-                                                    {ctl::kFlagEnglish, "--english"},
-                                                    {ctl::kFlagYes, "--yes"},
-                                                    {ctl::kFlagForce, "--force"},
-                                                    {ctl::kFlagFollow, "--follow"}};
-  for (const auto& [flag, name] : flags) {
-    if ((command.flags & flag) != 0) options.emplace_back(name);
+// The options t6ctl's parser takes after `command`, sorted a line each: the program's and the
+// command's own. A command's flag given before it is hidden from the help, and not offered.
+std::string OptionsTakenBy(const CLI::App& command) {
+  std::vector<std::string> options;
+  for (const CLI::App* app : {command.get_parent(), &command}) {
+    for (const CLI::Option* option : app->get_options()) {
+      if (option->get_group().empty() || !option->nonpositional()) continue;
+      for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
+    }
   }
   std::ranges::sort(options);
   std::string lines;
@@ -89,12 +89,16 @@ std::string OptionsTakenBy(const ctl::CommandInfo& command) {
 }
 
 // An option a command does not take is a usage error, so it is never offered after it.
-TEST(CtlCompletion, EachCommandIsOfferedTheOptionsItTakes) {
-  for (const ctl::CommandInfo& command : ctl::Commands()) {
-    const std::string name(command.name);
-    EXPECT_EQ(Offered(name + " '--'"), OptionsTakenBy(command)) << "bash, " << name;
+TEST(CtlCompletion, EachCommandIsOfferedTheOptionsItsParserTakes) {
+  ctl::Options parsed;
+  const auto parser = ctl::MakeParser(parsed);
+  const auto commands = parser->get_subcommands({});
+  ASSERT_EQ(commands.size(), ctl::Commands().size());
+  for (const CLI::App* command : commands) {
+    const std::string& name = command->get_name();
+    EXPECT_EQ(Offered(name + " '--'"), OptionsTakenBy(*command)) << "bash, " << name;
 #ifdef T6_FISH_PATH
-    EXPECT_EQ(FishOffered("t6ctl " + name + " --"), OptionsTakenBy(command)) << "fish, " << name;
+    EXPECT_EQ(FishOffered("t6ctl " + name + " --"), OptionsTakenBy(*command)) << "fish, " << name;
 #endif
   }
 }

@@ -34,12 +34,7 @@ class CtlProfiles : public testing::Test {
     std::vector<std::string> line = {"-C", work, "XDG_CONFIG_HOME=" + config, T6CTL_PATH};
     line.insert(line.end(), arguments.begin(), arguments.end());
     line.insert(line.end(), {"--device=unix:" + folder.Path() + "/card", "--timeout=5"});
-    ChildProcess child("/usr/bin/env", line);
-    CtlRun run;
-    run.status = child.WaitForExit().value_or(-1);
-    run.output = child.Output();
-    run.errors = child.ErrorText();
-    return run;
+    return RunToEnd("/usr/bin/env", line);
   }
 
   std::string MicVolume() { return Ctl({"get", "micVol"}).output; }

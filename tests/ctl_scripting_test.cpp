@@ -20,16 +20,7 @@
 namespace t6::test {
 namespace {
 
-CtlRun Execute(const char* program, const std::vector<std::string>& arguments) {
-  ChildProcess child(program, arguments);
-  CtlRun run;
-  run.status = child.WaitForExit().value_or(-1);
-  run.output = child.Output();
-  run.errors = child.ErrorText();
-  return run;
-}
-
-CtlRun Ctl(const std::vector<std::string>& arguments) { return Execute(T6CTL_PATH, arguments); }
+CtlRun Ctl(const std::vector<std::string>& arguments) { return RunToEnd(T6CTL_PATH, arguments); }
 
 std::string Contents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -115,7 +106,7 @@ class CtlScripting : public testing::Test {
     std::ofstream(file) << input;
     std::string command = std::string(T6CTL_PATH) + " --device=unix:" + folder.Path() + "/card --timeout=5";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    return Execute("/bin/sh", {"-c", command + " < " + file});
+    return RunToEnd("/bin/sh", {"-c", command + " < " + file});
   }
 
   // Ends the card and counts its lines holding `text`.

@@ -533,5 +533,74 @@ TEST_F(VersionServiceProgram, ABadOptionIsOneLineAndStatus2) {
   }
 }
 
+// A bad command line: exit 2 and one line naming the option and what it takes.
+TEST_F(VersionServiceProgram, EachBadCommandLineNamesTheOptionAndWhatItTakes) {
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"--port", "65536"}, {"--port", "0 to 65535"}},
+      {{"--port", "-1"}, {"--port", "0 to 65535"}},
+      {{"--port", "0x50"}, {"--port", "0 to 65535"}},
+      {{"--port"}, {"--port needs a value"}},
+      {{"--firmware", folder.Path() + "/none.bin"}, {"--firmware", "none.bin"}},
+      {{"--firmware", folder.Path()}, {"--firmware", folder.Path()}},
+      {{"--misbehave", "loud"}, {"--misbehave", "no misbehaviour loud"}},
+      {{"--misbehave", "redirect:200"}, {"--misbehave", "redirect:200"}},
+      {{"--misbehave", "slow:x@check"}, {"--misbehave", "slow:x@check"}},
+      {{"--bogus"}, {"unknown option --bogus"}},
+      {{"--always-offer", "now"}, {"now"}},
+      {{"--always-offer=1"}, {"--always-offer takes no value"}},
+      {{"--port=65536"}, {"--port", "0 to 65535"}},
+      {{"--firmware-version="}, {"--firmware-version needs a value"}},
+      {{"--firmware-version", "1.0.5/x"}, {"--firmware-version", "a version is 1 to 32 letters"}},
+      {{"--panel-version=2 1"}, {"--panel-version", "a version is 1 to 32 letters"}},
+      {{"--description", "\xFF"}, {"--description", "UTF-8 text of at most 4096 bytes"}},
+      {{"--page", "a<b>"}, {"--page", "without < or >"}},
+  };
+  for (const auto& [options, said] : cases) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    test::ChildProcess program(T6VERSION_SERVICE_PATH, options);
+    EXPECT_EQ(program.WaitForExit(), 2);
+    ASSERT_EQ(program.ErrorLines().size(), 1u);
+    const std::string& line = program.ErrorLines()[0];
+    EXPECT_TRUE(line.starts_with("t6version-service: ")) << line;
+    EXPECT_TRUE(line.ends_with("; try 't6version-service --help'")) << line;
+    for (const std::string& part : said) EXPECT_NE(line.find(part), std::string::npos) << line;
+    EXPECT_EQ(program.Output(), "");
+  }
+}
+
+// Every option of the manual page is taken, in any order; the service then listens until told
+// to stop.
+TEST_F(VersionServiceProgram, EveryOptionOfTheManualIsTaken) {
+  const std::string image = folder.Path() + "/image.bin";
+  std::ofstream(image, std::ios::binary) << kImageText;
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"--port", "0"},
+      {"--firmware", image, "--firmware-version", "1.2.3", "--description", "新固件", "--always-offer"},
+      {"--always-offer", "--firmware=" + image, "--firmware-version=1.2.3", "--description=新固件"},
+      {"--port=0", "--panel-version=2.0.0", "--page=https://downloads.example/t6", "--misbehave=not-json"},
+      {"--panel-version", "2.0.0", "--page", "https://downloads.example/t6"},
+      {"--misbehave", "slow:10@check", "--misbehave", "gzip", "--misbehave", "redirect:307@firmware"},
+      {"--misbehave", "first-download-short", "--firmware", image},
+  };
+  for (const auto& options : cases) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    auto program = Start(options);
+    ASSERT_TRUE(program->WaitForLine("listening on http://127.0.0.1:"));
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitForExit(), 0);
+  }
+  const std::pair<std::vector<std::string>, std::string> answered[] = {
+      {{"--help"}, "usage: t6version-service [--port N]"},
+      {{"-h"}, "usage: t6version-service [--port N]"},
+      {{"--version"}, "t6version-service 0.1.0\n"},
+  };
+  for (const auto& [options, start] : answered) {
+    test::ChildProcess program(T6VERSION_SERVICE_PATH, options);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_TRUE(program.Output().starts_with(start)) << program.Output();
+  }
+}
+
 }  // namespace
 }  // namespace t6::service

@@ -1,11 +1,9 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "cli/help_format.h"
-#include "core/base/visible_text.h"
 
 namespace t6::cli {
 
@@ -73,6 +71,16 @@ std::optional<ParseResult> EmptyValue(const CLI::App& app, const std::vector<std
   return std::nullopt;
 }
 
+// "--" ends the options wherever it stands: given before the subcommand, it goes after it, where
+// CLI11 reads the words that follow as the subcommand's arguments.
+void EndOptionsAfterSubcommand(const CLI::App& app, std::vector<std::string>& words) {
+  const auto end = std::ranges::find(words, "--");
+  if (end == words.end() || end + 1 == words.end()) return;
+  const auto commands = app.get_subcommands({});
+  const bool names = std::ranges::any_of(commands, [&](const CLI::App* command) { return command->check_name(end[1]); });
+  if (names) std::iter_swap(end, end + 1);
+}
+
 // The words no option or positional took, in order: the program's and its subcommands'.
 std::vector<std::string> Leftovers(const CLI::App& app) {
   std::vector<std::string> words = app.remaining();
@@ -112,13 +120,18 @@ void UseConventions(CLI::App& app) {
   app.add_flag("-h,--help")->description("this text");
   app.add_flag(kVersion)->description("the program's version");
   app.option_defaults()->disable_flag_override();
+  // An option given again takes its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.allow_extras();
   app.fallthrough();
+  // One subcommand a line: after it, a word that names another is one of its arguments.
+  app.require_subcommand(0, 1);
   app.formatter(std::make_shared<HelpFormatter>());
 }
 
 ParseResult Parse(CLI::App& app, std::vector<std::string> words, std::string_view versionLine) {
   if (auto problem = EmptyValue(app, words)) return *problem;
+  EndOptionsAfterSubcommand(app, words);
   std::ranges::reverse(words);
   try {
     app.parse(words);
@@ -129,26 +142,6 @@ ParseResult Parse(CLI::App& app, std::vector<std::string> words, std::string_vie
   if (app.get_option(kVersion)->count() > 0) return {ParseResult::Kind::kAnswer, std::string(versionLine) + "\n", {}};
   if (app.get_option(kHelp)->count() > 0) return {ParseResult::Kind::kAnswer, Chosen(app)->help(), {}};
   return {};
-}
-
-std::string UsageLine(std::string_view program, std::string_view command, std::string_view problem) {
-  std::string who(program);
-  if (!command.empty()) who += " " + std::string(command);
-  return who + ": " + VisibleText(problem) + "; try '" + who + " --help'\n";
-}
-
-std::optional<int> Report(const ParseResult& result, std::string_view program) {
-  switch (result.kind) {
-    case ParseResult::Kind::kGoOn:
-      return std::nullopt;
-    case ParseResult::Kind::kAnswer:
-      std::fputs(result.text.c_str(), stdout);
-      return 0;
-    case ParseResult::Kind::kUsageError:
-      std::fputs(UsageLine(program, result.command, result.text).c_str(), stderr);
-      return kUsageStatus;
-  }
-  return kUsageStatus;
 }
 
 }  // namespace t6::cli

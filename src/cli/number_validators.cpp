@@ -10,7 +10,7 @@ using Parser = std::optional<std::uint32_t> (*)(std::string_view, std::uint32_t,
 
 // The value is handed on in decimal: CLI11's own conversion would take 010 for octal.
 CLI::Validator Bounded(Parser parse, std::uint32_t least, std::uint32_t most, Refusal refusal) {
-  const std::string range = std::to_string(least) + " to " + std::to_string(most);
+  // No description: CLI11 would add it to the value's name in the help.
   return CLI::Validator(
       [=](std::string& value) {
         const auto number = parse(value, least, most);
@@ -18,7 +18,7 @@ CLI::Validator Bounded(Parser parse, std::uint32_t least, std::uint32_t most, Re
         value = std::to_string(*number);
         return std::string();
       },
-      range);
+      "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "core/base/sentence.h"
 #include "ctl/commands/card_list.h"
-#include "ctl/commands/commands.h"
 #include "ctl/local/local_card.h"
 #include "ctl/text/field_list.h"
 #include "ctl/commands/job.h"
@@ -40,12 +39,10 @@ int OpenFailureStatus(t6::OpenStatus status) {
   }
 }
 
-// One line, so that a script's log shows what was wrong without the whole help; a known command
-// is named, and its own help offered.
+// One line, so that a script's log shows what was wrong without the whole help; the command is
+// named, and its own help offered.
 int UsageError(const std::string& command, const std::string& error) {
-  const std::string named = t6::ctl::FindCommand(command) != nullptr ? " " + command : "";
-  std::fprintf(stderr, "t6ctl%s: %s; try 't6ctl%s --help'\n", named.c_str(), t6::ctl::TerminalText(error).c_str(),
-               named.c_str());
+  std::fputs(t6::cli::UsageLine("t6ctl", command, error).c_str(), stderr);
   return t6::ctl::kExitUsage;
 }
 
@@ -92,16 +89,12 @@ int WatchHere(const t6::ctl::Job& job, const std::string& device, t6::TraceSink&
 
 int main(int argc, char** argv) {
   using namespace t6::ctl;
+  Options options;
+  const t6::cli::ParseResult read = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (const auto status = t6::cli::Report(read, "t6ctl")) return *status;
   std::string error;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) return UsageError("", error);
-  if (const auto help = HelpText(*options, error)) {
-    std::fputs(help->c_str(), stdout);
-    return kExitDone;
-  }
-  if (!error.empty()) return UsageError(options->command, error);
-  const auto job = PrepareJob(*options, error);
-  if (!job) return UsageError(options->command, error);
+  const auto job = PrepareJob(options, error);
+  if (!job) return UsageError(options.command, error);
   if (job->kind == Job::Kind::kFields) {
     std::fputs((job->json ? t6::JsonText(FieldList()) : FieldTable()).c_str(), stdout);
     return kExitDone;
@@ -118,22 +111,22 @@ int main(int argc, char** argv) {
   if (const auto declined = FlashDeclined(*job)) return *declined;
 
   SilentTrace silent;
-  t6::TraceSink& trace = options->trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
-  const std::chrono::seconds timeout(options->timeoutSeconds);
+  t6::TraceSink& trace = options.trace ? t6::StandardErrorTrace() : static_cast<t6::TraceSink&>(silent);
+  const std::chrono::seconds timeout(options.timeoutSeconds);
   const auto panel = PanelBus::Connect();
   if (job->kind == Job::Kind::kList) {
     std::vector<std::string> addresses = job->addresses;
-    if (!options->device.empty()) addresses.insert(addresses.begin(), options->device);
+    if (!options.device.empty()) addresses.insert(addresses.begin(), options.device);
     return PrintCards(ListCards(addresses, panel ? &panel->State() : nullptr, trace, timeout), job->json);
   }
   // The running panel owns the card: its card is reached through it, never beside it.
-  if (panel && ThroughPanel(panel->State(), options->device)) {
+  if (panel && ThroughPanel(panel->State(), options.device)) {
     PanelCard card(*panel, trace, timeout);
     return RunJob(*job, card, timeout);
   }
-  if (job->kind == Job::Kind::kWatch) return WatchHere(*job, options->device, trace, timeout);
+  if (job->kind == Job::Kind::kWatch) return WatchHere(*job, options.device, trace, timeout);
   int status = kExitDone;
-  const std::unique_ptr<LocalCard> card = OpenLocal(options->device, trace, timeout, false, status);
+  const std::unique_ptr<LocalCard> card = OpenLocal(options.device, trace, timeout, false, status);
   if (!card) return status;
   return RunJob(*job, *card, timeout);
 }

@@ -17,6 +17,16 @@ struct CtlRun {
   std::string errors;
 };
 
+// `program` run to its end, as t6ctl or a shell that starts it.
+inline CtlRun RunToEnd(const char* program, const std::vector<std::string>& arguments) {
+  ChildProcess child(program, arguments);
+  CtlRun run;
+  run.status = child.WaitForExit().value_or(-1);
+  run.output = child.Output();
+  run.errors = child.ErrorText();
+  return run;
+}
+
 // t6ctl as a test runs it against its card: given the card's address and a five-second timeout,
 // and waited for to its end.
 class CtlRunner {

@@ -1,6 +1,7 @@
 #include "core/card/card.h"
 
 #include "core/card/card_impl.h"
+#include "core/hid/device_address.h"
 
 #include <algorithm>
 
@@ -13,6 +14,19 @@ Card::~Card() = default;
 
 OpenResult Card::Open(const std::string& address, int startMode) { return impl_->Open(address, startMode); }
 OpenResult Card::Reopen(const std::string& address) { return impl_->Reopen(address); }
+
+std::string Card::AddressProblem(std::string_view address) {
+  switch (KindOf(address)) {
+    case AddressKind::kBad:
+      return BadAddressMessage(address);
+    case AddressKind::kUnix:
+      return ParseUnixAddress(address).error;
+    case AddressKind::kHidrawSearch:
+    case AddressKind::kHidrawNode:
+      return {};
+  }
+  return {};
+}
 
 void Card::Close() {
   impl_->TearDown();

@@ -78,6 +78,9 @@ class Card {
   OpenResult Open(const std::string& address, int startMode);
   // Opens the card anew under the running link: another device went, the card stayed.
   OpenResult Reopen(const std::string& address);
+  // What Open would refuse in `address` before it looks for the card, as Open says it; empty for
+  // an address it takes.
+  static std::string AddressProblem(std::string_view address);
   // Ends the link; commands waiting end kCardGone.
   void Close();
 

@@ -1,9 +1,8 @@
 #include <unistd.h>
 
-#include <charconv>
-
 #include "core/base/image_digest.h"
 #include "core/base/user_file.h"
+#include "core/base/whole_number.h"
 #include "core/card/card.h"
 #include "core/profile/profile_folder.h"
 #include "ctl/commands/commands.h"
@@ -24,10 +23,10 @@ bool ParseSwitch(const std::vector<std::string>& arguments, int& value, std::str
 }
 
 bool ParseEffect(const std::vector<std::string>& arguments, int& value, std::string& error) {
-  if (arguments.size() == 1) {
-    const std::string& text = arguments[0];
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem == std::errc{} && end == text.data() + text.size() && value >= 1 && value <= kEffectCount) return true;
+  const auto effect = arguments.size() == 1 ? ParseDecimal(arguments[0], 1, kEffectCount) : std::nullopt;
+  if (effect) {
+    value = static_cast<int>(*effect);
+    return true;
   }
   error = "expected one effect number, 1 to " + std::to_string(kEffectCount);
   return false;
@@ -149,15 +148,6 @@ bool ReadProfile(const std::vector<std::string>& arguments, Job& job, std::strin
   return true;
 }
 
-bool CheckFlags(const CommandInfo& command, unsigned given, std::string& error) {
-  for (const CommandFlag flag : {kFlagJson, kFlagEnglish, kFlagYes, kFlagForce, kFlagFollow}) {
-    if ((given & flag) == 0 || (command.flags & flag) != 0) continue;
-    error = std::string(CommandFlagName(flag)) + " does not apply here";
-    return false;
-  }
-  return true;
-}
-
 bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::string& error) {
   switch (job.kind) {
     case Job::Kind::kGet:
@@ -181,7 +171,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Job& job, std::st
     case Job::Kind::kApply:
       return ReadProfile(arguments, job, error);
     case Job::Kind::kHelp:
-      return true;  // answered by HelpText before a job is made
+      return true;  // answered as the command line is read
     case Job::Kind::kInfo:
     case Job::Kind::kBattery:
     case Job::Kind::kCheckUpdate:
@@ -209,9 +199,7 @@ std::optional<Job> PrepareJob(const Options& options, std::string& error) {
   job.force = (options.commandFlags & kFlagForce) != 0;
   job.follow = (options.commandFlags & kFlagFollow) != 0;
   job.command = options.command;
-  if (!CheckFlags(*command, options.commandFlags, error) || !ParseArguments(options.arguments, job, error)) {
-    return std::nullopt;
-  }
+  if (!ParseArguments(options.arguments, job, error)) return std::nullopt;
   return job;
 }
 

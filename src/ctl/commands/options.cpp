@@ -1,114 +1,116 @@
 #include "ctl/commands/options.h"
 
-#include <charconv>
-#include <string_view>
+#include <utility>
+
+#include "cli/command_line.h"
+#include "cli/number_validators.h"
+#include "core/base/sentence.h"
+#include "core/card/card.h"
+#include "ctl/commands/commands.h"
+#include "ctl/commands/help_layout.h"
 
 namespace t6::ctl {
 
 namespace {
 
-bool ParseSeconds(const std::string& text, int& seconds) {
-  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  return problem == std::errc{} && end == text.data() + text.size() && seconds > 0 && seconds <= 86400;
+using Kind = cli::ParseResult::Kind;
+
+constexpr std::pair<CommandFlag, const char*> kFlagNames[] = {
+    {kFlagJson, "--json"}, {kFlagEnglish, "--english"}, {kFlagYes, "--yes"}, {kFlagForce, "--force"}, {kFlagFollow, "--follow"},
+};
+
+// The group of the program's own options, named as its help shows it.
+constexpr const char* kOptionsGroup = "options (before or after the command; --opt=VALUE or --opt VALUE; -- ends them)";
+
+CLI::Validator DeviceAddress() {
+  return CLI::Validator([](const std::string& value) { return LowerFirst(Card::AddressProblem(value)); }, "");
 }
 
-bool SetDevice(Options& options, const std::string& value, std::string& error) {
-  options.device = value;
-  if (!value.empty()) return true;
-  error = "--device needs a value";
-  return false;
+std::string TimeoutRefusal(const std::string& value) {
+  return "bad --timeout '" + value + "': give whole seconds, 1 to 86400";
 }
 
-bool SetTimeout(Options& options, const std::string& value, std::string& error) {
-  if (ParseSeconds(value, options.timeoutSeconds)) return true;
-  error = "bad --timeout '" + value + "': give whole seconds, 1 to 86400";
-  return false;
-}
-
-struct ValueOption {
-  std::string_view name;
-  bool (*set)(Options& options, const std::string& value, std::string& error);
-};
-
-constexpr ValueOption kValueOptions[] = {
-    {"--device", SetDevice},
-    {"--timeout", SetTimeout},
-};
-
-struct SwitchOption {
-  std::string_view name;
-  bool Options::*global;  // null for a command's own flag
-  CommandFlag flag;
-};
-
-constexpr SwitchOption kSwitchOptions[] = {
-    {"-h", &Options::help, {}},        {"--help", &Options::help, {}},     {"--version", &Options::version, {}},
-    {"--trace", &Options::trace, {}},  {"--json", nullptr, kFlagJson},     {"--english", nullptr, kFlagEnglish},
-    {"--yes", nullptr, kFlagYes},      {"--force", nullptr, kFlagForce},   {"--follow", nullptr, kFlagFollow},
-};
-
-template <typename Table>
-auto Find(const Table& table, std::string_view name) -> decltype(&table[0]) {
-  for (const auto& entry : table) {
-    if (entry.name == name) return &entry;
+void AddProgramOptions(CLI::App& app, Options& options) {
+  app.add_option("--device", options.device, "/dev/hidrawN, or unix:PATH[?in=N&out=N] for a virtual card; "
+                                             "without it the card is searched among the hidraw devices")
+      ->type_name("ADDR")
+      ->check(DeviceAddress());
+  app.add_option("--timeout", options.timeoutSeconds,
+                 "give up when the card has not moved on for S seconds (default 10)")
+      ->type_name("S")
+      ->transform(cli::DecimalIn(1, 86400, TimeoutRefusal));
+  app.add_flag("--trace", options.trace, "protocol trace on standard error");
+  app.get_option("--help")->description("this text; after a command, that command's help");
+  app.get_option("--version")->description("t6ctl's version");
+  for (CLI::Option* option : app.get_options()) option->group(kOptionsGroup);
+  // A command's flags before the command; one that the command does not take is refused by name.
+  for (const auto& [flag, name] : kFlagNames) {
+    app.add_flag_callback(name, [&options, flag = flag] { options.commandFlags |= flag; })->group("");
   }
-  return nullptr;
 }
 
-// One word that starts with "-"; `at` moves past a value taken from the next word.
-bool TakeOption(const std::vector<std::string>& words, std::size_t& at, Options& options, std::string& error) {
-  const std::string& word = words[at];
-  const auto equals = word.starts_with("--") ? word.find('=') : std::string::npos;
-  const std::string name = word.substr(0, equals);
-  if (const SwitchOption* option = Find(kSwitchOptions, name)) {
-    if (equals != std::string::npos) {
-      error = name + " takes no value";
-      return false;
+void AddCommand(CLI::App& app, const CommandInfo& command, Options& options) {
+  CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
+  if (!command.arguments.empty()) {
+    sub->add_option("arguments", options.arguments)->type_name(std::string(command.arguments));
+  }
+  for (const FlagHelp& flag : command.flags) {
+    if (flag.flag == kFlagNone) continue;
+    sub->add_flag_callback(CommandFlagName(flag.flag), [&options, bit = flag.flag] { options.commandFlags |= bit; },
+                           std::string(flag.help));
+  }
+  sub->parse_complete_callback([&options, sub] { options.command = sub->get_name(); });
+}
+
+cli::ParseResult Refusal(std::string text, std::string command = {}) {
+  return {Kind::kUsageError, std::move(text), std::move(command)};
+}
+
+// "help [COMMAND]": the program's help or the command's.
+cli::ParseResult HelpCommand(const CLI::App& app, const std::vector<std::string>& arguments) {
+  if (arguments.size() > 1) return Refusal("expected one command", "help");
+  // Not app.help(), which answers for the command given: help itself.
+  if (arguments.empty()) return {Kind::kAnswer, app.get_formatter()->make_help(&app, app.get_name(), {}), {}};
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->get_name() == arguments[0]) return {Kind::kAnswer, command->help(), {}};
+  }
+  return Refusal("unknown command '" + arguments[0] + "'", "help");
+}
+
+// A command's flag given where the command does not take it.
+cli::ParseResult MisplacedFlag(const Options& options) {
+  const CommandInfo* command = FindCommand(options.command);
+  for (const auto& [flag, name] : kFlagNames) {
+    if ((options.commandFlags & flag) != 0 && (FlagsOf(*command) & flag) == 0) {
+      return Refusal(std::string(name) + " does not apply here", options.command);
     }
-    if (option->global != nullptr) options.*(option->global) = true;
-    options.commandFlags |= option->flag;
-    return true;
   }
-  const ValueOption* option = Find(kValueOptions, name);
-  if (option == nullptr) {
-    error = "unknown option " + name;
-    return false;
-  }
-  if (equals != std::string::npos) return option->set(options, word.substr(equals + 1), error);
-  if (at + 1 == words.size()) {
-    error = name + " needs a value";
-    return false;
-  }
-  return option->set(options, words[++at], error);
+  return {};
 }
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::string& error) {
-  Options options;
-  bool optionsEnded = false;
-  for (std::size_t at = 0; at < words.size(); ++at) {
-    const std::string& word = words[at];
-    if (!optionsEnded && word == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && word.size() > 1 && word.starts_with("-")) {
-      if (!TakeOption(words, at, options, error)) return std::nullopt;
-    } else if (options.command.empty()) {
-      options.command = word;
-    } else {
-      options.arguments.push_back(word);
-    }
-  }
-  if (options.command.empty() && !options.help && !options.version) {
-    error = "no command given";
-    return std::nullopt;
-  }
-  return options;
+std::unique_ptr<CLI::App> MakeParser(Options& options) {
+  auto app = std::make_unique<CLI::App>(std::string(kProgramDescription), "t6ctl");
+  cli::UseConventions(*app);
+  app->formatter(std::make_shared<HelpLayout>());
+  AddProgramOptions(*app, options);
+  for (const CommandInfo& command : Commands()) AddCommand(*app, command, options);
+  return app;
+}
+
+cli::ParseResult ParseCommandLine(const std::vector<std::string>& words, Options& options) {
+  const std::unique_ptr<CLI::App> app = MakeParser(options);
+  cli::ParseResult result = cli::Parse(*app, words, VersionLine());
+  if (result.kind != Kind::kGoOn) return result;
+  if (options.command.empty()) return Refusal("no command given");
+  if (options.command == "help") return HelpCommand(*app, options.arguments);
+  return MisplacedFlag(options);
 }
 
 const char* CommandFlagName(CommandFlag flag) {
-  for (const SwitchOption& option : kSwitchOptions) {
-    if (option.global == nullptr && option.flag == flag) return option.name.data();
+  for (const auto& [known, name] : kFlagNames) {
+    if (known == flag) return name;
   }
   return "";
 }

@@ -1,8 +1,14 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/parse_result.h"
+
+namespace CLI {
+class App;
+}
 
 namespace t6::ctl {
 
@@ -18,6 +24,7 @@ enum ExitStatus : int {
 
 // The options that only some commands take, as bits of Options::commandFlags.
 enum CommandFlag : unsigned {
+  kFlagNone = 0,
   kFlagJson = 1U << 0,
   kFlagEnglish = 1U << 1,
   kFlagYes = 1U << 2,
@@ -29,16 +36,19 @@ struct Options {
   std::string device;  // empty: search hidraw
   int timeoutSeconds = 10;
   bool trace = false;
-  bool help = false;
-  bool version = false;
   unsigned commandFlags = 0;
   std::string command;
   std::vector<std::string> arguments;
 };
 
+// t6ctl's parser, filling `options`: the program's options, and each command with its own and
+// its arguments.
+std::unique_ptr<CLI::App> MakeParser(Options& options);
+
 // Options stand before or after the command, as --opt VALUE or --opt=VALUE; "--" ends them and
-// a lone "-" is an argument (standard input). On failure returns nothing and says why in one line.
-std::optional<Options> ParseOptions(const std::vector<std::string>& words, std::string& error);
+// a lone "-" is an argument (standard input). Answers --help, --version and the help command;
+// a usage error names the command it concerns.
+cli::ParseResult ParseCommandLine(const std::vector<std::string>& words, Options& options);
 
 // The option's name as typed, for a message: "--json".
 const char* CommandFlagName(CommandFlag flag);

@@ -10,20 +10,9 @@
 int main(int argc, char** argv) {
   using namespace t6::service;
   const std::vector<std::string> words(argv + 1, argv + argc);
+  ServiceOptions options;
+  if (const auto status = t6::cli::Report(ParseServiceOptions(words, options), "t6version-service")) return *status;
   std::string error;
-  auto options = ParseServiceOptions(words, error);
-  if (!options) {
-    std::fprintf(stderr, "t6version-service: %s\n", error.c_str());
-    return 2;
-  }
-  if (options->help) {
-    std::fputs(UsageText(), stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("t6version-service %s\n", T6_PROGRAM_VERSION);
-    return 0;
-  }
   // Blocked before the server's threads start, so that they inherit the mask and only the
   // sigwait below takes the signals.
   sigset_t signals;
@@ -31,7 +20,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  const auto service = VersionService::Start(std::move(options->config), options->port, error);
+  const auto service = VersionService::Start(std::move(options.config), options.port, error);
   if (!service) {
     std::fprintf(stderr, "t6version-service: %s\n", error.c_str());
     return 1;
