@@ -81,7 +81,11 @@ std::string OptionName(const CLI::Option& option) {
 }
 
 std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const {
-  std::string text = UsageLines(*app) + "\n" + app->get_description() + "\n";
+  // A program whose options do not read well as one list says its usage itself, first in its
+  // description.
+  const std::string& description = app->get_description();
+  const bool ownUsage = description.starts_with("usage: ");
+  std::string text = (ownUsage ? "" : UsageLines(*app) + "\n") + description + "\n";
   for (const std::string& group : Groups(*app)) {
     const std::string lines = GroupLines(*app, group, get_column_width());
     if (!lines.empty()) text += "\n" + lines;

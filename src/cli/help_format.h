@@ -11,7 +11,8 @@ namespace t6::cli {
 inline constexpr std::size_t kHelpWidth = 80;
 
 // A program's help as the programs lay it out: "usage: PROGRAM [--opt VALUE]..." (a repeatable
-// option with "..."), its lines wrapped under the first option; the description; the options of
+// option with "..."), its lines wrapped under the first option, unless the description starts
+// with a usage of its own; the description; the options of
 // CLI11's default group, then each other group under its name; the footer. Descriptions start
 // at the column width and go on under themselves; paragraphs are filled within 80 columns.
 class HelpFormatter : public CLI::Formatter {
