@@ -15,6 +15,7 @@
 #include <json/value.h>
 
 #include "core/base/json_text.h"
+#include "core/model/field_names.h"
 #include "core/profile/profile_text.h"
 
 namespace {
@@ -28,7 +29,9 @@ void CheckEntries(const std::vector<t6::ProfileEntry>& entries) {
   for (std::size_t at = 0; at < entries.size(); ++at) {
     const t6::ProfileEntry& entry = entries[at];
     if (entry.field == nullptr) Fail("an entry without a field", entry.name);
-    if (t6::DefaultTable().Find(entry.name) != entry.field) Fail("an entry whose name is not its field's", entry.name);
+    std::string unnamed;
+    const std::optional<t6::NamedField> named = t6::NameField(t6::DefaultTable(), entry.name, unnamed);
+    if (!named || named->field != entry.field) Fail("an entry whose name is not its field's", entry.name);
     if (entry.value < entry.field->min || entry.value > entry.field->max) Fail("a value out of range", entry.name);
     for (std::size_t before = 0; before < at; ++before) {
       if (entries[before].field == entry.field) Fail("a field named twice", entry.name);
@@ -36,10 +39,14 @@ void CheckEntries(const std::vector<t6::ProfileEntry>& entries) {
   }
 }
 
-// The entries written back as a profile read as the same entries.
+// The entries written back as a profile, each value on the scale of the name it was given by,
+// read as the same entries.
 void CheckRoundTrip(const std::vector<t6::ProfileEntry>& entries) {
   Json::Value root(Json::objectValue);
-  for (const t6::ProfileEntry& entry : entries) root[entry.name] = entry.value;
+  for (const t6::ProfileEntry& entry : entries) {
+    std::string unnamed;
+    root[entry.name] = t6::NameField(t6::DefaultTable(), entry.name, unnamed)->Shown(entry.value);
+  }
   const std::string text = t6::JsonText(root, true);
   std::string error;
   const auto again = t6::ParseProfile(t6::DefaultTable(), text, error);
