@@ -156,10 +156,9 @@ int FlashImage(const Job& job, const std::vector<std::uint8_t>& image, CardAcces
         SayWriting();
       },
       terminal ? std::function<void(int)>(DrawProgress) : std::function<void(int)>());
-  if (terminal && begun) {
-    if (result.Ok()) DrawProgress(100);
-    std::fputs("\n", stderr);
-  }
+  // The Card's own progress ends at 100 once the card has every block: the bar needs no last
+  // drawing of its own.
+  if (terminal && begun) std::fputs("\n", stderr);
   if (result.refusal == CardRefusal::kCardGone && result.started) {
     SayWriteInterrupted(result.percent);
     return kExitNoCard;
