@@ -490,6 +490,19 @@ TEST_F(CardTest, WhileTheMachineSleepsNothingNewReachesTheCard) {
   EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol; }), 7);
 }
 
+// A write waiting for the card's first battery report when the sleep comes never starts.
+TEST_F(CardTest, AWriteWaitingForTheBatteryDoesNotStartOnceTheMachineSleeps) {
+  Start();
+  std::optional<CardOutcome> flashed;
+  card_.Flash(ThirtyBytes(), {}, [&flashed](const CardOutcome& o) { flashed = o; });
+  ASSERT_FALSE(flashed.has_value()) << "the card has sent no battery report: the write waits for one";
+  card_.SetAsleep(true);
+  ASSERT_TRUE(RunUntil([&flashed] { return flashed.has_value(); }));
+  EXPECT_EQ(flashed->refusal, CardRefusal::kAsleep);
+  EXPECT_FALSE(flashed->writeStarted);
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.BlocksReceived(); }), 0u);
+}
+
 // The card counts its battery in hundredths of a volt; the state holds that count as volts, the
 // very number a view shows and the floor is judged on.
 TEST_F(CardTest, TheBatteryIsTheCardsCountAsVolts) {

@@ -7,12 +7,14 @@
 #include <QDBusVariant>
 
 #include <chrono>
+#include <optional>
 
 #include "panel/bus/card_bus_names.h"
 #include "panel/support/login1_standin.h"
 #include "panel/support/panel_fixture.h"
 #include "panel/support/session_bus.h"
 #include "support/ctl_run.h"
+#include "support/scoped_environment.h"
 #include "support/test_image.h"
 
 namespace t6::test {
@@ -76,6 +78,13 @@ class PanelSleepTest : public PanelTest, public CtlRunner {
     return asked;
   }
 
+  // What the panel traced, for a failure to show how the card's link went.
+  std::string TraceText() {
+    std::string text;
+    for (const std::string& line : trace.Lines()) text += line + "\n";
+    return text;
+  }
+
   std::string CtlDevice() const override { return servedAddress; }
   std::optional<int> WaitForEnd(ChildProcess& ctl) override {
     std::optional<int> status;
@@ -117,8 +126,7 @@ TEST_F(PanelSleepTest, OnWakingEveryViewShowsTheCardAsItIsAndNothingWasWrittenWh
   ASSERT_TRUE(WaitUntil([&] { return Slider("micVol")->value() == pressed && BusSetting("micVol") == pressed; }));
   const auto shownMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - woke);
   RecordProperty("wokeToShownMs", static_cast<int>(shownMs.count()));
-  std::string all; for (auto& l : trace.Lines()) all += l + "\n";
-  EXPECT_EQ(FirmwareChecks(), 1) << "asked about at the start only: it is the same card on the same day" << all;
+  EXPECT_EQ(FirmwareChecks(), 1) << "asked about at the start only: the same card on the same day\n" << TraceText();
 
   EXPECT_EQ(SetOverTheBus("micVol", 1).type(), QDBusMessage::ReplyMessage);
   EXPECT_EQ(CardMic(), 1);
@@ -145,12 +153,38 @@ TEST_P(FirmwareOnWaking, IsAskedAboutAgainOnlyOnAnotherDay) {
   ASSERT_TRUE(WaitUntil([this] { return !State().cpSerial.empty() && State().received != RecordSet{}; }));
   // Stopping joins a check under way: one asked for has said so by then.
   panelCard->Stop();
-  std::string all; for (auto& l : trace.Lines()) all += l + "\n";
-  EXPECT_EQ(FirmwareChecks(), daysSlept == 0 ? 1 : 2) << all;
+  EXPECT_EQ(FirmwareChecks(), daysSlept == 0 ? 1 : 2) << TraceText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sleep, FirmwareOnWaking, testing::Values(0, 1),
                          [](const auto& test) { return test.param == 0 ? "SameDay" : "NextDay"; });
+
+// A system without a system bus, or without logind on it: the card is served as ever, nothing
+// is refused, and nothing is said of the sleep that cannot be followed.
+class WithoutLogind : public PanelTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WithoutLogind, TheCardIsServedAsEverAndNothingIsSaid) {
+  std::optional<PrivateSessionBus> systemBus;
+  std::optional<ScopedEnvironment> noBus;
+  if (GetParam()) {
+    systemBus.emplace("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_TRUE(systemBus->Running());
+  } else {
+    noBus.emplace(ScopedEnvironment::Changes{{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + folder.Path() + "/no-bus"}});
+  }
+  StartPanel();
+  ASSERT_TRUE(WaitForRecords());
+  const int mic = card->With([](sim::VirtualCard& c) { return int{c.Advanced().micVol}; });
+  std::optional<CardOutcome> set;
+  panelCard->Get().Set({{DefaultTable().Find("micVol"), mic == 0 ? 1 : 0}}, SetScope::kChangedRecords,
+                       [&set](const CardOutcome& outcome) { set = outcome; });
+  ASSERT_TRUE(WaitUntil([&set] { return set.has_value(); }));
+  EXPECT_TRUE(set->Ok());
+  for (const std::string& line : trace.Lines()) EXPECT_EQ(line.find("sleep"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleep, WithoutLogind, testing::Bool(),
+                         [](const auto& test) { return test.param ? "BusWithoutLogind" : "NoSystemBus"; });
 
 }  // namespace
 }  // namespace t6::test
