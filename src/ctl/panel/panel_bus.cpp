@@ -133,6 +133,7 @@ int AppendArguments(sd_bus_message* message, const BusArguments& arguments) {
   }
   if (arguments.flag && (r = sd_bus_message_append(message, "b", static_cast<int>(*arguments.flag))) < 0) return r;
   if (arguments.number && (r = sd_bus_message_append(message, "u", *arguments.number)) < 0) return r;
+  if (arguments.text && (r = sd_bus_message_append(message, "s", arguments.text->c_str())) < 0) return r;
   if (arguments.hasBytes) r = sd_bus_message_append_array(message, 'y', arguments.bytes.data(), arguments.bytes.size());
   return r;
 }

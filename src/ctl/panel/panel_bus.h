@@ -33,6 +33,7 @@ struct BusArguments {
   std::vector<std::pair<std::string, int>> settings;  // a{si}
   std::optional<bool> flag;                            // b
   std::optional<std::uint32_t> number;                 // u
+  std::optional<std::string> text;                     // s
   std::span<const std::uint8_t> bytes;                 // ay, when `hasBytes`
   bool hasBytes = false;
 };
@@ -51,6 +52,8 @@ class PanelBus {
   PanelBus& operator=(const PanelBus&) = delete;
 
   const PanelState& State() const { return state_; }
+  // The panel left the bus (or the bus failed) since Connect: nothing more will come.
+  bool PanelLeft() const { return panelGone_; }
 
   // Processes the bus until `done` holds (true) or `timeout` passed without it (false). A panel
   // that leaves the bus ends the wait too: State().connected is then false.
