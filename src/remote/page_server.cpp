@@ -90,8 +90,8 @@ void PageServer::Route() {
   server.set_payload_max_length(kMostBodyBytes);
   server.set_default_headers(kHeaders);
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    return Guarded(request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                      : httplib::Server::HandlerResponse::Handled;
+    using Handling = httplib::Server::HandlerResponse;
+    return Guarded(request, response) ? Handling::Unhandled : Handling::Handled;
   });
   for (const PageFile& file : PageFiles()) {
     server.Get("/[^/]+" + std::string(file.route), [&file](const httplib::Request&, httplib::Response& response) {
