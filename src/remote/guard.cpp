@@ -38,11 +38,6 @@ Verdict Guard::Check(const Asked& asked, Clock::time_point now) {
   return {};
 }
 
-std::string_view Guard::Route(std::string_view path) {
-  const std::size_t slash = path.find('/', 1);
-  return slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-}
-
 bool Guard::Refused(const Asked& asked, Clock::time_point now) {
   const auto found = strikes_.find(asked.address);
   return found != strikes_.end() && now < found->second.refusedUntil;

@@ -43,8 +43,6 @@ class Guard {
   Guard(std::string token, std::string bound);
 
   Verdict Check(const Asked& asked, Clock::time_point now);
-  // The path after /TOKEN, for a path Check let through: "/" for the page, "/events", …
-  static std::string_view Route(std::string_view path);
 
  private:
   struct Strikes {
