@@ -1,29 +1,38 @@
 #include "remote/panel_link.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <utility>
 
 namespace t6::remote {
 
 namespace {
 
-// How long the link's thread listens to the bus before it looks for calls again: the most a
-// call waits before it is made.
-constexpr std::chrono::milliseconds kListenSlice{20};
+// A wait on the bus ends at a call, a stop or the panel's news; this only bounds one wait.
+constexpr std::chrono::seconds kListenSlice{60};
 // A call of the page's waits for the card's answer no longer than the card's own resends take.
 constexpr std::chrono::seconds kCallTimeout{10};
 
 }  // namespace
 
 std::unique_ptr<PanelLink> PanelLink::Start(std::string& error) {
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.Valid()) {
+    error = "no eventfd for the bus's thread";
+    return nullptr;
+  }
   std::unique_ptr<ctl::PanelBus> bus = ctl::PanelBus::Connect();
   if (!bus) {
     error = "the panel is not on the session bus";
     return nullptr;
   }
-  return std::unique_ptr<PanelLink>(new PanelLink(std::move(bus)));
+  return std::unique_ptr<PanelLink>(new PanelLink(std::move(bus), std::move(wake)));
 }
 
-PanelLink::PanelLink(std::unique_ptr<ctl::PanelBus> bus) : bus_(std::move(bus)) {
+PanelLink::PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake) : bus_(std::move(bus)), wake_(std::move(wake)) {
+  bus_->WakeOn(wake_.Get());
   snapshot_.state = bus_->State();
   snapshot_.number = 1;
   thread_ = std::thread([this] { Run(); });
@@ -44,6 +53,7 @@ void PanelLink::Stop() {
     left.swap(calls_);
   }
   changed_.notify_all();
+  Wake();
   for (const auto& call : left) call->reply.set_value({ctl::kPanelGone, "the remote is ending"});
 }
 
@@ -72,6 +82,7 @@ ctl::BusReply PanelLink::Call(const ctl::panel_bus::Member& method, ctl::BusArgu
     if (stopping_ || !snapshot_.panelThere) return {ctl::kPanelGone, "the panel left the bus"};
     calls_.push_back(call);
   }
+  Wake();
   if (reply.wait_for(timeout) != std::future_status::ready) return {ctl::panel_bus::kTimedOut, "no answer in time"};
   return reply.get();
 }
@@ -93,6 +104,16 @@ void PanelLink::Publish() {
   changed_.notify_all();
 }
 
+void PanelLink::Wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
+}
+
+void PanelLink::DrainWakes() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(wake_.Get(), &count, sizeof count);
+}
+
 void PanelLink::Run() {
   const auto observe = [this](const ctl::PanelChange&) { Publish(); };
   const auto wake = [this] {
@@ -104,6 +125,7 @@ void PanelLink::Run() {
   bus_->WaitUntil([] { return false; }, std::chrono::milliseconds(0), observe);
   Publish();
   while (!bus_->PanelLeft()) {
+    DrainWakes();
     std::shared_ptr<Pending> call;
     if (TakeCall(call)) {
       call->reply.set_value(bus_->Call(*call->method, call->arguments, kCallTimeout, observe));

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "core/base/unique_fd.h"
 #include "ctl/panel/panel_bus.h"
 #include "ctl/panel/panel_state.h"
 
@@ -52,12 +53,15 @@ class PanelLink {
     std::promise<ctl::BusReply> reply;
   };
 
-  explicit PanelLink(std::unique_ptr<ctl::PanelBus> bus);
+  PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake);
   void Run();
   bool TakeCall(std::shared_ptr<Pending>& call);
   void Publish();
+  void Wake();
+  void DrainWakes();
 
   std::unique_ptr<ctl::PanelBus> bus_;
+  UniqueFd wake_;  // written when a call is queued or the link stops
   std::mutex mutex_;
   std::condition_variable changed_;
   Snapshot snapshot_;
