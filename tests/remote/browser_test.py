@@ -3,7 +3,7 @@
 t6remote, the panel on a private session bus and the virtual card, each a process of its own.
 Loopback only. Every wait is bounded and every process is ended, whatever happens.
 
-  browser_test.py --build BUILD_DIR [--screenshot FILE]
+  browser_test.py --build BUILD_DIR [--screenshot FILE [--language zh-CN] [--dark]]
 """
 import argparse
 import os
@@ -19,6 +19,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+MUTE_TEXTS = {"en": "Mute the microphone", "zh": "麦克风静音"}
 HANG_LIMIT = 10.0  # seconds; a wait that takes longer has failed
 SKIP = 77
 ADVANCED_MIC, ADVANCED_MONITOR, ADVANCED_SCENE = 6, 5, 0
@@ -97,7 +98,9 @@ class CardTrace:
 
 
 class RemoteTest:
-    def __init__(self, build, folder):
+    def __init__(self, build, folder, language="en-US", dark=False):
+        self.language = language
+        self.dark = dark
         self.build = build
         self.folder = folder
         self.processes = Processes(folder)
@@ -140,7 +143,7 @@ class RemoteTest:
         wait_until("the panel's card on the bus", lambda: self.ctl("get", "micVol").returncode == 0)
 
     def start_remote(self):
-        remote = self.processes.start("t6remote", [self.program("src/remote/t6remote"), "--address", "127.0.0.1"],
+        remote = self.processes.start("t6remote", [self.program("src/panel/t6remote"), "--address", "127.0.0.1"],
                                       self.env, stdout=subprocess.PIPE)
         line = first_line(remote)
         match = re.fullmatch(r"listening on (http://127\.0\.0\.1:\d+/[0-9a-f]{32}/)", line)
@@ -150,10 +153,12 @@ class RemoteTest:
     def start_browser(self):
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--lang=en-US",
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--lang=" + self.language,
                          "--no-first-run", "--disable-extensions", "--disable-background-networking",
                          "--user-data-dir=" + os.path.join(self.folder, "chromium")):
             options.add_argument(argument)
+        # What the page reads as navigator.language; headless Chromium takes it from here, not --lang.
+        options.add_experimental_option("prefs", {"intl.accept_languages": self.language})
         service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver",
                           log_output=os.path.join(self.folder, "chromedriver.log")) \
             if "log_output" in Service.__init__.__code__.co_varnames else \
@@ -164,6 +169,9 @@ class RemoteTest:
         self.driver.set_script_timeout(HANG_LIMIT)
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                     {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        if self.dark:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                        {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
 
     def script(self, text, *arguments):
         return self.driver.execute_script(text, *arguments)
@@ -193,6 +201,8 @@ class RemoteTest:
         wait_until("the page live", self.live)
         assert self.script("return [window.innerWidth, window.innerHeight];") == [390, 844]
         wait_until("the card's micVol on the page", lambda: self.shown("micVol") == "5")
+        mute = self.script("return document.getElementById('mute').textContent;")
+        assert mute == MUTE_TEXTS[self.language[:2]], mute
 
         self.check_mute()
         self.check_scene_and_effect()
@@ -232,22 +242,19 @@ class RemoteTest:
     def check_quick_moves(self):
         wait_until("the page settled", self.settled)
         before = len(self.trace.advanced())
-        # Fifty moves a few milliseconds apart, as a thumb sliding up and down; the last one at 9.
-        self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
+        # Fifty moves before the page could hear back from any, the last one at 9: the first goes
+        # out at once, the other 49 wait, each in place of the one before, and the last follows.
+        self.script("""
             const slider = document.getElementById('slider-monitorVol');
-            let move = 0;
-            const next = () => {
+            for (let move = 0; move < 50; ++move) {
               slider.value = String(move % 10);
               slider.dispatchEvent(new Event('input', {bubbles: true}));
-              if (++move < 50) setTimeout(next, 4); else done();
-            };
-            next();""")
+            }""")
         wait_until("the page's sends done", self.settled)
         wait_until("the monitor at 9 on the card", lambda: self.trace.last_advanced(ADVANCED_MONITOR) == 9)
         sent = len(self.trace.advanced()) - before
         print("browser test: 50 moves made %d records on the card" % sent)
-        assert 1 <= sent < 50, sent
+        assert sent == 2, sent
         assert self.shown("monitorVol") == "9"
 
     def check_card_away_and_back(self):
@@ -270,12 +277,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--screenshot")
+    parser.add_argument("--language", default="en-US")
+    parser.add_argument("--dark", action="store_true")
     arguments = parser.parse_args()
     if os.environ.get("T6_SKIP_BROWSER_TESTS"):
         print("browser test: skipped (T6_SKIP_BROWSER_TESTS)")
         return SKIP
     folder = tempfile.mkdtemp(prefix="t6-remote-browser-")
-    test = RemoteTest(os.path.abspath(arguments.build), folder)
+    test = RemoteTest(os.path.abspath(arguments.build), folder, arguments.language, arguments.dark)
     try:
         test.run(arguments.screenshot)
     except Exception:
