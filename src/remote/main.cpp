@@ -1,10 +1,13 @@
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "core/base/unique_fd.h"
 #include "remote/page_server.h"
 #include "remote/panel_link.h"
 #include "remote/remote_options.h"
@@ -12,21 +15,17 @@
 
 namespace {
 
-// How often the program looks whether the panel is still on the bus while it waits for a signal.
-constexpr long kPanelCheckNanoseconds = 200'000'000;
-
 int Fail(const std::string& reason) {
   std::fprintf(stderr, "t6remote: %s\n", reason.c_str());
   return 1;
 }
 
 // Until SIGINT or SIGTERM, or the panel left the bus.
-void WaitForTheEnd(const sigset_t& signals, t6::remote::PanelLink& link) {
-  const timespec slice{0, kPanelCheckNanoseconds};
-  while (!link.PanelGone()) {
-    if (sigtimedwait(&signals, nullptr, &slice) > 0) return;
+void WaitForTheEnd(int signals, t6::remote::PanelLink& link) {
+  pollfd waited[] = {{signals, POLLIN, 0}, {link.GoneFd(), POLLIN, 0}};
+  while (::poll(waited, 2, -1) < 0) {
   }
-  std::fprintf(stderr, "t6remote: the panel left the session bus\n");
+  if (waited[0].revents == 0) std::fprintf(stderr, "t6remote: the panel left the session bus\n");
 }
 
 }  // namespace
@@ -44,6 +43,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  const t6::UniqueFd signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
+  if (!signalFd.Valid()) return Fail("no signalfd for SIGINT and SIGTERM");
   std::optional<std::string> token = MakeToken();
   if (!token) return Fail("the kernel gave no random bytes for the token");
   std::string error;
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   if (!server) return Fail(error);
   std::printf("listening on %s\n", server->PageUrl().c_str());
   std::fflush(stdout);
-  WaitForTheEnd(signals, *link);
+  WaitForTheEnd(signalFd.Get(), *link);
   server->Stop();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "remote/page_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <utility>
 
@@ -57,6 +58,12 @@ bool StreamIdle(Clock::time_point lastEvent, Clock::time_point now) { return now
 std::unique_ptr<PageServer> PageServer::Start(const std::string& address, int port, std::string token, PanelLink& link,
                                               std::string& error) {
   auto server = std::make_unique<httplib::Server>();
+  // Not cpp-httplib's own SO_REUSEPORT, under which a second program of the user's would share the
+  // port and take half of the page's requests: a port in use is an error.
+  server->set_socket_options([](int socket) {
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
   const int bound = port == 0 ? server->bind_to_any_port(address) : (server->bind_to_port(address, port) ? port : -1);
   if (bound <= 0) {
     error = "cannot listen on " + address + ":" + std::to_string(port);
@@ -88,6 +95,8 @@ void PageServer::Route() {
   httplib::Server& server = *server_;
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_payload_max_length(kMostBodyBytes);
+  // An event is one small write, sent at once rather than held for the last one's acknowledgement.
+  server.set_tcp_nodelay(true);
   server.set_default_headers(kHeaders);
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     using Handling = httplib::Server::HandlerResponse;

@@ -19,7 +19,8 @@ constexpr std::chrono::seconds kCallTimeout{10};
 
 std::unique_ptr<PanelLink> PanelLink::Start(std::string& error) {
   UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake.Valid()) {
+  UniqueFd gone(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.Valid() || !gone.Valid()) {
     error = "no eventfd for the bus's thread";
     return nullptr;
   }
@@ -28,10 +29,11 @@ std::unique_ptr<PanelLink> PanelLink::Start(std::string& error) {
     error = "the panel is not on the session bus";
     return nullptr;
   }
-  return std::unique_ptr<PanelLink>(new PanelLink(std::move(bus), std::move(wake)));
+  return std::unique_ptr<PanelLink>(new PanelLink(std::move(bus), std::move(wake), std::move(gone)));
 }
 
-PanelLink::PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake) : bus_(std::move(bus)), wake_(std::move(wake)) {
+PanelLink::PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake, UniqueFd gone)
+    : bus_(std::move(bus)), wake_(std::move(wake)), gone_(std::move(gone)) {
   bus_->WakeOn(wake_.Get());
   snapshot_.state = bus_->State();
   snapshot_.number = 1;
@@ -54,17 +56,9 @@ void PanelLink::Stop() {
   }
   changed_.notify_all();
   Wake();
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(gone_.Get(), &one, sizeof one);
   for (const auto& call : left) call->reply.set_value({ctl::kPanelGone, "the remote is ending"});
-}
-
-bool PanelLink::PanelGone() {
-  const std::lock_guard lock(mutex_);
-  return !snapshot_.panelThere;
-}
-
-Snapshot PanelLink::Now() {
-  const std::lock_guard lock(mutex_);
-  return snapshot_;
 }
 
 Snapshot PanelLink::WaitPast(std::uint64_t seen, std::chrono::milliseconds timeout) {

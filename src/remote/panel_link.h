@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,13 +37,13 @@ class PanelLink {
 
   // The state now, once its number is past `seen` or `timeout` passed (then as it is).
   Snapshot WaitPast(std::uint64_t seen, std::chrono::milliseconds timeout);
-  Snapshot Now();
   // Makes the call on the link's thread and waits for its answer, at most `timeout`.
   ctl::BusReply Call(const ctl::panel_bus::Member& method, ctl::BusArguments arguments,
                      std::chrono::milliseconds timeout);
   // Ends the waits and the calls still queued; the panel's state is told as gone.
   void Stop();
-  bool PanelGone();
+  // Readable once the panel left the bus or the link stopped, for a poll beside other waits.
+  int GoneFd() const { return gone_.Get(); }
 
  private:
   struct Pending {
@@ -53,7 +52,7 @@ class PanelLink {
     std::promise<ctl::BusReply> reply;
   };
 
-  PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake);
+  PanelLink(std::unique_ptr<ctl::PanelBus> bus, UniqueFd wake, UniqueFd gone);
   void Run();
   bool TakeCall(std::shared_ptr<Pending>& call);
   void Publish();
@@ -62,6 +61,7 @@ class PanelLink {
 
   std::unique_ptr<ctl::PanelBus> bus_;
   UniqueFd wake_;  // written when a call is queued or the link stops
+  UniqueFd gone_;  // written when the link stops
   std::mutex mutex_;
   std::condition_variable changed_;
   Snapshot snapshot_;

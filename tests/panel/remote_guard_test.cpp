@@ -125,5 +125,19 @@ TEST_F(RemoteGuardTest, EndsWhenThePanelLeavesTheBus) {
       << remote.process->ErrorText();
 }
 
+// The program says why on standard error and ends with 1 when it cannot serve.
+TEST_F(RemoteGuardTest, EndsWithOneWhenThePortIsTakenOrNoPanelIsThere) {
+  ChildProcess taken(T6REMOTE_PATH, {"--address", "127.0.0.1", "--port", std::to_string(remote.port)});
+  EXPECT_EQ(WhileServing([&] { return taken.WaitForExit(); }).value_or(std::nullopt), 1);
+  EXPECT_NE(taken.ErrorText().find("t6remote: cannot listen on 127.0.0.1:" + std::to_string(remote.port)),
+            std::string::npos)
+      << taken.ErrorText();
+
+  service.reset();
+  ChildProcess alone(T6REMOTE_PATH, {"--address", "127.0.0.1"});
+  EXPECT_EQ(alone.WaitForExit(), 1);
+  EXPECT_EQ(alone.ErrorText(), "t6remote: the panel is not on the session bus\n");
+}
+
 }  // namespace
 }  // namespace t6::test
