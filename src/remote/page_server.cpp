@@ -148,9 +148,11 @@ void PageServer::OnEvents(httplib::Response& response) {
         if (stopping_) return false;
         std::string text;
         if (now.number > stream->seen) {
+          // The first event also has the browser try again a second after the stream breaks.
+          if (stream->seen == 0) text = "retry: 1000\n";
           stream->seen = now.number;
           stream->lastEvent = Clock::now();
-          text = "data: " + StateJson(now) + "\n\n";
+          text += "data: " + StateJson(now) + "\n\n";
         } else if (StreamIdle(stream->lastEvent, Clock::now())) {
           return false;
         } else {

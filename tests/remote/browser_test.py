@@ -20,6 +20,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 MUTE_TEXTS = {"en": "Mute the microphone", "zh": "麦克风静音"}
+EXPIRED_TEXTS = {"en": "This address is no longer valid: scan the QR code on the computer again",
+                 "zh": "这个地址已失效，请重新扫描电脑上的二维码"}
 HANG_LIMIT = 10.0  # seconds; a wait that takes longer has failed
 SKIP = 77
 ADVANCED_MIC, ADVANCED_MONITOR, ADVANCED_SCENE = 6, 5, 0
@@ -142,10 +144,10 @@ class RemoteTest:
                                          "--hidden"], self.env)
         wait_until("the panel's card on the bus", lambda: self.ctl("get", "micVol").returncode == 0)
 
-    def start_remote(self):
-        remote = self.processes.start("t6remote", [self.program("src/panel/t6remote"), "--address", "127.0.0.1"],
-                                      self.env, stdout=subprocess.PIPE)
-        line = first_line(remote)
+    def start_remote(self, port=0):
+        self.remote = self.processes.start("t6remote", [self.program("src/panel/t6remote"), "--address", "127.0.0.1",
+                                                        "--port", str(port)], self.env, stdout=subprocess.PIPE)
+        line = first_line(self.remote)
         match = re.fullmatch(r"listening on (http://127\.0\.0\.1:\d+/[0-9a-f]{32}/)", line)
         assert match, line
         return match.group(1)
@@ -191,6 +193,11 @@ class RemoteTest:
     def click(self, element_id):
         self.script("document.getElementById(arguments[0]).click();", element_id)
 
+    def step(self, name, check, *arguments):
+        started = time.monotonic()
+        check(*arguments)
+        print("browser test: %s (%.1f s)" % (name, time.monotonic() - started))
+
     def run(self, screenshot):
         self.start_bus()
         self.start_card()
@@ -204,13 +211,14 @@ class RemoteTest:
         mute = self.script("return document.getElementById('mute').textContent;")
         assert mute == MUTE_TEXTS[self.language[:2]], mute
 
-        self.check_mute()
-        self.check_scene_and_effect()
-        self.check_ctl_change_shown()
+        self.step("mute", self.check_mute)
+        self.step("scene and effect", self.check_scene_and_effect)
+        self.step("t6ctl's change shown", self.check_ctl_change_shown)
         if screenshot:
             self.driver.save_screenshot(screenshot)
-        self.check_quick_moves()
-        self.check_card_away_and_back()
+        self.step("50 quick moves", self.check_quick_moves)
+        self.step("the card away and back", self.check_card_away_and_back)
+        self.step("the remote off and on", self.check_remote_turned_off_and_on, url)
         print("browser test: every check held")
 
     def check_mute(self):
@@ -263,6 +271,19 @@ class RemoteTest:
         assert self.script("return document.getElementById('slider-micVol').disabled;")
         self.start_card()
         wait_until("the page live again", self.live)
+
+    def check_remote_turned_off_and_on(self, url):
+        """The old page stops asking once the new program does not know its token, so the phone is
+        not shut out when it opens the new address."""
+        self.processes.end(self.remote)
+        wait_until("the page greyed", lambda: not self.live())
+        port = int(url.split(":")[2].split("/")[0])
+        new_url = self.start_remote(port)
+        assert new_url != url
+        wait_until("the old page told to scan again", lambda: self.script(
+            "return document.getElementById('status').textContent;") == EXPIRED_TEXTS[self.language[:2]])
+        self.driver.get(new_url)
+        wait_until("the new page live", self.live)
 
     def close(self):
         if self.driver is not None:

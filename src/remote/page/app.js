@@ -9,19 +9,21 @@ const TEXTS = {
     lost: '连接中断，正在重连…', battery: '电量 %1 V', mute: '麦克风静音', unmute: '取消静音',
     scene: '场景', scenes: ['聊天', '唱歌', '喊麦', '其他'], effects: '特效设置',
     places: ['左边', '上面', '右边', '下面'], reverb: '混响', refused: '声卡没有接受：%1',
+    expired: '这个地址已失效，请重新扫描电脑上的二维码',
   },
   en: {
     connected: 'Oroval Ventra card connected', noCard: 'the card is not connected',
     updating: 'a firmware write is running', lost: 'Connection lost, reconnecting…', battery: 'Battery %1 V',
     mute: 'Mute the microphone', unmute: 'Unmute', scene: 'Scene', scenes: null, effects: 'Sound Effects',
     places: ['left', 'top', 'right', 'bottom'], reverb: 'Reverb', refused: 'The card did not take it: %1',
+    expired: 'This address is no longer valid: scan the QR code on the computer again',
   },
 };
 const LANGUAGE = (navigator.language || 'en').toLowerCase().startsWith('zh') ? 'zh' : 'en';
 const T = TEXTS[LANGUAGE];
 const REVERB_FIELDS = new Set(['rebvol']);
 
-const page = { fields: null, state: null, live: false, sliders: new Map() };
+const page = { fields: null, state: null, live: false, expired: false, sliders: new Map() };
 
 // ---- sending: one POST in flight; a slider's newest value waits in place of older ones ----
 const waiting = new Map();
@@ -128,7 +130,8 @@ function show() {
   const usable = page.live && state && state.panel && state.connected && !state.updating;
   document.body.classList.toggle('offline', !usable);
   for (const control of document.querySelectorAll('main button, main input')) control.disabled = !usable;
-  if (!page.live || !state || !state.panel) say(T.lost);
+  if (page.expired) say(T.expired);
+  else if (!page.live || !state || !state.panel) say(T.lost);
   else if (!state.connected) say(T.noCard);
   else if (state.updating) say(T.updating);
   else say(T.connected);
@@ -147,6 +150,22 @@ function show() {
 }
 
 // ---- the stream: opened again by the page itself whenever it ends ----
+// A stream the browser gave up on is opened again once the program answers; a program that no
+// longer knows this page's token (the remote was turned off and on) is not asked again, since
+// every wrong token counts against the phone's address.
+function reconnect() {
+  fetch('fields').then((response) => {
+    if (response.status === 403) {
+      page.expired = true;
+      show();
+    } else if (response.ok) {
+      follow();
+    } else {
+      setTimeout(reconnect, 1000);
+    }
+  }).catch(() => setTimeout(reconnect, 1000));
+}
+
 function follow() {
   const events = new EventSource('events');
   events.onopen = () => { page.live = true; };
@@ -158,7 +177,7 @@ function follow() {
   events.onerror = () => {
     page.live = false;
     show();
-    if (events.readyState === EventSource.CLOSED) setTimeout(follow, 2000);
+    if (events.readyState === EventSource.CLOSED) setTimeout(reconnect, 1000);
   };
 }
 
