@@ -15,6 +15,12 @@ constexpr std::chrono::seconds kListenSlice{60};
 // A call of the page's waits for the card's answer no longer than the card's own resends take.
 constexpr std::chrono::seconds kCallTimeout{10};
 
+// Makes an eventfd readable.
+void Raise(const UniqueFd& event) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(event.Get(), &one, sizeof one);
+}
+
 }  // namespace
 
 std::unique_ptr<PanelLink> PanelLink::Start(std::string& error) {
@@ -55,9 +61,8 @@ void PanelLink::Stop() {
     left.swap(calls_);
   }
   changed_.notify_all();
-  Wake();
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(gone_.Get(), &one, sizeof one);
+  Raise(wake_);
+  Raise(gone_);
   for (const auto& call : left) call->reply.set_value({ctl::kPanelGone, "the remote is ending"});
 }
 
@@ -76,7 +81,7 @@ ctl::BusReply PanelLink::Call(const ctl::panel_bus::Member& method, ctl::BusArgu
     if (stopping_ || !snapshot_.panelThere) return {ctl::kPanelGone, "the panel left the bus"};
     calls_.push_back(call);
   }
-  Wake();
+  Raise(wake_);
   if (reply.wait_for(timeout) != std::future_status::ready) return {ctl::panel_bus::kTimedOut, "no answer in time"};
   return reply.get();
 }
@@ -96,11 +101,6 @@ void PanelLink::Publish() {
     ++snapshot_.number;
   }
   changed_.notify_all();
-}
-
-void PanelLink::Wake() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
 }
 
 void PanelLink::DrainWakes() {

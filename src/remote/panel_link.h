@@ -56,7 +56,6 @@ class PanelLink {
   void Run();
   bool TakeCall(std::shared_ptr<Pending>& call);
   void Publish();
-  void Wake();
   void DrainWakes();
 
   std::unique_ptr<ctl::PanelBus> bus_;
