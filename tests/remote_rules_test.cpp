@@ -154,6 +154,7 @@ TEST(RemoteOptions, AddressAndPort) {
       {{"--address", "192.168.1.20", "--port", "8080"}, cli::ParseResult::Kind::kGoOn, ""},
       {{"--address", "999.1.1.1"}, cli::ParseResult::Kind::kUsageError, "--address: an IPv4 address such as 192.168.1.20"},
       {{"--address", "::1"}, cli::ParseResult::Kind::kUsageError, "--address: an IPv4 address such as 192.168.1.20"},
+      {{"--address", "0.0.0.0"}, cli::ParseResult::Kind::kUsageError, "--address: one address of this computer, not 0.0.0.0"},
       {{"--port", "65536"}, cli::ParseResult::Kind::kUsageError, "--port: a port from 0 to 65535"},
       {{"--version"}, cli::ParseResult::Kind::kAnswer, "t6remote "},
   };

@@ -1,6 +1,7 @@
 #include "remote/remote_options.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <memory>
 #include <vector>
@@ -18,12 +19,14 @@ constexpr const char* kDescription =
     "session bus, and says \"listening on http://ADDR:PORT/TOKEN/\" once it listens. The page\n"
     "reaches the card through the running panel; every request must carry the token.";
 
+// One address: the page's Host and Origin are checked against it, which "every address" has none.
 CLI::Validator Ipv4() {
   return CLI::Validator(
       [](const std::string& value) {
         in_addr parsed{};
-        return ::inet_pton(AF_INET, value.c_str(), &parsed) == 1 ? std::string()
-                                                                 : "--address: an IPv4 address such as 192.168.1.20";
+        if (::inet_pton(AF_INET, value.c_str(), &parsed) != 1) return std::string("--address: an IPv4 address such as 192.168.1.20");
+        if (parsed.s_addr == INADDR_ANY) return std::string("--address: one address of this computer, not 0.0.0.0");
+        return std::string();
       },
       "");
 }
