@@ -59,10 +59,20 @@ class Processes:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        return process.returncode
 
     def end_all(self):
         for process in reversed(self.started):
             self.end(process)
+
+    def sanitizer_reports(self):
+        """What a sanitizer said in any program's output (the builds of the sanitizer suites)."""
+        reports = []
+        for name in os.listdir(self.folder):
+            if name.endswith(".log"):
+                with open(os.path.join(self.folder, name), errors="replace") as log:
+                    reports += ["%s: %s" % (name, line.strip()) for line in log if "Sanitizer:" in line]
+        return reports
 
 
 def first_line(process, limit=HANG_LIMIT):
@@ -275,7 +285,7 @@ class RemoteTest:
     def check_remote_turned_off_and_on(self, url):
         """The old page stops asking once the new program does not know its token, so the phone is
         not shut out when it opens the new address."""
-        self.processes.end(self.remote)
+        assert self.processes.end(self.remote) == 0, "t6remote did not end with 0 on SIGTERM"
         wait_until("the page greyed", lambda: not self.live())
         port = int(url.split(":")[2].split("/")[0])
         new_url = self.start_remote(port)
@@ -317,6 +327,10 @@ def main():
         raise
     finally:
         test.close()
+    reports = test.processes.sanitizer_reports()
+    if reports:
+        sys.stderr.write("\n".join(reports) + "\n")
+        return 1
     shutil.rmtree(folder, ignore_errors=True)
     return 0
 
