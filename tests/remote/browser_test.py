@@ -20,6 +20,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 MUTE_TEXTS = {"en": "Mute the microphone", "zh": "麦克风静音"}
+UPDATING_TEXTS = {"en": "a firmware write is running", "zh": "正在升级固件"}
 EXPIRED_TEXTS = {"en": "This address is no longer valid: scan the QR code on the computer again",
                  "zh": "这个地址已失效，请重新扫描电脑上的二维码"}
 HANG_LIMIT = 10.0  # seconds; a wait that takes longer has failed
@@ -142,7 +143,9 @@ class RemoteTest:
 
     def start_card(self):
         self.sim = self.processes.start("t6card-sim", [self.program("src/sim/t6card-sim"), "--socket", self.socket,
-                                                       "--trace", "--battery-interval-ms", "500"], self.env)
+                                                       "--trace", "--battery-interval-ms", "500",
+                                                       # a firmware write's end held back, to be seen
+                                                       "--delay-reply", "0x13:1500"], self.env)
         wait_until("the card's socket", lambda: os.path.exists(self.socket))
 
     def ctl(self, *arguments):
@@ -227,6 +230,7 @@ class RemoteTest:
         if screenshot:
             self.driver.save_screenshot(screenshot)
         self.step("50 quick moves", self.check_quick_moves)
+        self.step("a firmware write", self.check_firmware_write_greys)
         self.step("the card away and back", self.check_card_away_and_back)
         self.step("the remote off and on", self.check_remote_turned_off_and_on, url)
         print("browser test: every check held")
@@ -275,6 +279,24 @@ class RemoteTest:
         assert sent == 2, sent
         assert self.shown("monitorVol") == "9"
 
+    def status(self):
+        return self.script("return document.getElementById('status').textContent;")
+
+    def check_firmware_write_greys(self):
+        image = os.path.join(self.folder, "image.bin")
+        with open(image, "wb") as file:
+            file.write(bytes((i * 131 ^ i >> 8) & 0xFF for i in range(4096)))
+        flash = subprocess.Popen([self.program("src/ctl/t6ctl"), "flash", image, "--yes"], env=self.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            wait_until("the page greyed for the write",
+                       lambda: not self.live() and self.status() == UPDATING_TEXTS[self.language[:2]])
+            _, errors = flash.communicate(timeout=HANG_LIMIT)
+            assert flash.returncode == 0, errors
+        finally:
+            self.processes.end(flash)
+        wait_until("the page live after the write", self.live)
+
     def check_card_away_and_back(self):
         self.processes.end(self.sim)
         wait_until("the page greyed", lambda: not self.live())
@@ -290,8 +312,7 @@ class RemoteTest:
         port = int(url.split(":")[2].split("/")[0])
         new_url = self.start_remote(port)
         assert new_url != url
-        wait_until("the old page told to scan again", lambda: self.script(
-            "return document.getElementById('status').textContent;") == EXPIRED_TEXTS[self.language[:2]])
+        wait_until("the old page told to scan again", lambda: self.status() == EXPIRED_TEXTS[self.language[:2]])
         self.driver.get(new_url)
         wait_until("the new page live", self.live)
 
