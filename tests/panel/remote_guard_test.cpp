@@ -87,6 +87,26 @@ TEST_F(RemoteGuardTest, EveryRefusedRequestLeavesTheCardAsItWas) {
   EXPECT_EQ(MicOnCard(), 0);
 }
 
+// The page may run only its own script and style and talk only to its own address, and no other
+// page is ever let in (no CORS), whether the answer is the page or a refusal.
+TEST_F(RemoteGuardTest, EveryAnswerCarriesTheStrictHeadersAndNoCors) {
+  const std::string kStrict[] = {
+      "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self';",
+      "X-Content-Type-Options: nosniff", "Referrer-Policy: no-referrer", "Cache-Control: no-store"};
+  const std::string asked[] = {remote.Request("GET", remote.Page("/")), remote.Request("GET", "/nope/"),
+                               remote.Request("POST", remote.Page("/set"), "micVol=0", "Origin: http://192.0.2.7\r\n")};
+  for (const std::string& request : asked) {
+    SCOPED_TRACE(request);
+    const auto head = WhileServing([&] {
+      const UniqueFd socket = ConnectLoopback(remote.port);
+      return AnswerUpTo(socket, request, "\r\n\r\n");
+    });
+    ASSERT_TRUE(head);
+    for (const std::string& header : kStrict) EXPECT_NE(head->find(header), std::string::npos) << *head;
+    EXPECT_EQ(head->find("Access-Control-"), std::string::npos) << *head;
+  }
+}
+
 TEST_F(RemoteGuardTest, TwentyWrongTokensShutTheAddressOutEvenWithTheRightOne) {
   for (int wrong = 1; wrong <= 20; ++wrong) {
     ASSERT_EQ(Ask(remote.Request("GET", "/" + std::string(32, 'f') + "/")), 403) << wrong;

@@ -40,9 +40,9 @@ inline UniqueFd ConnectLoopback(int port) {
   return socket;
 }
 
-// Sends `request` whole (what the server takes of it) and reads the status of the answer; 0 when
-// none came.
-inline int StatusOf(const UniqueFd& socket, const std::string& request) {
+// Sends `request` whole (what the server takes of it) and reads the answer up to `end`: its
+// status line, or its whole head.
+inline std::string AnswerUpTo(const UniqueFd& socket, const std::string& request, std::string_view end) {
   for (std::size_t sent = 0; sent < request.size();) {
     const ssize_t r = ::send(socket.Get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (r <= 0) break;
@@ -50,8 +50,14 @@ inline int StatusOf(const UniqueFd& socket, const std::string& request) {
   }
   std::string head;
   char byte = 0;
-  while (head.find("\r\n") == std::string::npos && ::recv(socket.Get(), &byte, 1, 0) == 1) head += byte;
-  return head.starts_with("HTTP/1.1 ") ? std::atoi(head.c_str() + 9) : 0;
+  while (head.find(end) == std::string::npos && ::recv(socket.Get(), &byte, 1, 0) == 1) head += byte;
+  return head;
+}
+
+// The status of the answer to `request`; 0 when none came.
+inline int StatusOf(const UniqueFd& socket, const std::string& request) {
+  const std::string line = AnswerUpTo(socket, request, "\r\n");
+  return line.starts_with("HTTP/1.1 ") ? std::atoi(line.c_str() + 9) : 0;
 }
 
 inline int Exchange(int port, const std::string& request) {
