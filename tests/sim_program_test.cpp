@@ -489,6 +489,16 @@ TEST_F(SimProgramTest, TraceAndViolationsGoToStandardError) {
   EXPECT_TRUE(sim->WaitForLine("t6card-sim: violation: output report 2: report of 10 bytes, expected 65"));
 }
 
+// Whole, as the card took it, so that a test outside can count what reached the card.
+TEST_F(SimProgramTest, TheTraceTellsEachCommandTheCardTook) {
+  auto sim = Start({"--trace"});
+  ASSERT_TRUE(sim);
+  Host host(socket);
+  ASSERT_TRUE(host.BringUp());
+  ASSERT_TRUE(host.Command({opcode::kGetPara, 2}));
+  EXPECT_TRUE(sim->WaitForLine("t6card-sim: command 02 02"));
+}
+
 TEST_F(SimProgramTest, SigtermOrSigintEndsWithStatusZeroAndRemovesTheSocket) {
   for (const int signal : {SIGTERM, SIGINT}) {
     auto sim = Start();

@@ -257,6 +257,20 @@ TEST_F(PanelBusTest, SwitchesAndEffectsAreAnsweredOnceTheCardTookThem) {
                       "bad effect 4294967295: the effects are 1..36"));
 }
 
+// By the ids the desktop's shortcuts carry, with the shortcuts' meaning: the effect of the card's
+// button at that place, the window's scene of that number.
+TEST_F(PanelBusTest, AQuickActionIsTheShortcutOfThatId) {
+  sim::CardConfig config;
+  config.texiao = {5, {11, 22, 33, 36}};
+  StartServedPanel(config);
+  EXPECT_TRUE(IsReply(Call(QStringLiteral("QuickAction"), {QStringLiteral("effect-3")})));
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.PlayedEffects(); }), std::vector<std::uint8_t>{33});
+  EXPECT_TRUE(IsReply(Call(QStringLiteral("QuickAction"), {QStringLiteral("scene-4")})));
+  EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.Advanced().mode; }), 3);
+  EXPECT_TRUE(IsError(Call(QStringLiteral("QuickAction"), {QStringLiteral("scene-5")}), panel::bus::kErrorInvalidValue,
+                      "no quick action scene-5"));
+}
+
 TEST_F(PanelBusTest, AFlashShowsItsProgressAndIsAnsweredWhenTheCardConfirmedIt) {
   StartServedPanel();
   PropertiesListener listener(client);

@@ -2,7 +2,11 @@
 
 #include <systemd/sd-bus.h>
 
+#include <poll.h>
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace t6::ctl {
@@ -133,6 +137,7 @@ int AppendArguments(sd_bus_message* message, const BusArguments& arguments) {
   }
   if (arguments.flag && (r = sd_bus_message_append(message, "b", static_cast<int>(*arguments.flag))) < 0) return r;
   if (arguments.number && (r = sd_bus_message_append(message, "u", *arguments.number)) < 0) return r;
+  if (arguments.text && (r = sd_bus_message_append(message, "s", arguments.text->c_str())) < 0) return r;
   if (arguments.hasBytes) r = sd_bus_message_append_array(message, 'y', arguments.bytes.data(), arguments.bytes.size());
   return r;
 }
@@ -262,7 +267,26 @@ bool PanelBus::Pump(Clock::time_point deadline) {
   if (r > 0) return true;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
   if (left.count() <= 0) return false;
+  if (wakeFd_ >= 0) return WaitOrWake(left);
   return sd_bus_wait(bus_, static_cast<std::uint64_t>(left.count())) >= 0;
+}
+
+// sd_bus_wait, with the wake descriptor beside the bus's.
+bool PanelBus::WaitOrWake(std::chrono::microseconds left) {
+  const int events = sd_bus_get_events(bus_);
+  if (events < 0) return false;
+  std::uint64_t busTimeout = UINT64_MAX;
+  if (sd_bus_get_timeout(bus_, &busTimeout) < 0) return false;
+  if (busTimeout != UINT64_MAX) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+    const std::uint64_t busLeft = busTimeout > nowUsec ? busTimeout - nowUsec : 0;
+    if (busLeft < static_cast<std::uint64_t>(left.count())) left = std::chrono::microseconds(busLeft);
+  }
+  pollfd waited[] = {{sd_bus_get_fd(bus_), static_cast<short>(events), 0}, {wakeFd_, POLLIN, 0}};
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ::poll(waited, 2, static_cast<int>(milliseconds)) >= 0 || errno == EINTR;
 }
 
 bool PanelBus::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const Observer& observe) {

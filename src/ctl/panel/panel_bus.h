@@ -33,6 +33,7 @@ struct BusArguments {
   std::vector<std::pair<std::string, int>> settings;  // a{si}
   std::optional<bool> flag;                            // b
   std::optional<std::uint32_t> number;                 // u
+  std::optional<std::string> text;                     // s
   std::span<const std::uint8_t> bytes;                 // ay, when `hasBytes`
   bool hasBytes = false;
 };
@@ -51,6 +52,11 @@ class PanelBus {
   PanelBus& operator=(const PanelBus&) = delete;
 
   const PanelState& State() const { return state_; }
+  // Ends every wait early when `fd` is readable (an eventfd another thread writes to ask for the
+  // bus); the owner reads it empty. -1, the default, waits on the bus alone.
+  void WakeOn(int fd) { wakeFd_ = fd; }
+  // The panel left the bus (or the bus failed) since Connect: nothing more will come.
+  bool PanelLeft() const { return panelGone_; }
 
   // Processes the bus until `done` holds (true) or `timeout` passed without it (false). A panel
   // that leaves the bus ends the wait too: State().connected is then false.
@@ -69,6 +75,7 @@ class PanelBus {
   void OnPropertiesChanged(sd_bus_message* message);
   void OnOwnerChanged(sd_bus_message* message);
   bool Pump(std::chrono::steady_clock::time_point deadline);
+  bool WaitOrWake(std::chrono::microseconds left);
   static int PropertiesChangedHandler(sd_bus_message* message, void* self, sd_bus_error* error);
   static int OwnerChangedHandler(sd_bus_message* message, void* self, sd_bus_error* error);
 
@@ -80,6 +87,7 @@ class PanelBus {
   Observer observe_;
   bool panelGone_ = false;
   bool following_ = false;
+  int wakeFd_ = -1;
 };
 
 }  // namespace t6::ctl

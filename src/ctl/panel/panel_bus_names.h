@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// The running panel's card on the session bus, every name t6ctl calls or reads it by. The panel
+// The running panel's card on the session bus, every name t6ctl and t6remote call or read it by. The panel
 // serves the interface its introspection file describes; a test holds these names against that
 // file, so that a rename on either side fails before a user meets it.
 namespace t6::ctl::panel_bus {
@@ -26,7 +26,8 @@ inline constexpr Member kSetMix{"SetMix", "b"};
 inline constexpr Member kSetCharge{"SetCharge", "b"};
 inline constexpr Member kPlayEffect{"PlayEffect", "u"};
 inline constexpr Member kFlash{"Flash", "ay"};
-inline constexpr Member kMethods[] = {kSet, kSetChanged, kSetMix, kSetCharge, kPlayEffect, kFlash};
+inline constexpr Member kQuickAction{"QuickAction", "s"};
+inline constexpr Member kMethods[] = {kSet, kSetChanged, kSetMix, kSetCharge, kPlayEffect, kFlash, kQuickAction};
 
 inline constexpr Member kConnected{"Connected", "b"};
 inline constexpr Member kName{"Name", "s"};

@@ -124,6 +124,8 @@ void CardBusObject::OnMethod(const QDBusMessage& message, const QDBusConnection&
     service_.SetCharge(first.toBool(), message);
   } else if (is("PlayEffect", "u")) {
     service_.PlayEffect(first.toUInt(), message);
+  } else if (is("QuickAction", "s")) {
+    service_.QuickAction(first.toString(), message);
   } else if (is("Flash", "ay")) {
     const QByteArray image = first.toByteArray();
     service_.Flash(image, message);

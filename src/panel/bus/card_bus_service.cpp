@@ -7,6 +7,7 @@
 
 #include "panel/bus/card_bus_object.h"
 #include "panel/bus/card_bus_names.h"
+#include "panel/desktop/shortcut_list.h"
 
 namespace t6::panel::bus {
 
@@ -33,7 +34,11 @@ std::unique_ptr<CardBusService> CardBusService::Start(QDBusConnection connection
 }
 
 CardBusService::CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace)
-    : connection_(std::move(connection)), card_(card), trace_(trace), device_(std::move(device)) {
+    : connection_(std::move(connection)),
+      card_(card),
+      trace_(trace),
+      device_(std::move(device)),
+      quickActions_(card.Get(), trace) {
   published_ = Properties();
   connect(&card_, &PanelCard::changed, this, &CardBusService::OnCardChanged);
 }
@@ -85,6 +90,17 @@ void CardBusService::Flash(const QByteArray& image, const QDBusMessage& message)
     return;
   }
   card_.Flash(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), FlashOptions{}, Answer(message));
+}
+
+// The same actions, by the same ids, as the desktop's shortcuts: a program that drives the card from
+// elsewhere gets what the user's keys get, the mute's remembered level included.
+void CardBusService::QuickAction(const QString& id, const QDBusMessage& message) {
+  const std::optional<t6::QuickAction> action = ShortcutAction(id);
+  if (!action) {
+    Reply(message, Refusal{kErrorInvalidValue, QStringLiteral("no quick action %1").arg(id)});
+    return;
+  }
+  quickActions_.Carry(*action, Answer(message));
 }
 
 // The answer is sent from the loop, after the card told its views what the command changed: a

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/base/trace_sink.h"
+#include "core/card/quick_actions.h"
 #include "panel/bus/card_fields.h"
 #include "panel/bus/card_properties.h"
 #include "panel/bus/card_refusals.h"
@@ -46,6 +47,8 @@ class CardBusService final : public QObject {
   void SetCharge(bool on, const QDBusMessage& message);
   void PlayEffect(uint effect, const QDBusMessage& message);
   void Flash(const QByteArray& image, const QDBusMessage& message);
+  // `id` as the desktop's shortcuts name the action ("scene-2", "mute", …).
+  void QuickAction(const QString& id, const QDBusMessage& message);
 
  private:
   CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace);
@@ -58,6 +61,7 @@ class CardBusService final : public QObject {
   PanelCard& card_;
   TraceSink& trace_;
   std::string device_;
+  QuickActions quickActions_;
   QVariantMap published_;
   std::map<quint64, QDBusMessage> waiting_;  // calls the card has not finished, by number
   quint64 calls_ = 0;

@@ -27,9 +27,13 @@ void CardLink::TakeHostReport(sim::CardFaults& faults) {
   const HostReport report = std::move(*hostReport_);
   hostReport_.reset();
   log_.Report("in", report.bytes);
+  const std::size_t commandsBefore = card_.EaCommands().size();
   std::swap(card_.faults, faults);
   card_.OnOutputReport(report.bytes);
   std::swap(card_.faults, faults);
+  // A command whole as the card took it, its opcode first, whatever packets carried it.
+  const auto& commands = card_.EaCommands();
+  for (std::size_t i = commandsBefore; i < commands.size(); ++i) log_.Report("command", commands[i]);
 }
 
 void CardLink::PutHostReport(std::span<const std::uint8_t> report, Clock::time_point now) {

@@ -17,7 +17,8 @@ class Diagnostics {
   explicit Diagnostics(bool trace) : trace_(trace) {}
 
   void Line(std::string_view text) const;
-  // With --trace only: "in" for a report the card takes, "out" for one it sends.
+  // With --trace only: "in" for a report the card takes, "out" for one it sends, "command" for
+  // a command it takes whole.
   void Report(std::string_view direction, std::span<const std::uint8_t> report) const;
 
  private:
