@@ -78,8 +78,8 @@ int StatusOf(const QUrl& page) {
 }
 
 // What a reader other than the panel's own code makes of the QR code: zbarimg's text, or none.
-std::optional<QString> ReadQrCode(const QPixmap& code, const QString& folder) {
-  const QString file = folder + QStringLiteral("/code.png");
+std::optional<std::string> ReadQrCode(const QPixmap& code, const std::string& folder) {
+  const QString file = QString::fromStdString(folder + "/code.png");
   if (!code.save(file)) return std::nullopt;
   QProcess reader;
   reader.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), file});
@@ -89,7 +89,7 @@ std::optional<QString> ReadQrCode(const QPixmap& code, const QString& folder) {
     return std::nullopt;
   }
   if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) return std::nullopt;
-  return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+  return reader.readAllStandardOutput().trimmed().toStdString();
 }
 
 // The panel, its card served on a session bus of the test's own, and the remote's switch the
@@ -176,7 +176,7 @@ TEST_F(RemoteTest, BothMenusOpenTheOneDialogAndItsSwitchServesThePageItsCodeName
   EXPECT_EQ(StatusOf(page), 200);
   EXPECT_TRUE(Part<QLabel>("remoteAddress")->textInteractionFlags() & Qt::TextSelectableByMouse);
   ASSERT_TRUE(Part<QLabel>("remoteCode")->isVisibleTo(OpenDialog()));
-  EXPECT_EQ(ReadQrCode(Part<QLabel>("remoteCode")->pixmap(), QString::fromStdString(folder.Path())), shown);
+  EXPECT_EQ(ReadQrCode(Part<QLabel>("remoteCode")->pixmap(), folder.Path()), shown.toStdString());
 }
 
 TEST_F(RemoteTest, OffClosesThePortAndEachTurnOnHasANewToken) {

@@ -35,6 +35,8 @@ RemoteDialog::RemoteDialog(RemoteSwitch& remote, QWidget* parent)
   switch_->setObjectName(QStringLiteral("remoteSwitch"));
   code_->setAlignment(Qt::AlignCenter);
   address_->setAlignment(Qt::AlignCenter);
+  // On one line, as it is typed: a break would read as a blank in it.
+  address_->setWordWrap(false);
   address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   auto* layout = new QVBoxLayout(this);

@@ -40,11 +40,13 @@ QString Shown(const QByteArray& bytes) {
 
 }  // namespace
 
-RemoteProcess::RemoteProcess(QObject* parent)
-    : QObject(parent), process_(new QProcess(this)), listenWait_(new QTimer(this)) {
+RemoteProcess::RemoteProcess(TraceSink& trace, QObject* parent)
+    : QObject(parent), trace_(trace), process_(new QProcess(this)), listenWait_(new QTimer(this)) {
   listenWait_->setSingleShot(true);
-  connect(listenWait_, &QTimer::timeout, this,
-          [this] { Fail(tr("手机遥控程序在 %1 秒内没有开始监听。").arg(kListenWaitMs / 1000)); });
+  connect(listenWait_, &QTimer::timeout, this, [this] {
+    Fail(tr("手机遥控程序在 %1 秒内没有开始监听。").arg(kListenWaitMs / 1000),
+         "no page address within " + std::to_string(kListenWaitMs / 1000) + " s");
+  });
   connect(process_, &QProcess::readyReadStandardOutput, this, &RemoteProcess::OnOutput);
   connect(process_, &QProcess::readyReadStandardError, this, &RemoteProcess::OnErrors);
   connect(process_, &QProcess::errorOccurred, this, &RemoteProcess::OnStartError);
@@ -93,15 +95,17 @@ void RemoteProcess::OnOutput() {
   firstLine_ += bytes;
   const qsizetype end = firstLine_.indexOf('\n');
   if (end < 0) {
-    if (firstLine_.size() > kLineLimit) Fail(tr("手机遥控程序的回答无法理解。"));
+    if (firstLine_.size() > kLineLimit) Fail(tr("手机遥控程序的回答无法理解。"), "a first line too long");
     return;
   }
   const QByteArray line = firstLine_.left(end);
   const std::optional<QString> page = PageOf(line, address_);
   if (!page) {
-    Fail(tr("手机遥控程序的回答无法理解：%1").arg(Shown(line.left(kLineLimit))));
+    const QString shown = Shown(line.left(kLineLimit));
+    Fail(tr("手机遥控程序的回答无法理解：%1").arg(shown), "no page address in " + shown.toStdString());
     return;
   }
+  trace_.WriteLine("remote: listening");
   listening_ = true;
   listenWait_->stop();
   emit listening(*page);
@@ -115,23 +119,28 @@ void RemoteProcess::OnErrors() {
 
 void RemoteProcess::OnStartError(QProcess::ProcessError error) {
   if (error != QProcess::FailedToStart) return;
+  const std::string program = program_.toStdString();
   if (!QFileInfo::exists(program_)) {
-    Fail(tr("找不到手机遥控程序 %1。").arg(program_));
+    Fail(tr("找不到手机遥控程序 %1。").arg(program_), program + " is missing");
     return;
   }
-  Fail(tr("无法启动手机遥控程序 %1：%2").arg(program_, process_->errorString()));
+  Fail(tr("无法启动手机遥控程序 %1：%2").arg(program_, process_->errorString()),
+       program + " cannot be started: " + process_->errorString().toStdString());
 }
 
 void RemoteProcess::OnFinished() {
   OnErrors();
   const QString said = LastErrorLine();
   const QString reason = listening_ ? tr("手机遥控程序意外结束了。") : tr("手机遥控无法开始监听。");
-  Fail(said.isEmpty() ? reason : reason + QStringLiteral("\n") + said);
+  Fail(said.isEmpty() ? reason : reason + QStringLiteral("\n") + said,
+       std::string(listening_ ? "ended" : "ended before listening") + (said.isEmpty() ? "" : ": ") +
+           said.toStdString());
 }
 
-void RemoteProcess::Fail(const QString& reason) {
+void RemoteProcess::Fail(const QString& reason, const std::string& traced) {
   if (told_) return;
   told_ = true;
+  trace_.WriteLine("remote: not listening: " + traced);
   listenWait_->stop();
   if (process_->state() != QProcess::NotRunning) {
     process_->kill();

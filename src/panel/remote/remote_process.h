@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QString>
 
+#include <string>
+
+#include "core/base/trace_sink.h"
+
 class QTimer;
 
 namespace t6::panel {
@@ -21,7 +25,7 @@ class RemoteProcess final : public QObject {
   static constexpr int kListenWaitMs = 10000;
   static constexpr int kEndWaitMs = 3000;
 
-  explicit RemoteProcess(QObject* parent = nullptr);
+  RemoteProcess(TraceSink& trace, QObject* parent);
   // Ends a program still running before it returns.
   ~RemoteProcess() override;
 
@@ -41,9 +45,11 @@ class RemoteProcess final : public QObject {
   void OnErrors();
   void OnStartError(QProcess::ProcessError error);
   void OnFinished();
-  void Fail(const QString& reason);
+  // `reason` for the user, `traced` for the trace, which never goes through the catalogue.
+  void Fail(const QString& reason, const std::string& traced);
   QString LastErrorLine() const;
 
+  TraceSink& trace_;
   QProcess* process_;
   QTimer* listenWait_;
   QString program_;

@@ -34,19 +34,13 @@ void RemoteSwitch::Turn(bool on) {
 void RemoteSwitch::Run() {
   const std::optional<QString> address = RemoteListenAddress();
   if (!address) {
-    settings_.trace->WriteLine("remote: no local network address");
+    settings_.trace->WriteLine("remote: not listening: no local network address");
     Show(Phase::kFailed, {}, tr("这台电脑没有连上手机能到达的本地网络。请连上无线网络或有线网络，再开启手机遥控。"));
     return;
   }
-  run_ = new RemoteProcess(this);
-  connect(run_, &RemoteProcess::listening, this, [this](const QString& page) {
-    settings_.trace->WriteLine("remote: listening");
-    Show(Phase::kListening, page);
-  });
-  connect(run_, &RemoteProcess::failed, this, [this](const QString& reason) {
-    settings_.trace->WriteLine("remote: not listening: " + reason.toStdString());
-    Show(Phase::kFailed, {}, reason);
-  });
+  run_ = new RemoteProcess(*settings_.trace, this);
+  connect(run_, &RemoteProcess::listening, this, [this](const QString& page) { Show(Phase::kListening, page); });
+  connect(run_, &RemoteProcess::failed, this, [this](const QString& reason) { Show(Phase::kFailed, {}, reason); });
   // A program that cannot be started at all is told before Start returns.
   Show(Phase::kStarting);
   run_->Start(RemoteProgramPath(), *address);
