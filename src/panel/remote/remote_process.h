@@ -26,7 +26,9 @@ class RemoteProcess final : public QObject {
   static constexpr int kEndWaitMs = 3000;
 
   RemoteProcess(TraceSink& trace, QObject* parent);
-  // Ends a program still running before it returns.
+  // Ends a program still running before it returns. The wait holds the thread, so a panel that
+  // still serves the bus on it answers none of the program's calls meanwhile: the program ends at
+  // the bound at the latest, and the panel stops serving first when it quits.
   ~RemoteProcess() override;
 
   // Answers once: with `listening`, or with `failed` and the program ended.
