@@ -30,6 +30,7 @@
 #include "panel/desktop/battery_notifier.h"
 #include "panel/app/hidden_start.h"
 #include "panel/desktop/global_shortcuts.h"
+#include "panel/remote/remote_switch.h"
 
 namespace t6::panel {
 
@@ -202,8 +203,10 @@ int RunPanel(int argc, char** argv) {
   PanelCard card(CardSettingsOf(arguments));
   card.Start();
   TraceSink& trace = *card.Settings().trace;
+  RemoteSwitch remote(RemoteSettings{PanelSettingsPath(), &trace});
   PanelSettings settings;
   settings.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  settings.remote = &remote;
   PanelWindow dialog(card, settings);
   dialog.Start();
   PanelReleaseCheck releaseCheck(ReleaseCheckSettingsOf(card.Settings()), &dialog);
@@ -213,6 +216,8 @@ int RunPanel(int argc, char** argv) {
   const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), trace);
   GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, trace);
   shortcuts.Start();
+  // Its program reaches the card through the bus, which serves it by now.
+  remote.Restore();
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(&dialog, &PanelWindow::finished, &application, &QApplication::quit);
   ShowAtStart(dialog, arguments.hidden, settings.trayAvailable, trace);

@@ -778,4 +778,72 @@
         <translation>Ventra Panel</translation>
     </message>
 </context>
+<context>
+    <name>t6::panel::RemoteItem</name>
+    <message>
+        <source>手机遥控…</source>
+        <translation>Remote from a phone…</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::RemoteDialog</name>
+    <message>
+        <source>开启手机遥控</source>
+        <translation>Remote on</translation>
+    </message>
+    <message>
+        <source>手机遥控</source>
+        <translation>Remote from a phone</translation>
+    </message>
+    <message>
+        <source>手机遥控已关闭，没有任何程序在网络上等待连接。</source>
+        <translation>The remote is off: nothing on this computer waits for a phone on the network.</translation>
+    </message>
+    <message>
+        <source>正在开启手机遥控…</source>
+        <translation>Turning the remote on…</translation>
+    </message>
+    <message>
+        <source>用与这台电脑在同一网络中的手机扫描二维码，或在手机的浏览器中打开下面的地址。知道这个地址的人都能操作声卡：只在可信的网络中开启。</source>
+        <translation>Scan the QR code with a phone on the same network as this computer, or open the address below in the phone's browser. Whoever knows this address can work the card: turn the remote on only on a network you trust.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::RemoteProcess</name>
+    <message>
+        <source>手机遥控程序在 %1 秒内没有开始监听。</source>
+        <translation>The remote's program did not start listening within %1 seconds.</translation>
+    </message>
+    <message>
+        <source>手机遥控程序的回答无法理解。</source>
+        <translation>The remote's program gave an answer the panel does not understand.</translation>
+    </message>
+    <message>
+        <source>手机遥控程序的回答无法理解：%1</source>
+        <translation>The remote's program gave an answer the panel does not understand: %1</translation>
+    </message>
+    <message>
+        <source>找不到手机遥控程序 %1。</source>
+        <translation>The remote's program %1 is missing.</translation>
+    </message>
+    <message>
+        <source>无法启动手机遥控程序 %1：%2</source>
+        <translation>The remote's program %1 could not be started: %2</translation>
+    </message>
+    <message>
+        <source>手机遥控程序意外结束了。</source>
+        <translation>The remote's program ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>手机遥控无法开始监听。</source>
+        <translation>The remote could not start listening.</translation>
+    </message>
+</context>
+<context>
+    <name>t6::panel::RemoteSwitch</name>
+    <message>
+        <source>这台电脑没有连上手机能到达的本地网络。请连上无线网络或有线网络，再开启手机遥控。</source>
+        <translation>This computer is on no local network a phone could reach it through. Connect it to Wi-Fi or a wired network, then turn the remote on again.</translation>
+    </message>
+</context>
 </TS>

@@ -24,10 +24,12 @@ namespace t6::panel {
 
 class DialogPage;
 class LastActivePopup;
+class RemoteSwitch;
 
 struct PanelSettings {
   bool trayAvailable = true;
   TraceSink* trace = &StandardOutputTrace();
+  RemoteSwitch* remote = nullptr;  // the phone remote the menus open; none, no item
 };
 
 // The panel's only window, a view of the card: its page's controls are bound to the fields of the

@@ -13,6 +13,7 @@
 #include "panel/desktop/profile_menu.h"
 #include "panel/desktop/quick_action_menu.h"
 #include "panel/desktop/start_at_login.h"
+#include "panel/remote/remote_menu.h"
 
 namespace t6::panel {
 
@@ -61,6 +62,7 @@ void PanelWindow::CreateTrayIcon() {
   trayMenu_ = new QMenu(this);
   AddProfileItems(*trayMenu_, card_, this);
   AddQuickActionItems(*trayMenu_, card_, *settings_.trace);
+  AddRemoteItem(*trayMenu_, settings_.remote, this);
   AddStartAtLoginItem(*trayMenu_, this);
   QAction* close = trayMenu_->addAction(tr("关闭"));
   close->setObjectName(QStringLiteral("trayClose"));
@@ -113,6 +115,7 @@ void PanelWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   AddProfileItems(menu, card_, this);
   AddQuickActionItems(menu, card_, *settings_.trace);
+  AddRemoteItem(menu, settings_.remote, this);
   AddStartAtLoginItem(menu, this);
   menu.addSeparator();
   QAction* about = menu.addAction(tr("关于 Ventra面板(&A)..."));
