@@ -1,0 +1,133 @@
+// The panel's window against a virtual card on whatever display Qt is given (Wayland, X11), shown
+// until the card's settings are in, and told on standard output line by line for a test to compare
+// across displays and scales:
+//   screen - X Y W H           the free area of the screen the window opened on
+//   window - X Y W H           the window with its frame
+//   control NAME X Y W H       each named control, on the page that holds them all
+//   cut NAME                   a control whose caption is wider or taller than the control
+//   grab - 0 0 W H             the window's own grab, in the screen's pixels
+//   dialog NAME 0 0 W H        a dialog opened over the window, then closed
+// Usage: t6_window_probe FOLDER [GRAB.png]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "panel/card/panel_card.h"
+#include "panel/controls/about_box.h"
+#include "panel/controls/effect_chooser.h"
+#include "panel/support/socket_card.h"
+#include "panel/window/panel_window.h"
+#include "support/hid_card_socket.h"
+
+namespace {
+
+using t6::test::kHangLimitMs;
+
+class Silent final : public t6::TraceSink {
+ public:
+  void WriteLine(std::string_view) override {}
+};
+
+bool WaitUntil(const std::function<bool()>& holds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!holds()) {
+    if (clock.elapsed() > kHangLimitMs) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+void Say(const char* kind, const QString& name, const QRect& rect) {
+  std::printf("%s %s %d %d %d %d\n", kind, name.toUtf8().constData(), rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+// The text a control shows in one line, and the room it has for it.
+bool CaptionCut(const QWidget& control) {
+  QString text;
+  QRect room = control.contentsRect();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+    if (label->wordWrap() || label->text().contains(QLatin1Char('\n'))) return false;
+    text = label->text();
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+    text = button->text();
+  }
+  if (text.isEmpty()) return false;
+  const QSize needed = control.fontMetrics().size(Qt::TextShowMnemonic, text);
+  return needed.width() > room.width() || needed.height() > room.height();
+}
+
+void TellControls(const QWidget& page) {
+  std::map<QString, const QWidget*> named;
+  for (const QWidget* control : page.findChildren<QWidget*>()) {
+    if (!control->objectName().isEmpty() && control->isVisibleTo(&page)) named[control->objectName()] = control;
+  }
+  for (const auto& [name, control] : named) {
+    Say("control", name, QRect(control->mapTo(&page, QPoint(0, 0)), control->size()));
+    if (CaptionCut(*control)) std::printf("cut %s\n", name.toUtf8().constData());
+  }
+}
+
+// Each dialog the window opens, shown over it until it is drawn, then closed.
+void OpenAndClose(QDialog& dialog) {
+  dialog.show();
+  if (!QTest::qWaitForWindowExposed(&dialog)) return;
+  Say("dialog", dialog.metaObject()->className(), QRect(QPoint(0, 0), dialog.size()));
+  dialog.close();
+}
+
+void TellDialogs(t6::panel::PanelWindow& window) {
+  t6::panel::AboutBox about(&window.State().identity, &window);
+  OpenAndClose(about);
+  t6::panel::EffectChooser chooser(1, 0, [](int) {}, &window);
+  OpenAndClose(chooser);
+  QMessageBox prompt(QMessageBox::Question, QStringLiteral("t6"), QStringLiteral("?"), QMessageBox::Ok | QMessageBox::Cancel,
+                     &window);
+  OpenAndClose(prompt);
+}
+
+int Probe(const std::string& folder, const QString& grabPath) {
+  t6::test::SocketCard card(folder + "/card");
+  Silent trace;
+  t6::panel::CardSettings settings;
+  settings.deviceAddress = card.Address();
+  settings.serviceUrl = "http://127.0.0.1:9/absent";
+  settings.trace = &trace;
+  t6::panel::PanelCard panelCard(settings);
+  panelCard.Start();
+  t6::panel::PanelWindow window(panelCard, t6::panel::PanelSettings{false, &trace});
+  window.Start();
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window) || !WaitUntil([&window] { return window.Connected(); })) return 1;
+  QTest::qWait(100);
+  const auto* scroller = window.findChild<QScrollArea*>(QStringLiteral("scroller"));
+  Say("screen", QStringLiteral("-"), window.screen()->availableGeometry());
+  Say("window", QStringLiteral("-"), window.frameGeometry());
+  TellControls(*scroller->widget());
+  const QPixmap grab = window.grab();
+  Say("grab", QStringLiteral("-"), QRect(0, 0, grab.width(), grab.height()));
+  if (!grabPath.isEmpty()) grab.save(grabPath);
+  TellDialogs(window);
+  window.Stop();
+  panelCard.Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 2) return 2;
+  return Probe(argv[1], argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+}
