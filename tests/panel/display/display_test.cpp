@@ -114,6 +114,8 @@ TEST_P(ScaledWindow, FitsTheScreenCutsNoTextAndMatchesX11) {
     ASSERT_EQ(report->status, 0) << report->errors;
     EXPECT_EQ(report->errors, "");
     EXPECT_EQ(report->Of("cut"), std::vector<std::string>());
+    EXPECT_EQ(report->Of("broken"), std::vector<std::string>());
+    EXPECT_EQ(report->Of("offcentre"), std::vector<std::string>());
     const std::vector<int> screen = report->Numbers("screen");
     const std::vector<int> window = report->Numbers("window");
     ASSERT_EQ(screen.size(), 4u);

@@ -5,6 +5,8 @@
 //   window - X Y W H           the window with its frame
 //   control NAME X Y W H       each named control, on the page that holds them all
 //   cut NAME                   a control whose caption is wider or taller than the control
+//   broken NAME                a round button whose outline has gaps, as a mask cut into it draws
+//   offcentre NAME             a round button whose caption is not at its middle
 //   grab - 0 0 W H             the window's own grab, in the screen's pixels
 //   dialog NAME 0 0 W H        a dialog opened over the window, then closed
 // Usage: t6_window_probe FOLDER [GRAB.png]
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +29,7 @@
 #include "panel/card/panel_card.h"
 #include "panel/controls/about_box.h"
 #include "panel/controls/effect_chooser.h"
+#include "panel/controls/round_button.h"
 #include "panel/support/socket_card.h"
 #include "panel/window/panel_window.h"
 #include "support/hid_card_socket.h"
@@ -68,6 +72,56 @@ bool CaptionCut(const QWidget& control) {
   return needed.width() > room.width() || needed.height() > room.height();
 }
 
+// Whether the pixel at `at` or one beside it has the outline's lavender: an antialiased line one
+// pixel thin may fall between the points a ray passes.
+bool LavenderNear(const QImage& image, QPoint at) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QPoint near = at + QPoint(dx, dy);
+      if (!image.rect().contains(near)) continue;
+      const QColor colour = image.pixelColor(near);
+      if (colour.blue() - colour.red() >= 6) return true;
+    }
+  }
+  return false;
+}
+
+// Along each ray from the middle, the outer fifth of the ellipse holds the outline, whatever the
+// screen's scale.
+bool OutlineWhole(const QImage& image) {
+  const double a = image.width() / 2.0;
+  const double b = image.height() / 2.0;
+  for (int degrees = 0; degrees < 360; degrees += 3) {
+    const double angle = degrees * M_PI / 180;
+    bool found = false;
+    for (double share = 0.8; share <= 1.0 && !found; share += 0.01) {
+      found = LavenderNear(image, QPoint(static_cast<int>(a + std::cos(angle) * a * share),
+                                         static_cast<int>(b + std::sin(angle) * b * share)));
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The dark pixels of the caption, centred within a pixel of the screen's scale.
+bool CaptionCentred(const QImage& image, double scale) {
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  const QPointF off = QRectF(ink).center() - QRectF(image.rect()).center();
+  return !ink.isEmpty() && std::abs(off.x()) <= 1.5 * scale && std::abs(off.y()) <= 1.5 * scale;
+}
+
+void TellRoundButton(t6::panel::RoundButton& button) {
+  const QImage image = button.grab().toImage();
+  const QByteArray name = button.objectName().toUtf8();
+  if (!OutlineWhole(image)) std::printf("broken %s\n", name.constData());
+  if (!CaptionCentred(image, button.devicePixelRatioF())) std::printf("offcentre %s\n", name.constData());
+}
+
 void TellControls(const QWidget& page) {
   std::map<QString, const QWidget*> named;
   for (const QWidget* control : page.findChildren<QWidget*>()) {
@@ -76,6 +130,7 @@ void TellControls(const QWidget& page) {
   for (const auto& [name, control] : named) {
     Say("control", name, QRect(control->mapTo(&page, QPoint(0, 0)), control->size()));
     if (CaptionCut(*control)) std::printf("cut %s\n", name.toUtf8().constData());
+    if (auto* round = qobject_cast<t6::panel::RoundButton*>(const_cast<QWidget*>(control))) TellRoundButton(*round);
   }
 }
 
