@@ -28,6 +28,7 @@
 #include "panel/app/panel_release_check.h"
 #include "panel/app/single_instance.h"
 #include "panel/app/bus_activation.h"
+#include "panel/app/offscreen_messages.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/desktop/battery_notifier.h"
 #include "panel/app/hidden_start.h"
@@ -186,6 +187,7 @@ int RunPanel(int argc, char** argv) {
   const bool networkReady = lock.Taken() && HttpGlobalInit();
   // Takes Qt's standard arguments (-style, -platform, ...) out of argc and argv.
   QApplication application(argc, argv);
+  const OffscreenMessages quietSizeHints;
   const PanelLanguage language = EnvironmentLanguage();
   InstallTranslations(application, language);
   const Arguments arguments = ParseArguments(argc, argv);
