@@ -1,5 +1,5 @@
 // The panel's window against a virtual card on whatever display Qt is given (Wayland, X11), shown
-// until the card's settings are in, and told on standard output line by line for a test to compare
+// until the card's settings and battery are in, and told on standard output line by line for a test to compare
 // across displays and scales:
 //   screen - X Y W H           the free area of the screen the window opened on
 //   window - X Y W H           the window with its frame
@@ -153,7 +153,10 @@ void TellDialogs(t6::panel::PanelWindow& window) {
 }
 
 int Probe(const std::string& folder, const QString& grabPath) {
-  t6::test::SocketCard card(folder + "/card");
+  // The battery as the card reports it, so that the window is as a user sees it.
+  t6::sim::CardConfig config;
+  config.batteryInterval = std::chrono::milliseconds(100);
+  t6::test::SocketCard card(folder + "/card", config);
   Silent trace;
   t6::panel::CardSettings settings;
   settings.deviceAddress = card.Address();
@@ -164,7 +167,7 @@ int Probe(const std::string& folder, const QString& grabPath) {
   t6::panel::PanelWindow window(panelCard, t6::panel::PanelSettings{false, &trace});
   window.Start();
   window.show();
-  if (!QTest::qWaitForWindowExposed(&window) || !WaitUntil([&window] { return window.Connected(); })) return 1;
+  if (!QTest::qWaitForWindowExposed(&window) || !WaitUntil([&window] { return window.State().batteryVolts.has_value(); })) return 1;
   QTest::qWait(100);
   const auto* scroller = window.findChild<QScrollArea*>(QStringLiteral("scroller"));
   Say("screen", QStringLiteral("-"), window.screen()->availableGeometry());
