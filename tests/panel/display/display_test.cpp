@@ -138,15 +138,41 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindow,
                                            ScaleCase{"TwoByTheCompositor", "", 2}),
                          [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
 
+// The display a second-start case runs on, started for the test and named in the environment.
+class Display {
+ public:
+  explicit Display(bool wayland, const std::string& runtimeFolder) {
+    if (wayland) {
+      compositor_ = std::make_unique<WaylandCompositor>();
+      running_ = compositor_->Running();
+      return;
+    }
+    x11_ = std::make_unique<VirtualDisplay>();
+    running_ = x11_->Running();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+  }
+  ~Display() { ::unsetenv("QT_QPA_PLATFORM"); }
+  bool Running() const { return running_; }
+
+ private:
+  std::unique_ptr<WaylandCompositor> compositor_;
+  std::unique_ptr<VirtualDisplay> x11_;
+  bool running_ = false;
+};
+
+class SecondStart : public ::testing::TestWithParam<bool> {};
+
 // A later start, launched with an activation token, hands it to the running panel over the session
-// bus, which raises its window with it; neither start says anything of the platform.
-TEST(WaylandSecondStart, RaisesTheRunningPanelWithTheLaunchersToken) {
+// bus, which raises its window with it, on Wayland and on X11 alike; neither start says anything
+// of the platform.
+TEST_P(SecondStart, RaisesTheRunningPanelWithTheLaunchersToken) {
   if (!WaylandCompositor::Installed()) GTEST_SKIP() << "weston is not installed";
   TempFolder folder;
   ::chmod(folder.Path().c_str(), 0700);
   SetPrivateFolders(folder.Path());
-  const WaylandCompositor compositor;
-  ASSERT_TRUE(compositor.Running());
+  const Display display(GetParam(), folder.Path());
+  ASSERT_TRUE(display.Running());
   const PrivateSessionBus bus;
   ASSERT_TRUE(bus.Running());
   SocketCard card(folder.Path() + "/card");
@@ -163,6 +189,9 @@ TEST(WaylandSecondStart, RaisesTheRunningPanelWithTheLaunchersToken) {
   first.WaitForExit();
   EXPECT_EQ(first.ErrorText(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, SecondStart, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Wayland" : "X11"; });
 
 }  // namespace
 }  // namespace t6::test
