@@ -3,14 +3,17 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panel/support/session_bus.h"
 #include "panel/support/socket_card.h"
+#include "panel/support/status_notifier_watcher.h"
 #include "panel/support/virtual_display.h"
 #include "panel/support/wayland_compositor.h"
 #include "support/hid_card_socket.h"
@@ -192,6 +195,33 @@ TEST_P(SecondStart, RaisesTheRunningPanelWithTheLaunchersToken) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, SecondStart, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Wayland" : "X11"; });
+
+// On Wayland the tray is the same StatusNotifierItem on the session bus as on X11: a start at login
+// registers its item with the desktop's tray host and shows no window.
+TEST(WaylandTray, AHiddenStartRegistersItsItemWithTheTrayHost) {
+  if (!WaylandCompositor::Installed()) GTEST_SKIP() << "weston is not installed";
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0700);
+  SetPrivateFolders(folder.Path());
+  const WaylandCompositor compositor;
+  ASSERT_TRUE(compositor.Running());
+  const PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Running());
+  StatusNotifierWatcherStandIn host(bus.Address());
+  ASSERT_TRUE(host.Ready());
+  SocketCard card(folder.Path() + "/card");
+  ChildProcess panel(T6PANEL_PATH, {"--device", card.Address(), "--hidden"});
+  ASSERT_TRUE(panel.WaitForOutput("iPodAckSync"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangLimitMs);
+  while (host.Items().empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(host.Items().size(), 1u);
+  EXPECT_EQ(panel.OutputSoFar().find("no tray"), std::string::npos);
+  panel.Signal(SIGTERM);
+  panel.WaitForExit();
+  EXPECT_EQ(panel.ErrorText(), "");
+}
 
 }  // namespace
 }  // namespace t6::test
