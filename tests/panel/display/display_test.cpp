@@ -132,7 +132,7 @@ TEST_P(ScaledWindow, FitsTheScreenCutsNoTextAndMatchesX11) {
   EXPECT_EQ(wayland.Of("dialog"), x11.Of("dialog"));
   // Only the frame differs (Wayland's is drawn by Qt, X11 has none here), so the windows' insides
   // are alike in width, each drawn at the screen's scale.
-  EXPECT_EQ(wayland.Numbers("grab").at(0), x11.Numbers("grab").at(0));
+  EXPECT_EQ(wayland.Numbers("grab").at(2), x11.Numbers("grab").at(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindow,

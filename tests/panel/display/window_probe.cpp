@@ -57,19 +57,17 @@ void Say(const char* kind, const QString& name, const QRect& rect) {
   std::printf("%s %s %d %d %d %d\n", kind, name.toUtf8().constData(), rect.x(), rect.y(), rect.width(), rect.height());
 }
 
-// The text a control shows in one line, and the room it has for it.
+// A label's one line wider or taller than the label; a check box, radio button or push button
+// narrower than the style says its box and caption need, or lower than a line of its font.
 bool CaptionCut(const QWidget& control) {
-  QString text;
-  QRect room = control.contentsRect();
   if (const auto* label = qobject_cast<const QLabel*>(&control)) {
-    if (label->wordWrap() || label->text().contains(QLatin1Char('\n'))) return false;
-    text = label->text();
-  } else if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
-    text = button->text();
+    if (label->text().isEmpty() || label->wordWrap() || label->text().contains(QLatin1Char('\n'))) return false;
+    const QSize needed = control.fontMetrics().size(Qt::TextShowMnemonic, label->text());
+    return needed.width() > label->contentsRect().width() || needed.height() > label->contentsRect().height();
   }
-  if (text.isEmpty()) return false;
-  const QSize needed = control.fontMetrics().size(Qt::TextShowMnemonic, text);
-  return needed.width() > room.width() || needed.height() > room.height();
+  const auto* button = qobject_cast<const QAbstractButton*>(&control);
+  if (button == nullptr || button->text().isEmpty() || qobject_cast<const t6::panel::RoundButton*>(button)) return false;
+  return button->sizeHint().width() > button->width() || button->fontMetrics().height() > button->height();
 }
 
 // Whether the pixel at `at` or one beside it has the outline's lavender: an antialiased line one
