@@ -105,8 +105,13 @@ void PanelWindow::RestoreAndRaise(const QString& activationToken) {
   raise();
   QDialog* popup = lastPopup_->Get();
   if (popup) popup->raise();
-  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-  (popup ? static_cast<QWidget*>(popup) : this)->activateWindow();
+  QWidget* front = popup ? static_cast<QWidget*>(popup) : this;
+  if (activationToken.isEmpty()) {
+    front->activateWindow();
+    return;
+  }
+  qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+  front->activateWindow();
   // Not left for a program the panel starts later, such as the browser.
   qunsetenv("XDG_ACTIVATION_TOKEN");
 }
