@@ -454,6 +454,55 @@ TEST_F(CardTest, ASetChangesAnythingOnlyForAReportedRecordAndANewValue) {
   EXPECT_TRUE(card_.ChangesAnything({{&Field("rebvol"), reverb}}));
 }
 
+// From the machine's "about to sleep" until it woke, no command that is not on the card yet
+// reaches it, whichever it is, nor one queued before the sleep came; the one on the card ends
+// as the card answers it.
+TEST_F(CardTest, WhileTheMachineSleepsNothingNewReachesTheCard) {
+  Start();
+  socket_->With([](sim::VirtualCard& card) { card.faults.dropReply = {1, opcode::kSetAdvanced}; });
+  const int mic = card_.State().records.ValueOf(Field("micVol"));
+  std::optional<CardOutcome> onTheCard;
+  std::optional<CardOutcome> queued;
+  card_.Set({{&Field("micVol"), mic == 0 ? 1 : 0}}, SetScope::kChangedRecords, [&](const CardOutcome& o) { onTheCard = o; });
+  card_.Flash(ThirtyBytes(), Forced(true), [&](const CardOutcome& o) { queued = o; });
+  card_.SetAsleep(true);
+
+  const std::size_t before = Taken().size();
+  const std::function<void(CardDone)> commands[] = {
+      [&](CardDone done) { card_.Set({{&Field("monitorVol"), 7}}, SetScope::kChangedRecords, std::move(done)); },
+      [&](CardDone done) { card_.SetMix(true, std::move(done)); },
+      [&](CardDone done) { card_.SetCharge(true, std::move(done)); },
+      [&](CardDone done) { card_.PlayEffect(3, std::move(done)); },
+      [&](CardDone done) { card_.Flash(ThirtyBytes(), Forced(true), std::move(done)); },
+  };
+  for (const auto& command : commands) EXPECT_EQ(Await(command).refusal, CardRefusal::kAsleep);
+  ASSERT_TRUE(RunUntil([&] { return onTheCard && queued; }));
+  EXPECT_TRUE(onTheCard->Ok());
+  EXPECT_EQ(queued->refusal, CardRefusal::kAsleep);
+  EXPECT_FALSE(queued->writeStarted);
+  const std::vector<std::uint8_t> taken = Taken();
+  EXPECT_TRUE(std::all_of(taken.begin() + static_cast<std::ptrdiff_t>(before), taken.end(),
+                          [](std::uint8_t code) { return code == opcode::kSetAdvanced; }))
+      << "only the resend of the set that was on the card";
+
+  card_.SetAsleep(false);
+  EXPECT_TRUE(Set({{&Field("monitorVol"), 7}}).Ok());
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.Advanced().monitorVol; }), 7);
+}
+
+// A write waiting for the card's first battery report when the sleep comes never starts.
+TEST_F(CardTest, AWriteWaitingForTheBatteryDoesNotStartOnceTheMachineSleeps) {
+  Start();
+  std::optional<CardOutcome> flashed;
+  card_.Flash(ThirtyBytes(), {}, [&flashed](const CardOutcome& o) { flashed = o; });
+  ASSERT_FALSE(flashed.has_value()) << "the card has sent no battery report: the write waits for one";
+  card_.SetAsleep(true);
+  ASSERT_TRUE(RunUntil([&flashed] { return flashed.has_value(); }));
+  EXPECT_EQ(flashed->refusal, CardRefusal::kAsleep);
+  EXPECT_FALSE(flashed->writeStarted);
+  EXPECT_EQ(socket_->With([](sim::VirtualCard& c) { return c.BlocksReceived(); }), 0u);
+}
+
 // The card counts its battery in hundredths of a volt; the state holds that count as volts, the
 // very number a view shows and the floor is judged on.
 TEST_F(CardTest, TheBatteryIsTheCardsCountAsVolts) {

@@ -101,6 +101,8 @@ std::optional<Row> RowOf(CardRefusal refusal) {
       return Row{WithStatus(refusal, 0x01), "the card confirmed an image that was not written whole", bus::kErrorRefused, 1};
     case CardRefusal::kNotConfirmed:
       return Row{WithStatus(refusal, 0x00), "the card did not confirm the written image (status 0x00)", bus::kErrorRefused, 1};
+    case CardRefusal::kAsleep:
+      return Row{Outcome(refusal), "the computer is going to sleep; nothing was sent to the card", bus::kErrorRefused, 1};
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/device/opcodes.h"
 #include "panel/bus/card_bus_names.h"
 #include "panel/support/login1_standin.h"
 #include "panel/support/panel_fixture.h"
@@ -101,6 +102,9 @@ TEST_F(SleepLockTest, AWriteOverTheBusHoldsTheLockWithNoWindow) {
   ASSERT_TRUE(service) << error.toStdString();
   ASSERT_TRUE(WaitUntil([this] { return State().batteryReports > 0; }));
 
+  // The card keeps the write waiting until the lock was seen: a short image is written whole
+  // between two looks otherwise.
+  card->With([](sim::VirtualCard& c) { c.faults.dropReply = {1000000, opcode::kUpdateBlock}; });
   const std::vector<std::uint8_t> image = Image(2000);
   QDBusMessage flash = QDBusMessage::createMethodCall(panel::bus::kServiceName, panel::bus::kObjectPath,
                                                       panel::bus::kInterfaceName, QStringLiteral("Flash"));
@@ -108,6 +112,7 @@ TEST_F(SleepLockTest, AWriteOverTheBusHoldsTheLockWithNoWindow) {
   const QDBusPendingCall written = session.Connect(QStringLiteral("client")).asyncCall(flash, 5 * kHangLimitMs);
   ASSERT_TRUE(WaitUntil([this] { return logind.Held() == 1; }));
   ExpectOneLockTakenBy("t6panel");
+  card->With([](sim::VirtualCard& c) { c.faults.dropReply.times = 0; });
   ASSERT_TRUE(WaitUntil([&written] { return written.isFinished(); }, 5 * kHangLimitMs));
   EXPECT_EQ(written.reply().type(), QDBusMessage::ReplyMessage) << written.reply().errorMessage().toStdString();
   EXPECT_EQ(card->With([](sim::VirtualCard& c) { return c.FirmwareImage(); }), image);

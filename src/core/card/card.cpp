@@ -37,6 +37,7 @@ const CardState& Card::State() const { return impl_->state; }
 const FieldTable& Card::Table() const { return *impl_->state.table; }
 int Card::PendingValue(const FieldInfo& field) const { return impl_->PendingValue(field); }
 void Card::SetPatience(std::chrono::milliseconds patience) { impl_->patience = patience; }
+void Card::SetAsleep(bool asleep) { impl_->asleep = asleep; }
 
 bool Card::ChangesAnything(const std::vector<FieldSetting>& settings) const {
   return std::any_of(settings.begin(), settings.end(), [this](const FieldSetting& setting) {

@@ -91,6 +91,10 @@ class Card {
   // step from the current value builds on, so that quick steps in a row add up.
   int PendingValue(const FieldInfo& field) const;
   void SetPatience(std::chrono::milliseconds patience);
+  // The machine is about to sleep (true) or woke (false). In between, every command not yet on
+  // the card ends kAsleep, a firmware write above all: the link may not outlast the sleep, and a
+  // write cut there leaves the card without firmware. What is on the card goes on.
+  void SetAsleep(bool asleep);
   // Whether a set of `settings` in the changed records' scope would write anything now: the card
   // sent the record of a field in this link and the field's value differs from its PendingValue.
   // A view asks before it sends, so that a control moved back where the card holds it sends nothing.

@@ -68,6 +68,7 @@ void Card::Impl::Enqueue(Command command) {
   // A write waiting for the card's battery report is under way as much as one that runs.
   const bool writing = state.write || (active && active->kind == Kind::kFlash) ||
                        std::any_of(queue.begin(), queue.end(), [](const Command& queued) { return queued.kind == Kind::kFlash; });
+  if (!refusal && asleep) refusal = RefusedOutcome(CardRefusal::kAsleep);
   if (!refusal && writing) refusal = RefusedOutcome(CardRefusal::kBusy);
   if (refusal) {
     if (command.done) command.done(*refusal);
@@ -144,6 +145,7 @@ void Card::Impl::StartNext() {
 // The card is asked only when it can take the command; each refusal says what it lacks.
 std::optional<CardOutcome> Card::Impl::Begin() {
   if (!state.connected) return RefusedOutcome(CardRefusal::kNoCard);
+  if (asleep) return RefusedOutcome(CardRefusal::kAsleep);
   if (state.write) return RefusedOutcome(CardRefusal::kBusy);
   if (active->kind == Kind::kSet) return BeginSet();
   if (!engine.ParamsReceived()) return RefusedOutcome(CardRefusal::kNotReported);

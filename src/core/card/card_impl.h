@@ -91,6 +91,7 @@ struct Card::Impl final : EngineListener {
   mfi engine;
   CardState state;
   std::chrono::milliseconds patience{kDefaultPatience};
+  bool asleep = false;  // the machine is about to sleep: nothing more is sent to the card
 
   // Posts from the reader carry the connection they belong to and a token that dies with the Card.
   std::uint64_t connection = 0;

@@ -30,6 +30,7 @@ enum class CardRefusal {
   kBlockOverstated, // `block`: the card claims more bytes of a block than it held
   kAnsweredEarly,   // `status`: the card answered the end of the write before the image was sent
   kNotConfirmed,    // `status`: the card did not confirm the written image
+  kAsleep,          // the machine is about to sleep; nothing was sent
 };
 
 // A block the card answered otherwise than it was sent.

@@ -54,7 +54,9 @@ void Card::Impl::OnBatteryWaitOver() {
 }
 
 // The card runs on its battery while it writes: a write that stops half-way leaves no firmware.
+// The sleep may have come while the write waited for the card's battery.
 std::optional<CardOutcome> Card::Impl::StartWrite() {
+  if (asleep) return RefusedOutcome(CardRefusal::kAsleep);
   if (!active->flash.force && BatteryTooLowToWrite(state.batteryVolts)) {
     CardOutcome refused = RefusedOutcome(CardRefusal::kBatteryLow);
     refused.volts = *state.batteryVolts;

@@ -92,6 +92,8 @@ std::string OutcomeText(const CardOutcome& outcome, const CardState& state) {
       return "the card confirmed an image that was not written whole";
     case CardRefusal::kNotConfirmed:
       return NotConfirmed(outcome);
+    case CardRefusal::kAsleep:
+      return "the computer is going to sleep; nothing was sent to the card";
   }
   return "the card refused the command";
 }

@@ -32,6 +32,7 @@ constexpr RefusalStatus kStatuses[] = {
     {CardRefusal::kBlockOverstated, kExitCardError},
     {CardRefusal::kAnsweredEarly, kExitCardError},
     {CardRefusal::kNotConfirmed, kExitCardError},
+    {CardRefusal::kAsleep, kExitCardError},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ const BusError kBusErrors[] = {
     {CardRefusal::kBlockOverstated, kErrorRefused},
     {CardRefusal::kAnsweredEarly, kErrorRefused},
     {CardRefusal::kNotConfirmed, kErrorRefused},
+    {CardRefusal::kAsleep, kErrorRefused},
 };
 
 }  // namespace

@@ -109,6 +109,12 @@ void CardConnection::OnLinkEnded() {
   Tell(std::move(searching));
 }
 
+void CardConnection::LookAgain() {
+  if (!started_) return;
+  startMode_ = kStartModeArrival;
+  Connect();
+}
+
 ConnectionState CardConnection::StateAfter(const Look& look) const {
   using Phase = ConnectionState::Phase;
   const OpenResult& opened = look.opened;

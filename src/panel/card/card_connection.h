@@ -54,6 +54,9 @@ class CardConnection final : public QObject {
   void Stop();
   // The card's link ended: unless this connection closed it, the card is looked for again.
   void OnLinkEnded();
+  // Opens the card anew as on its arrival, its link brought up again, wherever the connection
+  // stood: the machine woke, and what the card is after it slept is not known.
+  void LookAgain();
 
   const ConnectionState& State() const { return state_; }
   // How the card's link was last brought up: at the start or on an arrival.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+
+#include <functional>
 #include <string>
 
 #include "core/base/trace_sink.h"
@@ -15,6 +18,8 @@ struct CardSettings {
   // may give the user its node a moment after telling of it.
   int accessWaitMs = 5000;
   TraceSink* trace = &StandardOutputTrace();
+  // The day it is where the user is: the firmware is asked about again on waking only on another.
+  std::function<QDate()> today = [] { return QDate::currentDate(); };
 };
 
 }  // namespace t6::panel

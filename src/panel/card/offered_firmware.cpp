@@ -30,6 +30,9 @@ OfferedFirmware::OfferedFirmware(const CardSettings& settings, QObject* parent) 
 
 // The result comes back to this object's thread as a queued call, which goes with the object.
 void OfferedFirmware::Check(std::string hardwareVersion, std::string firmwareVersion) {
+  askedHardware_ = hardwareVersion;
+  askedFirmware_ = firmwareVersion;
+  askedOn_ = settings_.today();
   worker_.Start([this, hardware = std::move(hardwareVersion), firmware = std::move(firmwareVersion),
                  check = checks_](HttpAbort& abort) {
     const HttpContext context = CheckContext(*settings_.trace, abort, settings_.dnsOverHttpsUrl);
@@ -52,6 +55,11 @@ void OfferedFirmware::Forget() {
   softwareVersion_.clear();
   sha256_.clear();
   Q_EMIT changed();
+}
+
+bool OfferedFirmware::AskedToday(const std::string& hardwareVersion, const std::string& firmwareVersion) const {
+  return askedOn_.isValid() && askedOn_ == settings_.today() && askedHardware_ == hardwareVersion &&
+         askedFirmware_ == firmwareVersion;
 }
 
 void OfferedFirmware::Take(std::uint64_t check, const FirmwareOffer& offer) {

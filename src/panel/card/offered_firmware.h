@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class OfferedFirmware final : public QObject {
   void Check(std::string hardwareVersion, std::string firmwareVersion);
   // The card's link came or went: the check on its way and the offer held were the old link's.
   void Forget();
+  // The last check asked about these versions, and did so today.
+  bool AskedToday(const std::string& hardwareVersion, const std::string& firmwareVersion) const;
 
   bool Held() const { return !image_.empty(); }
   std::span<const std::uint8_t> Image() const { return image_; }
@@ -45,6 +48,9 @@ class OfferedFirmware final : public QObject {
 
   const CardSettings& settings_;
   std::uint64_t checks_ = 0;  // bumped whenever the link changes
+  std::string askedHardware_;  // what the last check asked about, and on which day
+  std::string askedFirmware_;
+  QDate askedOn_;
   std::vector<std::uint8_t> image_;
   std::string description_;
   std::string softwareVersion_;

@@ -1,6 +1,7 @@
 #include "panel/card/panel_card.h"
 
 #include <memory>
+#include <utility>
 
 namespace t6::panel {
 
@@ -19,12 +20,16 @@ PanelCard::PanelCard(CardSettings settings, CardOpener open, QObject* parent)
       offer_(settings_) {
   connect(&connection_, &CardConnection::changed, this, &PanelCard::connectionChanged);
   connect(&offer_, &OfferedFirmware::changed, this, &PanelCard::offerChanged);
+  connect(&sleepWatch_, &SleepWatch::preparing, this, &PanelCard::OnPrepareForSleep);
 }
 
 // The card closes its link before the loop its timers and watches live on goes.
 PanelCard::~PanelCard() { Stop(); }
 
-void PanelCard::Start() { connection_.Start(); }
+void PanelCard::Start() {
+  sleepWatch_.Start();
+  connection_.Start();
+}
 
 void PanelCard::Stop() {
   connection_.Stop();
@@ -59,13 +64,40 @@ void PanelCard::OnCardChanged(const CardState& state, const CardChanges& changes
   const bool turnedLow =
       changes.Has(CardChanges::kBattery) && state.batteryVolts && lowBattery_.Report(*state.batteryVolts);
   const bool linkEnded = changes.Has(CardChanges::kConnection) && !state.connected;
-  if (changes.Has(CardChanges::kConnection)) offer_.Forget();
+  if (changes.Has(CardChanges::kConnection) && !(resumed_ && state.connected)) {
+    resumed_ = false;
+    offer_.Forget();
+  }
   Q_EMIT changed(state, changes);
   if (turnedLow) Q_EMIT batteryTurnedLow(*state.batteryVolts);
-  if (changes.Has(CardChanges::kSerial) && state.connected) {
-    offer_.Check(state.identity.hardwareVersion, state.identity.firmwareVersion);
-  }
+  if (changes.Has(CardChanges::kSerial) && state.connected) CheckFirmware(state.identity);
   if (linkEnded) connection_.OnLinkEnded();
+}
+
+// Asked about once a day for the same card: waking brings its link up again, not a new card.
+void PanelCard::CheckFirmware(const CardTexts& identity) {
+  const bool resumed = std::exchange(resumed_, false);
+  if (resumed && offer_.AskedToday(identity.hardwareVersion, identity.firmwareVersion)) return;
+  if (resumed) offer_.Forget();
+  offer_.Check(identity.hardwareVersion, identity.firmwareVersion);
+}
+
+// From the machine's "about to sleep" until it woke, the Card sends nothing new: the link may
+// not outlast the sleep.
+void PanelCard::OnPrepareForSleep(bool sleeping) {
+  settings_.trace->WriteLine(sleeping ? "the computer is going to sleep" : "the computer woke");
+  card_.SetAsleep(sleeping);
+  if (!sleeping) Resume();
+}
+
+// A card left plugged in may have lost its link while the machine slept, or had its settings
+// changed on its own buttons; nothing it sends tells either. Its link is brought up again as on
+// its arrival, which reads its settings anew. A write still running (a sleep forced through the
+// lock) is left to go on.
+void PanelCard::Resume() {
+  if (card_.State().write) return;
+  resumed_ = card_.State().connected;
+  connection_.LookAgain();
 }
 
 void PanelCard::OnCardError(std::string_view text) {

@@ -14,6 +14,7 @@
 #include "panel/card/offered_firmware.h"
 #include "panel/card/qt_loop.h"
 #include "panel/card/sleep_lock.h"
+#include "panel/card/sleep_watch.h"
 
 namespace t6::panel {
 
@@ -28,7 +29,7 @@ class PanelCard final : public QObject, private CardListener {
   explicit PanelCard(CardSettings settings, CardOpener open = OpenCardAt, QObject* parent = nullptr);
   ~PanelCard() override;
 
-  // Watches for the card and opens it when it is there; call once.
+  // Watches for the card and opens it when it is there, and for the machine's sleep; call once.
   void Start();
   // Stops looking for the card and closes it, which its views hear. Safe to call twice.
   void Stop();
@@ -69,6 +70,9 @@ class PanelCard final : public QObject, private CardListener {
  private:
   void OnCardChanged(const CardState& state, const CardChanges& changes) override;
   void OnCardError(std::string_view text) override;
+  void OnPrepareForSleep(bool sleeping);
+  void Resume();
+  void CheckFirmware(const CardTexts& identity);
 
   const CardSettings settings_;
   std::string address_;  // where the card was last opened
@@ -76,8 +80,12 @@ class PanelCard final : public QObject, private CardListener {
   Card card_;
   LowBatteryWatch lowBattery_;
   SleepLock sleepLock_;
+  SleepWatch sleepWatch_;
   CardConnection connection_;
   OfferedFirmware offer_;
+  // The link is the one brought up again on waking, for a card that was connected then: the
+  // firmware offer held stays its own unless the card or the day changed.
+  bool resumed_ = false;
 };
 
 }  // namespace t6::panel

@@ -3,19 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include "panel/card/system_bus.h"
+
 namespace t6::panel {
 
 namespace {
 
 constexpr int kLogindAnswerMs = 2000;
 const QString kConnectionName = QStringLiteral("t6panel-sleep-lock");
-
-// Read anew for each write: libdbus would keep the address it saw first for the life of the
-// program, whatever DBUS_SYSTEM_BUS_ADDRESS says later.
-QString SystemBusAddress() {
-  const QString given = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-  return given.isEmpty() ? QStringLiteral("unix:path=/run/dbus/system_bus_socket") : given;
-}
 
 }  // namespace
 

@@ -55,4 +55,11 @@ int Login1StandIn::Held() {
   return held;
 }
 
+void Login1StandIn::PrepareForSleep(bool sleeping) {
+  bus_.Post([sleeping](sd_bus* bus) {
+    sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", "b",
+                       static_cast<int>(sleeping));
+  });
+}
+
 }  // namespace t6::test

@@ -33,6 +33,8 @@ class Login1StandIn {
   std::vector<Inhibit> Calls();
   // Locks handed out of which some copy is still open.
   int Held();
+  // Manager.PrepareForSleep: true as the machine is about to sleep, false once it woke.
+  void PrepareForSleep(bool sleeping);
 
  private:
   static int OnInhibit(sd_bus_message* call, void* self, sd_bus_error* error);

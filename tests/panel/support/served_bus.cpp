@@ -23,11 +23,26 @@ ServedBus::~ServedBus() { Close(); }
 void ServedBus::Serve() {
   thread_ = std::thread([this] {
     while (!stop_.load()) {
+      RunPosted();
       const int result = sd_bus_process(bus_, nullptr);
       if (result < 0) return;
       if (result == 0) sd_bus_wait(bus_, kWaitUs);
     }
   });
+}
+
+void ServedBus::Post(std::function<void(sd_bus*)> work) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(work));
+}
+
+void ServedBus::RunPosted() {
+  std::vector<std::function<void(sd_bus*)>> work;
+  {
+    std::lock_guard lock(mutex_);
+    work.swap(posted_);
+  }
+  for (const auto& one : work) one(bus_);
 }
 
 void ServedBus::Close() {

@@ -3,8 +3,11 @@
 #include <systemd/sd-bus.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace t6::test {
 
@@ -21,12 +24,18 @@ class ServedBus {
   bool Connected() const { return bus_ != nullptr; }
   sd_bus* Get() const { return bus_; }
   void Serve();
+  // Runs `work` on the serving thread, between two messages: a signal the service sends of its own.
+  void Post(std::function<void(sd_bus*)> work);
   // Stops serving and closes the connection, which gives up every name it owned.
   void Close();
 
  private:
+  void RunPosted();
+
   sd_bus* bus_ = nullptr;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::function<void(sd_bus*)>> posted_;
   std::thread thread_;
 };
 

@@ -90,7 +90,11 @@ void SocketCard::Run() {
       done_.notify_all();
       continue;
     }
+    // A host that came in this round took the place of the one polled: what was seen was the
+    // other's, which may have been its leaving.
+    const int polled = host_.Get();
     if (fds[1].revents & POLLIN) Accept();
+    if (host_.Get() != polled) continue;
     if (flood_ && (fds[2].revents & POLLOUT)) {
       SendFlood();
       continue;
@@ -126,14 +130,23 @@ void SocketCard::Take(Request request) {
 void SocketCard::Accept() {
   host_ = UniqueFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!host_.Valid()) return;
-  if (hadHost_) {
-    sim::CardConfig config = card_.Config();
-    config.reverb = card_.Reverb();
-    config.advanced = card_.Advanced();
-    config.texiao = card_.Texiao();
-    card_ = sim::VirtualCard(config);
-  }
+  if (hadHost_) card_ = sim::VirtualCard(KeptConfig());
   hadHost_ = true;
+}
+
+void SocketCard::Restart(const std::function<void(sim::CardConfig&)>& change) {
+  std::lock_guard lock(mutex_);
+  sim::CardConfig config = KeptConfig();
+  change(config);
+  card_ = sim::VirtualCard(std::move(config));
+}
+
+sim::CardConfig SocketCard::KeptConfig() const {
+  sim::CardConfig config = card_.Config();
+  config.reverb = card_.Reverb();
+  config.advanced = card_.Advanced();
+  config.texiao = card_.Texiao();
+  return config;
 }
 
 void SocketCard::Serve(int fd) {

@@ -32,6 +32,10 @@ class SocketCard {
   void Plug();
   // Ends the host's connection; the socket stays and takes the next one.
   void DropHost();
+  // The card starts again on its own while the host's connection stays, as a card that lost its
+  // power while the computer slept: its link is forgotten, its settings kept as `change` leaves
+  // them (as its own buttons would change them).
+  void Restart(const std::function<void(sim::CardConfig&)>& change);
   // An empty datagram to the host, which carries no report.
   void SendEmpty();
   // From now on the card reads nothing of the host and sends what `next` makes of it, one report
@@ -60,6 +64,7 @@ class SocketCard {
   void Accept();
   void Wake();
   void SendFlood();
+  sim::CardConfig KeptConfig() const;
 
   std::string path_;
   std::mutex mutex_;
