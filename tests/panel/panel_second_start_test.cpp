@@ -24,7 +24,7 @@ TEST_F(PanelTest, ASecondStartRaisesTheOpenHostEffectDialog) {
     poll.stop();
     elsewhere.activateWindow();
     if (WaitUntil([&elsewhere] { return QApplication::activeWindow() == &elsewhere; })) {
-      dialog->RestoreAndRaise();
+      dialog->RestoreAndRaise({});
       raised = WaitUntil([chooser] { return QApplication::activeWindow() == chooser; }, 500);
     }
     chooser->reject();

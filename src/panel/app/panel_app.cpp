@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/visible_text.h"
 #include "core/hid/device_address.h"
 #include "core/net/http_client.h"
 #include "core/net/panel_check.h"
@@ -26,6 +27,8 @@
 #include "panel/app/language.h"
 #include "panel/app/panel_release_check.h"
 #include "panel/app/single_instance.h"
+#include "panel/app/bus_activation.h"
+#include "panel/app/offscreen_messages.h"
 #include "panel/bus/card_bus_service.h"
 #include "panel/desktop/battery_notifier.h"
 #include "panel/app/hidden_start.h"
@@ -131,10 +134,21 @@ std::unique_ptr<bus::CardBusService> ServeOnSessionBus(PanelCard& card) {
   return service;
 }
 
+// The token is the launcher's, shown as it came, so that the trace tells which launch raised it.
+void RaiseOnActivation(bus::CardBusService& service, PanelWindow& dialog, TraceSink& trace) {
+  QObject::connect(&service, &bus::CardBusService::activated, &dialog, [&dialog, &trace](const QString& token) {
+    trace.WriteLine(token.isEmpty() ? std::string("a later start asked for the window")
+                                    : "a later start asked for the window with the activation token " +
+                                          VisibleText(token.toStdString()));
+    dialog.RestoreAndRaise(token);
+  });
+}
+
 // A later start says what became of it, since no window of its own appears: the running panel's
 // came to the front, holding the card it was started with, which may not be the one asked for.
-int HandOver(const QString& applicationName, const std::string& device) {
-  const std::optional<SingleInstance::Answer> running = SingleInstance(applicationName).AskRunningInstance();
+int HandOver(const QString& applicationName, const std::string& device, const QString& activationToken) {
+  const std::optional<SingleInstance::Answer> running =
+      SingleInstance(applicationName).AskRunningInstance([&activationToken] { return ActivateOverBus(activationToken); });
   if (!running) {
     std::fputs("t6panel: the panel is already running but did not answer; its window could not be raised\n", stderr);
     return 1;
@@ -167,11 +181,14 @@ int RunPanel(int argc, char** argv) {
   if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv)) return *answered;
   // Before anything starts: of two starts in the same instant, exactly one takes the lock.
   const QString applicationName = ApplicationName(argv[0]);
+  // Read before Qt starts, which may take it for a window of this start's own.
+  const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
   const InstanceLock lock(InstanceFilePath(applicationName, QStringLiteral(".lock")).toStdString());
   // The network library wants to start before any other thread; Qt starts some of its own.
   const bool networkReady = lock.Taken() && HttpGlobalInit();
   // Takes Qt's standard arguments (-style, -platform, ...) out of argc and argv.
   QApplication application(argc, argv);
+  const OffscreenMessages quietSizeHints;
   const PanelLanguage language = EnvironmentLanguage();
   InstallTranslations(application, language);
   const Arguments arguments = ParseArguments(argc, argv);
@@ -187,7 +204,7 @@ int RunPanel(int argc, char** argv) {
     std::fputs("t6panel: the panel is already running; left as it is (--hidden)\n", stderr);
     return 0;
   }
-  if (!lock.Taken()) return HandOver(applicationName, arguments.device);
+  if (!lock.Taken()) return HandOver(applicationName, arguments.device, activationToken);
   WarnWithoutChineseFont(language);
   // Lets a Wayland dock match the window to its desktop entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.oroval_ventra.t6panel"));
@@ -211,8 +228,11 @@ int RunPanel(int argc, char** argv) {
   dialog.Start();
   PanelReleaseCheck releaseCheck(ReleaseCheckSettingsOf(card.Settings()), &dialog);
   releaseCheck.Start();
-  instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise(); });
+  // On the bus before the socket: a later start that finds the socket finds the bus too, and hands
+  // on its activation token there.
   std::unique_ptr<bus::CardBusService> service = ServeOnSessionBus(card);
+  if (service) RaiseOnActivation(*service, dialog, trace);
+  instance.Listen(QString::fromStdString(arguments.device), [&dialog] { dialog.RestoreAndRaise({}); });
   const BatteryNotifier notifier(card, QDBusConnection::sessionBus(), trace);
   GlobalShortcuts shortcuts(QDBusConnection::sessionBus(), card, trace);
   shortcuts.Start();

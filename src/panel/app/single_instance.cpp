@@ -74,9 +74,11 @@ QString InstanceFilePath(const QString& applicationName, const QString& suffix) 
 SingleInstance::SingleInstance(const QString& applicationName, QObject* parent)
     : QObject(parent), socketPath_(InstanceFilePath(applicationName, QStringLiteral(".instance"))) {}
 
-std::optional<SingleInstance::Answer> SingleInstance::AskRunningInstance() {
+std::optional<SingleInstance::Answer> SingleInstance::AskRunningInstance(
+    const std::function<std::optional<Answer>()>& askFirst) {
   const auto end = std::chrono::steady_clock::now() + kListenPatience;
   for (;;) {
+    if (std::optional<Answer> answer = askFirst()) return answer;
     if (std::optional<Answer> answer = AskOnce(socketPath_)) return answer;
     if (std::chrono::steady_clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(kAskAgainAfter);

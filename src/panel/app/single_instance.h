@@ -16,7 +16,8 @@ namespace t6::panel {
 QString InstanceFilePath(const QString& applicationName, const QString& suffix);
 
 // One panel per user and program name: the panel (the holder of the instance lock) listens on a
-// socket in the user's runtime folder; a later start asks it there to show its window, and ends.
+// socket in the user's runtime folder, where a later start that cannot reach it on the session bus
+// asks it to show its window, and ends.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
@@ -24,11 +25,12 @@ class SingleInstance final : public QObject {
   explicit SingleInstance(const QString& applicationName, QObject* parent = nullptr);
 
   // What the running panel answered; nullopt when it could not be reached. One that is still
-  // starting may not listen yet: it is asked again for a few seconds.
+  // starting may not listen yet: it is asked again for a few seconds, each time by `askFirst`
+  // (which reaches it another way, nullopt when it cannot) before the socket.
   struct Answer {
     std::optional<QString> deviceAddress;  // as it was started (empty: none); nullopt: not told
   };
-  std::optional<Answer> AskRunningInstance();
+  std::optional<Answer> AskRunningInstance(const std::function<std::optional<Answer>()>& askFirst);
   // From now on, a later start runs `onRequest` on this thread and is told `deviceAddress`.
   // False when nothing could listen.
   bool Listen(const QString& deviceAddress, std::function<void()> onRequest);

@@ -9,6 +9,8 @@ namespace t6::panel::bus {
 inline const QString kServiceName = QStringLiteral("io.github.oroval_ventra.t6panel");
 inline const QString kObjectPath = QStringLiteral("/io/github/oroval_ventra/t6panel");
 inline const QString kInterfaceName = QStringLiteral("io.github.oroval_ventra.t6panel.Card1");
+// The desktop's own interface for bringing a running program to the front, on the same object.
+inline const QString kApplicationInterfaceName = QStringLiteral("org.freedesktop.Application");
 
 // The errors a request may end with, each with a message a person can read.
 inline const QString kErrorNoCard = QStringLiteral("io.github.oroval_ventra.t6panel.Error.NoCard");

@@ -28,10 +28,11 @@ constexpr std::size_t kCallersKept = 256;
 // Past this a call's bytes are handed back to the system at once instead of staying in the heap.
 constexpr qsizetype kLargeCall = 1 << 20;
 
+// Every interface the file describes, as the node's introspection lists them.
 QString InterfaceElement(const QString& xml) {
   const qsizetype start = xml.indexOf(QLatin1String("<interface"));
   const QString end = QStringLiteral("</interface>");
-  const qsizetype stop = xml.indexOf(end, start);
+  const qsizetype stop = xml.lastIndexOf(end);
   return start < 0 || stop < 0 ? QString() : xml.mid(start, stop + end.size() - start);
 }
 
@@ -58,6 +59,10 @@ bool CardBusObject::handleMessage(const QDBusMessage& message, const QDBusConnec
   if (message.interface() == kIntrospectable) return false;  // Qt answers from introspect()
   if (message.interface() == kProperties) {
     OnProperties(message, connection);
+    return true;
+  }
+  if (message.interface() == kApplicationInterfaceName) {
+    OnApplication(message, connection);
     return true;
   }
   OnMethod(message, connection);
@@ -102,6 +107,17 @@ void CardBusObject::OnProperties(const QDBusMessage& message, const QDBusConnect
   }
   SendError(connection, message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
             QStringLiteral("no method %1 in %2").arg(member, kProperties));
+}
+
+// Activate asks nothing of the card: it is answered at once.
+void CardBusObject::OnApplication(const QDBusMessage& message, const QDBusConnection& connection) {
+  if (message.member() != QLatin1String("Activate") || message.signature() != QLatin1String("a{sv}")) {
+    SendError(connection, message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+              QStringLiteral("no method %1(%2) in %3").arg(message.member(), message.signature(), kApplicationInterfaceName));
+    return;
+  }
+  service_.Activate(qdbus_cast<QVariantMap>(message.arguments().value(0)));
+  QDBusConnection(connection).send(message.createReply());
 }
 
 // Each method with the one signature the interface gives it; the reply is sent by the service.

@@ -27,6 +27,7 @@ class CardBusObject final : public QDBusVirtualObject {
   bool CallerIsOwner(const QDBusMessage& message, const QDBusConnection& connection);
   void OnProperties(const QDBusMessage& message, const QDBusConnection& connection) const;
   void OnMethod(const QDBusMessage& message, const QDBusConnection& connection);
+  void OnApplication(const QDBusMessage& message, const QDBusConnection& connection);
 
   CardBusService& service_;
   QString interfaceXml_;

@@ -142,4 +142,8 @@ void CardBusService::OnCardChanged(const CardState& state, const CardChanges& ch
   connection_.send(signal);
 }
 
+void CardBusService::Activate(const QVariantMap& platformData) {
+  emit activated(platformData.value(QStringLiteral("activation-token")).toString());
+}
+
 }  // namespace t6::panel::bus

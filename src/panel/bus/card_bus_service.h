@@ -49,6 +49,12 @@ class CardBusService final : public QObject {
   void Flash(const QByteArray& image, const QDBusMessage& message);
   // `id` as the desktop's shortcuts name the action ("scene-2", "mute", …).
   void QuickAction(const QString& id, const QDBusMessage& message);
+  // A later start of the program asked for the window, with the platform data a launcher gave it.
+  void Activate(const QVariantMap& platformData);
+
+ signals:
+  // `activationToken`: what lets the window come to the front on the desktop (empty: none given).
+  void activated(const QString& activationToken);
 
  private:
   CardBusService(QDBusConnection connection, PanelCard& card, std::string device, TraceSink& trace);

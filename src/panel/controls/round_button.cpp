@@ -46,12 +46,14 @@ bool RoundButton::hitButton(const QPoint& position) const { return Ellipse(rect(
 
 void RoundButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setClipRegion(Ellipse(rect()));
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(kOutline, 1));
   const QColor fill = Fill(palette(), isDown());
   painter.setBrush(fill);
-  painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  // The mask is the ellipse in whole pixels of the window's units, whose steps bite into a line
+  // drawn on the very edge (at a fractional scale, into whole pixels of the screen): the outline
+  // lies a pixel in, where the mask leaves it whole.
+  painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
   // A disabled or focused button is drawn like an enabled one, so the caption keeps the active
   // colour rather than the palette's greyed one, unless that colour would not read on the fill.
   painter.setPen(ReadableOn(fill, palette().color(QPalette::Active, QPalette::ButtonText)));

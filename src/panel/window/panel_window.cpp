@@ -12,9 +12,7 @@
 #include "panel/fields/device_controls.h"
 #include "panel/window/dialog_page.h"
 #include "panel/window/last_active_popup.h"
-
-// The icon lives in the panel's static library, where nothing else would make the linker keep it.
-static void InitPanelResources() { Q_INIT_RESOURCE(panel); }
+#include "panel/window/panel_icon.h"
 
 namespace t6::panel {
 
@@ -23,8 +21,7 @@ PanelWindow::PanelWindow(PanelCard& card, PanelSettings settings, QWidget* paren
                           Qt::WindowCloseButtonHint),
       card_(card),
       settings_(std::move(settings)) {
-  InitPanelResources();
-  setWindowIcon(QIcon(QStringLiteral(":/t6panel/icon.png")));
+  setWindowIcon(PanelIcon());
   BuildControls();
   lastPopup_ = new LastActivePopup(this);
   restartTimer_ = new QTimer(this);

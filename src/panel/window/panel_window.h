@@ -52,8 +52,9 @@ class PanelWindow final : public QDialog {
   // Stops what Start started; the window may then be destroyed. Safe to call twice.
   void Stop();
 
-  // A second start of the program asked for the window.
-  void RestoreAndRaise();
+  // A second start of the program asked for the window, handing on the activation token its
+  // launcher gave it (empty: none).
+  void RestoreAndRaise(const QString& activationToken);
   // Hides the window behind its tray icon, as closing it does on a desktop with a tray.
   void HideToTray();
 

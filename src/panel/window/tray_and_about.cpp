@@ -98,16 +98,24 @@ void PanelWindow::RestoreFromTray() {
 }
 
 // A second start of the program: the window comes back to the front, and the dialog the user
-// had last above it when one is open. The tray icon stays until it is double-clicked.
-void PanelWindow::RestoreAndRaise() {
+// had last above it when one is open. The tray icon stays until it is double-clicked. A Wayland
+// desktop lets a window take the focus only with a launcher's token, which Qt takes from the
+// environment at the activation; it is used once, by the window that ends in front.
+void PanelWindow::RestoreAndRaise(const QString& activationToken) {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   showNormal();
   raise();
-  activateWindow();
-  if (QDialog* popup = lastPopup_->Get()) {
-    popup->raise();
-    popup->activateWindow();
+  QDialog* popup = lastPopup_->Get();
+  if (popup) popup->raise();
+  QWidget* front = popup ? static_cast<QWidget*>(popup) : this;
+  if (activationToken.isEmpty()) {
+    front->activateWindow();
+    return;
   }
+  qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+  front->activateWindow();
+  // Not left for a program the panel starts later, such as the browser.
+  qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 // Linux window managers own the window menu, so the About item sits in the window's own menu.
