@@ -18,6 +18,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common import utils
 
 MUTE_TEXTS = {"en": "Mute the microphone", "zh": "麦克风静音"}
 UPDATING_TEXTS = {"en": "a firmware write is running", "zh": "正在升级固件"}
@@ -26,6 +27,28 @@ EXPIRED_TEXTS = {"en": "This address is no longer valid: scan the QR code on the
 HANG_LIMIT = 10.0  # seconds; a wait that takes longer has failed
 SKIP = 77
 ADVANCED_MIC, ADVANCED_MONITOR, ADVANCED_SCENE = 6, 5, 0
+
+
+class LoopbackService(Service):
+    """chromedriver reached at 127.0.0.1 rather than at "localhost", which a minimal root (no
+    /etc/hosts) cannot resolve."""
+
+    @property
+    def service_url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def is_connectable(self):
+        return utils.is_connectable(self.port, "127.0.0.1")
+
+
+def read_first_line(path):
+    """The file's first line once it holds a whole one; None before."""
+    try:
+        with open(path) as file:
+            line = file.readline()
+    except FileNotFoundError:
+        return None
+    return line.strip() if line.endswith("\n") else None
 
 
 def wait_until(what, holds, limit=HANG_LIMIT):
@@ -166,19 +189,25 @@ class RemoteTest:
         return match.group(1)
 
     def start_browser(self):
+        # Chromium is started here and chromedriver attached to it at 127.0.0.1: left to start it,
+        # chromedriver reaches it by the name "localhost", which a minimal root (no /etc/hosts)
+        # cannot resolve.
+        profile = os.path.join(self.folder, "chromium")
+        self.processes.start("chromium", [
+            shutil.which("chromium") or "/usr/bin/chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
+            "--disable-dev-shm-usage", "--lang=" + self.language, "--accept-lang=" + self.language,
+            "--no-first-run", "--disable-extensions", "--disable-background-networking",
+            "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "--user-data-dir=" + profile,
+            "about:blank"], self.env)
+        active_port = os.path.join(profile, "DevToolsActivePort")
+        port = wait_until("Chromium's debugging port", lambda: read_first_line(active_port))
         options = webdriver.ChromeOptions()
-        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--lang=" + self.language,
-                         "--no-first-run", "--disable-extensions", "--disable-background-networking",
-                         "--user-data-dir=" + os.path.join(self.folder, "chromium")):
-            options.add_argument(argument)
-        # What the page reads as navigator.language; headless Chromium takes it from here, not --lang.
-        options.add_experimental_option("prefs", {"intl.accept_languages": self.language})
-        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver",
-                          log_output=os.path.join(self.folder, "chromedriver.log")) \
+        options.debugger_address = "127.0.0.1:" + port
+        service = LoopbackService(shutil.which("chromedriver") or "/usr/bin/chromedriver",
+                                  log_output=os.path.join(self.folder, "chromedriver.log")) \
             if "log_output" in Service.__init__.__code__.co_varnames else \
-            Service(shutil.which("chromedriver") or "/usr/bin/chromedriver",
-                    log_path=os.path.join(self.folder, "chromedriver.log"))
+            LoopbackService(shutil.which("chromedriver") or "/usr/bin/chromedriver",
+                            log_path=os.path.join(self.folder, "chromedriver.log"))
         self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.set_page_load_timeout(HANG_LIMIT)
         self.driver.set_script_timeout(HANG_LIMIT)
@@ -340,7 +369,7 @@ def main():
     try:
         test.run(arguments.screenshot)
     except Exception:
-        for name in ("t6remote", "t6panel", "chromedriver"):
+        for name in ("t6remote", "t6panel", "chromedriver", "chromium"):
             path = os.path.join(folder, name + ".log")
             if os.path.exists(path):
                 with open(path, errors="replace") as log:
