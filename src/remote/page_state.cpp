@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include <json/json.h>
+
 #include "core/card/quick_actions.h"
 
 namespace t6::remote {
@@ -12,22 +14,15 @@ namespace {
 
 constexpr std::string_view kSceneField = "mode";
 
-// A JSON string of UTF-8 text: quotes, backslashes and controls escaped.
+// A JSON string of UTF-8 text, written by jsoncpp with the text kept as UTF-8.
 std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + '"';
+  static const Json::StreamWriterBuilder writer = [] {
+    Json::StreamWriterBuilder builder;
+    builder["emitUTF8"] = true;
+    builder["indentation"] = "";
+    return builder;
+  }();
+  return Json::writeString(writer, Json::Value(std::string(text)));
 }
 
 bool OnPage(std::string_view name) {
